@@ -1,0 +1,14 @@
+#pragma once
+// Every text the program prints. The Japanese texts are Shift_JIS (code page
+// 932) bytes, as the native console shows them; they are kept as byte escapes
+// so that no editor or compiler setting can change them.
+
+// The recognition message for disk `letter` of title 1 or 2, or null for a
+// letter that is not announced.
+const char* recognitionMessage(int title, char letter);
+
+extern const char UsageFormat[];          // program name
+extern const char OpenFailureMessage[];
+extern const char CuttingFormat[];        // file name
+extern const char ShortRunWarningFormat[];  // file name, bytes asked, bytes written
+extern const char WriteErrorFormat[];     // file name, the system's reason

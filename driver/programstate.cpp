@@ -1,0 +1,4 @@
+#include "driver/programstate.h"
+
+D88Image image;
+std::uint8_t transferBuffer[TransferBufferSize];

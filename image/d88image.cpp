@@ -1,0 +1,208 @@
+#include "image/d88image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// `base + distance` as a position, if it is one the reader can reach. The sum
+// is formed in 64 bits, so no field from the file can make it wrap around.
+bool advance(std::int32_t base, std::uint32_t distance, std::int32_t& position) {
+    const std::int64_t sum = static_cast<std::int64_t>(base) + static_cast<std::int64_t>(distance);
+    if (base < 0 || sum > MaxImagePosition) {
+        return false;
+    }
+    position = static_cast<std::int32_t>(sum);
+    return true;
+}
+
+// The next record of a track starts right after the data of this one.
+bool stepToNextRecord(std::int32_t& position, const SectorHeader& header) {
+    return advance(position, SectorHeaderSize + static_cast<std::uint32_t>(header.dataSize),
+                   position);
+}
+
+std::int32_t heldDiskSize(std::uint32_t field) {
+    return static_cast<std::int32_t>(
+        std::min<std::uint32_t>(field, static_cast<std::uint32_t>(MaxImagePosition)));
+}
+
+std::int32_t heldTrackOffset(std::uint32_t field) {
+    return field > static_cast<std::uint32_t>(MaxImagePosition) ? 0
+                                                                 : static_cast<std::int32_t>(field);
+}
+
+}  // namespace
+
+D88Image::~D88Image() { close(); }
+
+bool D88Image::open(const char* path) {
+    if (path == nullptr) {
+        close();
+        return true;
+    }
+    close();
+    forgetCurrentDisk();
+    std::fill(std::begin(trackOffsets_), std::end(trackOffsets_), 0);
+
+    imageFile_ = std::fopen(path, "rb");
+    if (imageFile_ == nullptr) {
+        return false;
+    }
+
+    // Walk the chain of disk headers. A header the file cannot supply in full
+    // ends the directory; so does a disk size that points out of reach.
+    std::uint8_t header[DiskHeaderSize];
+    std::int32_t nextDisk = 0;
+    while (numberOfDisks_ < MaxDisks) {
+        diskOffsets_[numberOfDisks_] = nextDisk;
+        if (!readAt(nextDisk, header, DiskHeaderSize)) {
+            break;
+        }
+        ++numberOfDisks_;
+        if (!advance(nextDisk, readLE32(header + DiskSizeOffset), nextDisk)) {
+            break;
+        }
+    }
+
+    // The C library on Linux opens a directory for reading and only its reads
+    // fail: a read error, as opposed to the end of the file, means the path
+    // is not an image that can be read at all.
+    if (std::ferror(imageFile_) != 0) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void D88Image::close() {
+    if (imageFile_ != nullptr) {
+        std::fclose(imageFile_);
+        imageFile_ = nullptr;
+    }
+    numberOfDisks_ = 0;
+    mediaType_ = -1;
+}
+
+void D88Image::forgetCurrentDisk() {
+    currentDiskOffset_ = -1;
+    mediaType_ = -1;
+    currentDiskSize_ = 0;
+    std::fill(std::begin(diskName_), std::end(diskName_), '\0');
+}
+
+bool D88Image::selectDisk(std::int32_t index) {
+    if (imageFile_ == nullptr) {
+        return false;
+    }
+    forgetCurrentDisk();
+    if (index < 0 || index >= numberOfDisks_) {
+        return false;
+    }
+    currentDiskOffset_ = diskOffsets_[index];
+    std::uint8_t header[DiskHeaderSize];
+    if (!readAt(currentDiskOffset_, header, DiskHeaderSize)) {
+        return false;
+    }
+    for (int t = 0; t < TrackSlots; ++t) {
+        trackOffsets_[t] = heldTrackOffset(readLE32(header + TrackTableOffset + t * TrackTableEntrySize));
+    }
+    mediaType_ = header[MediaTypeOffset];
+    currentDiskSize_ = heldDiskSize(readLE32(header + DiskSizeOffset));
+    // The name field need not hold a zero byte: copy at most its 16 bytes.
+    const std::uint8_t* name = header + DiskNameOffset;
+    const std::uint8_t* nameEnd = std::find(name, name + DiskNameSize, 0);
+    std::copy(name, nameEnd, diskName_);
+    return true;
+}
+
+void D88Image::setSectorRange(std::int32_t first, std::int32_t last) {
+    firstSectorNumber_ = first;
+    lastSectorNumber_ = last;
+}
+
+std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32_t h,
+                                  std::int32_t r, std::int32_t n, std::uint8_t* dst,
+                                  std::int32_t capacity) {
+    std::int32_t position = 0;
+    if (!findTrack(track, position)) {
+        return 0;
+    }
+    // Sectors are found by address, never by position, so interleaved or
+    // unordered R numbers are fine. The walk ends at the record whose index
+    // is its own count - 1; records whose counts disagree keep it going
+    // through whatever bytes follow, up to a count of 0 or the end of the file.
+    for (std::int32_t i = 0;; ++i) {
+        SectorHeader header{};
+        if (!readSectorHeaderAt(position, header) || header.sectorCount == 0) {
+            return 0;
+        }
+        if (header.c == c && header.h == h && header.r == r && header.n == n) {
+            const std::int32_t wanted = std::clamp(capacity, 0, header.dataSize);
+            return static_cast<std::int32_t>(
+                std::fread(dst, 1, static_cast<std::size_t>(wanted), imageFile_));
+        }
+        if (i == header.sectorCount - 1 ||
+            !stepToNextRecord(position, header)) {
+            return 0;
+        }
+    }
+}
+
+std::int32_t D88Image::listSectorIds(std::int32_t track, std::uint8_t* out,
+                                     std::int32_t capacity) {
+    constexpr std::int32_t IdSize = 4;
+    std::int32_t position = 0;
+    if (!findTrack(track, position)) {
+        return 0;
+    }
+    std::int32_t written = 0;
+    for (std::int32_t i = 0; i < capacity / IdSize; ++i) {
+        SectorHeader header{};
+        if (!readSectorHeaderAt(position, header)) {
+            break;
+        }
+        std::uint8_t* id = out + written;
+        id[0] = static_cast<std::uint8_t>(header.c);
+        id[1] = static_cast<std::uint8_t>(header.h);
+        id[2] = static_cast<std::uint8_t>(header.r);
+        id[3] = static_cast<std::uint8_t>(header.n);
+        written += IdSize;
+        if (i == header.sectorCount - 1 ||
+            !stepToNextRecord(position, header)) {
+            break;
+        }
+    }
+    return written;
+}
+
+// The file position of slot `track`'s first record, if the track is present.
+// An offset beyond the disk size is absent; one equal to it is let through,
+// and then simply finds no record there.
+bool D88Image::findTrack(std::int32_t track, std::int32_t& position) const {
+    if (imageFile_ == nullptr || track < 0 || track >= TrackSlots) {
+        return false;
+    }
+    const std::int32_t offset = trackOffsets_[track];
+    if (offset == 0 || offset > currentDiskSize_) {
+        return false;
+    }
+    return advance(currentDiskOffset_, static_cast<std::uint32_t>(offset), position);
+}
+
+// Reads a whole record header at `position`; the file is left at its data.
+bool D88Image::readSectorHeaderAt(std::int32_t position, SectorHeader& header) {
+    std::uint8_t bytes[SectorHeaderSize];
+    if (!readAt(position, bytes, SectorHeaderSize)) {
+        return false;
+    }
+    header = decodeSectorHeader(bytes);
+    return true;
+}
+
+bool D88Image::readAt(std::int32_t position, std::uint8_t* bytes, std::int32_t size) {
+    const auto wanted = static_cast<std::size_t>(size);
+    return std::fseek(imageFile_, position, SEEK_SET) == 0 &&
+           std::fread(bytes, 1, wanted, imageFile_) == wanted;
+}

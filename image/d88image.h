@@ -1,0 +1,107 @@
+#pragma once
+// D88Image reads one D88 file (layout in d88layout.h): it finds the disks in
+// it, makes one disk current and copies sectors of that disk out by their
+// C/H/R/N address, singly or as a run that steps across tracks.
+//
+// The reader holds only the open file, the directory of disk offsets and the
+// current disk's track table, in fixed arrays. It never allocates, never
+// prints and caches no sector data: every operation seeks before it reads and
+// walks the file afresh, so no operation depends on where an earlier one left
+// the file position. Failure is a false result or a count of 0.
+//
+// Positions. The file's offsets and sizes are unsigned 32-bit fields, but the
+// reader keeps positions as signed 32-bit values and seeks with a `long`,
+// which is 32 bits wide on the native 32-bit Windows target. So positions are
+// limited to 0 .. MaxImagePosition (2^31 - 1) and every sum of them is formed
+// in 64 bits and checked before use. A disk, track or record that would start
+// beyond the limit lies outside the image: the directory ends, the track
+// reads as absent, the walk ends. Of the raw fields, a disk size of 2^31 or
+// more is held as MaxImagePosition (the disk reaches to the end of everything
+// addressable) and a track offset of 2^31 or more marks the track absent.
+
+#include <cstdint>
+#include <cstdio>
+
+#include "image/d88layout.h"
+#include "image/littleendian.h"
+
+constexpr std::int32_t MaxImagePosition = 0x7FFFFFFF;
+
+class D88Image {
+public:
+    D88Image() = default;
+    ~D88Image();
+    D88Image(const D88Image&) = delete;
+    D88Image& operator=(const D88Image&) = delete;
+
+    // Opens `path` for binary reading and builds the directory of disks.
+    // Returns false only when the file cannot be opened or read (a directory
+    // among them); a file without a single whole disk header opens with 0
+    // disks. A second open closes the earlier file and forgets its current
+    // disk first. A null path closes the file and returns true.
+    bool open(const char* path);
+
+    // Closes the file. The number of disks becomes 0 and the media type -1;
+    // the current disk's name, size, offset and track table stay as they were
+    // (no read can use them without a file).
+    void close();
+
+    int diskCount() const { return numberOfDisks_; }
+
+    // Makes disk `index` (0-based) current by loading its header. A failed
+    // selection leaves no disk current, so every read fails until a later
+    // selection succeeds.
+    bool selectDisk(std::int32_t index);
+
+    // The current disk's name: at most 16 bytes, always zero-terminated;
+    // empty when no disk is current.
+    const char* diskName() const { return diskName_; }
+
+    // The current disk's media-type byte, or -1 when no disk is current.
+    int mediaType() const { return mediaType_; }
+
+    // Copies the data of the first record addressed (c, h, r, n) in slot
+    // `track` of the current disk into `dst`, at most `capacity` bytes, and
+    // returns the number of bytes copied: 0 when no such sector is found, less
+    // than the sector's data when the file ends inside it.
+    std::int32_t readSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                            std::int32_t n, std::uint8_t* dst, std::int32_t capacity);
+
+    // Copies up to `total` bytes of consecutive sectors of size code n into
+    // `dst`, starting at (c, h, r, n) in slot `track`. R counts up to the last
+    // sector number, then the run goes on at the first sector number of the
+    // next slot (head 0 -> 1, or head 1 -> head 0 of the next cylinder).
+    // Returns the bytes copied: always whole pieces of 128 << n bytes, the
+    // last one cut to what `total` asks. A missing or short sector, an absent
+    // track or the end of the track table ends the run early.
+    std::int32_t readRun(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                         std::int32_t n, std::uint8_t* dst, std::int32_t total);
+
+    // Writes C, H, R, N of the records of slot `track`, four bytes each in
+    // stored order, into `out` while they fit in `capacity`, and returns the
+    // bytes written. Unlike readSector the listing does not stop at a sector
+    // count of 0; it stops at the record whose index is its count - 1, at the
+    // end of the file or when `capacity` is used up.
+    std::int32_t listSectorIds(std::int32_t track, std::uint8_t* out, std::int32_t capacity);
+
+    // The sector numbers of the first and the last sector of every track, as
+    // runs step through them. Not checked.
+    void setSectorRange(std::int32_t first, std::int32_t last);
+
+private:
+    void forgetCurrentDisk();
+    bool readAt(std::int32_t position, std::uint8_t* bytes, std::int32_t size);
+    bool findTrack(std::int32_t track, std::int32_t& position) const;
+    bool readSectorHeaderAt(std::int32_t position, SectorHeader& header);
+
+    std::FILE* imageFile_ = nullptr;
+    std::int32_t numberOfDisks_ = 0;
+    std::int32_t firstSectorNumber_ = 1;
+    std::int32_t lastSectorNumber_ = 16;
+    std::int32_t diskOffsets_[MaxDisks] = {};
+    std::int32_t currentDiskSize_ = 0;
+    std::int32_t currentDiskOffset_ = 0;
+    std::int32_t trackOffsets_[TrackSlots] = {};
+    std::int32_t mediaType_ = -1;
+    char diskName_[DiskNameSize + 1] = {};
+};

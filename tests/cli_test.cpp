@@ -1,0 +1,156 @@
+// The program end to end: command line, recognition messages, exit statuses.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/scratchdir.h"
+#include "tests/toolrun.h"
+#include "tools/syntheticseries.h"
+
+namespace {
+
+// The texts as the program must print them, Shift_JIS bytes.
+const std::string Title1 = "\x83\x67\x83\x8b\x83\x94\x83\x40\x83\x6a\x83\x4e";  // トルヴァニク
+const std::string Title2 = Title1 + "II";                                         // トルヴァニクII
+const std::string GameDisk = "\x83\x51\x81\x5b\x83\x80\x83\x66\x83\x42\x83\x58\x83\x4e";  // ゲームディスク
+const std::string UserDisk = "\x83\x86\x81\x5b\x83\x55\x81\x5b\x83\x66\x83\x42\x83\x58\x83\x4e";  // ユーザーディスク
+const std::string Recognised = "\x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd";  // を認識しました
+// ファイルをオープンできません.
+const std::string OpenFailure =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1.\n";
+
+std::string recognised(int title, char letter) {
+    const std::string disk = letter == 'U' ? UserDisk : GameDisk + letter;
+    return (title == 1 ? Title1 : Title2) + " : " + disk + Recognised + ". \n";
+}
+
+// A disk that carries the label sector only: nothing on it to cut.
+Bytes labelOnlyDisk(const char* label, char letter) {
+    SectorRecord sector;
+    sector.r = 16;
+    sector.data = labelSector(label, letter);
+    DiskLayout disk;
+    disk.tracks[0] = {sector};
+    return writeDisk(disk);
+}
+
+class CliTest : public testing::Test {
+protected:
+    ToolRun runOn(const Bytes& image) {
+        scratch.write("image.d88", image);
+        ToolRun run = runTolvcut({"image.d88"}, scratch.path().string());
+        std::filesystem::remove(scratch.file("image.d88"));
+        return run;
+    }
+
+    void expectSilentSuccess(const ToolRun& run) {
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(scratch.files().empty()) << "the program wrote files";
+    }
+
+    ScratchDir scratch;
+};
+
+TEST_F(CliTest, WrongArgumentCountPrintsUsage) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"a.d88", "b.d88"}}) {
+        const ToolRun run = runTolvcut(arguments, scratch.path().string());
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, expectedText("Usage: " + programPath() + " [d88file]\n"));
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+TEST_F(CliTest, UnopenableImageIsReported) {
+    std::filesystem::create_directory(scratch.file("folder.d88"));
+    for (const char* path : {"missing.d88", "folder.d88"}) {
+        SCOPED_TRACE(path);
+        const ToolRun run = runTolvcut({path}, scratch.path().string());
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, expectedText(OpenFailure));
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+TEST_F(CliTest, AnnouncesEveryTitleAndLetter) {
+    for (int title = 1; title <= 2; ++title) {
+        for (char letter : {'A', 'B', 'C', 'U'}) {
+            SCOPED_TRACE(std::string(1, letter) + std::to_string(title));
+            const ToolRun run =
+                runOn(labelOnlyDisk(title == 1 ? SyntheticTitleLabel1 : SyntheticTitleLabel2, letter));
+            EXPECT_EQ(run.out, expectedText(recognised(title, letter)));
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.status, 0);
+        }
+    }
+}
+
+TEST_F(CliTest, AnnouncesDisksInStoredOrder) {
+    Bytes image;
+    append(image, labelOnlyDisk(SyntheticTitleLabel2, 'U'));
+    append(image, labelOnlyDisk(SyntheticTitleLabel1, 'C'));
+    append(image, writeDisk(DiskLayout{}));  // no label sector at all
+    append(image, labelOnlyDisk(SyntheticTitleLabel2, 'C'));
+    const ToolRun run = runOn(image);
+    EXPECT_EQ(run.out, expectedText(recognised(2, 'U') + recognised(1, 'C') + recognised(2, 'C')));
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(CliTest, IgnoresWhatIsNotASeriesDisk) {
+    struct Unrecognised {
+        const char* what;
+        Bytes image;
+    };
+    Bytes shortLabel = labelOnlyDisk(SyntheticTitleLabel1, 'C');
+    shortLabel.resize(shortLabel.size() - 1);  // the label sector holds 255 bytes
+    DiskLayout missing;
+    missing.tracks[0] = formattedTrack(0, 15, 1, [](int) { return Bytes(256, 0); });
+    const Unrecognised cases[] = {
+        {"empty file", Bytes{}},
+        {"shorter than a disk header", Bytes(687, 0)},
+        {"disk without tracks", writeDisk(DiskLayout{})},
+        {"label sector missing", writeDisk(missing)},
+        {"label sector short", shortLabel},
+        {"other label", labelOnlyDisk("TOLVANIK3 PC88 ", 'A')},
+        {"trailing space differs", labelOnlyDisk("TOLVANIK  PC88_", 'A')},
+        {"lower-case letter", labelOnlyDisk(SyntheticTitleLabel1, 'a')},
+        {"letter D", labelOnlyDisk(SyntheticTitleLabel2, 'D')},
+        {"letter zero byte", labelOnlyDisk(SyntheticTitleLabel2, '\0')},
+    };
+    for (const Unrecognised& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectSilentSuccess(runOn(c.image));
+    }
+}
+
+TEST_F(CliTest, OnlyTheFifteenTextBytesAreCompared) {
+    Bytes image = labelOnlyDisk(SyntheticTitleLabel1, 'C');
+    // Byte 239, just before the label, is not part of it.
+    const std::size_t label = image.size() - 256;
+    image[label + 239] = 'X';
+    EXPECT_EQ(runOn(image).out, expectedText(recognised(1, 'C')));
+}
+
+TEST_F(CliTest, RealImagesFromOtherToolsAreIgnored) {
+    const std::filesystem::path folder(REAL_IMAGES_DIR);
+    if (!std::filesystem::exists(folder)) {
+        GTEST_SKIP() << "no real images at " << REAL_IMAGES_DIR;
+    }
+    Bytes all;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".d88" && extension != ".d77") {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().filename().string());
+        const Bytes image = readFile(entry.path());
+        append(all, image);
+        expectSilentSuccess(runOn(image));
+    }
+    expectSilentSuccess(runOn(all));
+}
+
+}  // namespace

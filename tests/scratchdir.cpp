@@ -1,0 +1,53 @@
+#include "tests/scratchdir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+ScratchDir::ScratchDir() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = "tolvcut-";
+    if (test != nullptr) {
+        name += std::string(test->test_suite_name()) + "-" + test->name();
+    }
+    for (char& ch : name) {
+        if (ch == '/') {
+            ch = '_';
+        }
+    }
+    path_ = std::filesystem::path(testing::TempDir()) / name;
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchDir::write(const std::string& name, const Bytes& bytes) const {
+    const std::string target = file(name);
+    std::ofstream out(target, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + target);
+    }
+    return target;
+}
+
+std::map<std::string, Bytes> ScratchDir::files() const {
+    std::map<std::string, Bytes> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+        if (entry.is_regular_file()) {
+            found[entry.path().filename().string()] = readFile(entry.path());
+        }
+    }
+    return found;
+}
+
+Bytes readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "image/d88image.h"
+#include "tests/scratchdir.h"
+#include "tools/d88writer.h"
+
+namespace {
+
+// Sector R of slot t holds 256 bytes of the value t * 16 + R (mod 256), so
+// every byte of a run tells where it came from.
+std::uint8_t mark(int slot, int r) { return static_cast<std::uint8_t>(slot * 16 + r); }
+
+DiskLayout formattedDisk(int slots, int sectors = 16) {
+    DiskLayout disk;
+    for (int slot = 0; slot < slots; ++slot) {
+        disk.tracks[slot] =
+            formattedTrack(slot, sectors, 1, [slot](int r) { return Bytes(256, mark(slot, r)); });
+    }
+    return disk;
+}
+
+class SectorRunTest : public testing::Test {
+protected:
+    void use(const DiskLayout& disk) {
+        ASSERT_TRUE(reader.open(scratch.write("run.d88", writeDisk(disk)).c_str()));
+        ASSERT_TRUE(reader.selectDisk(0));
+        reader.setSectorRange(1, 16);
+    }
+
+    std::int32_t run(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                     std::int32_t total) {
+        buffer.assign(8192, 0xEE);
+        return reader.readRun(track, c, h, r, 1, buffer.data(), total);
+    }
+
+    // The slot and R of the sector that the run copied into piece `k`.
+    std::pair<int, int> pieceOrigin(std::size_t k) const {
+        const int value = buffer[k * 256];
+        return {value / 16, value % 16};
+    }
+
+    ScratchDir scratch;
+    D88Image reader;
+    Bytes buffer;
+};
+
+TEST_F(SectorRunTest, ReadsConsecutiveSectorsOfOneTrack) {
+    use(formattedDisk(2));
+    ASSERT_EQ(run(0, 0, 0, 2, 1536), 1536);
+    for (std::size_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(buffer[k * 256], mark(0, 2 + static_cast<int>(k)));
+        EXPECT_EQ(buffer[k * 256 + 255], mark(0, 2 + static_cast<int>(k)));
+    }
+    EXPECT_EQ(buffer[1536], 0xEE);
+}
+
+TEST_F(SectorRunTest, AWholeTrackStopsAtItsEnd) {
+    use(formattedDisk(2));
+    ASSERT_EQ(run(0, 0, 0, 1, 4096), 4096);
+    EXPECT_EQ(buffer[4095], mark(0, 16));
+    EXPECT_EQ(buffer[4096], 0xEE);
+}
+
+TEST_F(SectorRunTest, StepsToTheOtherHeadThenTheNextCylinder) {
+    use(formattedDisk(4));
+    ASSERT_EQ(run(0, 0, 0, 16, 512), 512);
+    EXPECT_EQ(buffer[0], mark(0, 16));
+    EXPECT_EQ(buffer[256], mark(1, 1));  // slot 1 is C 0, H 1
+
+    ASSERT_EQ(run(1, 0, 1, 16, 768), 768);
+    EXPECT_EQ(buffer[0], mark(1, 16));
+    EXPECT_EQ(buffer[256], mark(2, 1));  // slot 2 is C 1, H 0
+    EXPECT_EQ(buffer[512], mark(2, 2));
+}
+
+TEST_F(SectorRunTest, CutsTheLastPieceToTheTotal) {
+    use(formattedDisk(1));
+    ASSERT_EQ(run(0, 0, 0, 1, 300), 300);
+    EXPECT_EQ(buffer[256], mark(0, 2));
+    EXPECT_EQ(buffer[299], mark(0, 2));
+    EXPECT_EQ(buffer[300], 0xEE);
+}
+
+TEST_F(SectorRunTest, EndsEarlyWithTheWholePiecesBeforeAFault) {
+    struct EarlyEnd {
+        const char* what;
+        std::function<void(DiskLayout&)> damage;
+        std::int32_t track, c, h, r, total, expected;
+    };
+    const EarlyEnd cases[] = {
+        {"missing third sector",
+         [](DiskLayout& d) { d.tracks[0].erase(d.tracks[0].begin() + 2); }, 0, 0, 0, 1, 1024, 512},
+        {"sector shorter than the piece",
+         [](DiskLayout& d) { d.tracks[0][1].data.resize(255); }, 0, 0, 0, 1, 1024, 256},
+        {"absent next track",
+         [](DiskLayout& d) { d.tracks.erase(1); }, 0, 0, 0, 15, 1024, 512},
+        {"end of the track table", [](DiskLayout&) {}, 163, 81, 1, 16, 1024, 256},
+        {"a run that starts above the last sector counts up until one is missing",
+         [](DiskLayout& d) { d.tracks[0].push_back(d.tracks[0].back()); d.tracks[0].back().r = 17; },
+         0, 0, 0, 17, 1024, 256},
+        {"total of 0", [](DiskLayout&) {}, 0, 0, 0, 1, 0, 0},
+        {"negative total", [](DiskLayout&) {}, 0, 0, 0, 1, -256, 0},
+    };
+    for (const EarlyEnd& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskLayout disk = formattedDisk(2);
+        disk.tracks[163] = formattedTrack(163, 16, 1, [](int r) { return Bytes(256, mark(163, r)); });
+        c.damage(disk);
+        use(disk);
+        EXPECT_EQ(run(c.track, c.c, c.h, c.r, c.total), c.expected);
+    }
+}
+
+TEST_F(SectorRunTest, FollowsTheSectorRange) {
+    use(formattedDisk(2, 8));
+    reader.setSectorRange(1, 8);
+    ASSERT_EQ(run(0, 0, 0, 7, 768), 768);
+    EXPECT_EQ(pieceOrigin(1), std::make_pair(0, 8));
+    EXPECT_EQ(pieceOrigin(2), std::make_pair(1, 1));
+}
+
+TEST_F(SectorRunTest, RefusesSizeCodesWithoutAPositivePieceSize) {
+    use(formattedDisk(1));
+    for (std::int32_t n : {-1, 24, 255}) {
+        buffer.assign(256, 0);
+        EXPECT_EQ(reader.readRun(0, 0, 0, 1, n, buffer.data(), 256), 0) << n;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// Runs the built tolvcut as a separate process and captures what it prints.
+//
+// The program is TOLVCUT_PROGRAM from the environment, else the one this
+// build made; TOLVCUT_LAUNCHER, when set, runs it (for instance "wine" for the
+// Windows build). TOLVCUT_NEWLINE=crlf says that the program's text streams
+// end lines with CR LF, and `expectedText` turns an expected "\n" into that.
+
+#include <string>
+#include <vector>
+
+struct ToolRun {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+// Runs the program with `arguments` in the folder `workDir`.
+ToolRun runTolvcut(const std::vector<std::string>& arguments, const std::string& workDir);
+
+// What the program is called in argv[0] when the tests start it.
+std::string programPath();
+
+// The bytes a text stream of the program carries for `text`.
+std::string expectedText(const std::string& text);
