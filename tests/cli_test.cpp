@@ -4,26 +4,15 @@
 
 #include <filesystem>
 
+#include "tests/expectedtexts.h"
 #include "tests/scratchdir.h"
 #include "tests/toolrun.h"
 #include "tools/syntheticseries.h"
 
 namespace {
 
-// The texts as the program must print them, Shift_JIS bytes.
-const std::string Title1 = "\x83\x67\x83\x8b\x83\x94\x83\x40\x83\x6a\x83\x4e";  // トルヴァニク
-const std::string Title2 = Title1 + "II";                                         // トルヴァニクII
-const std::string GameDisk = "\x83\x51\x81\x5b\x83\x80\x83\x66\x83\x42\x83\x58\x83\x4e";  // ゲームディスク
-const std::string UserDisk = "\x83\x86\x81\x5b\x83\x55\x81\x5b\x83\x66\x83\x42\x83\x58\x83\x4e";  // ユーザーディスク
-const std::string Recognised = "\x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd";  // を認識しました
-// ファイルをオープンできません.
-const std::string OpenFailure =
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1.\n";
-
-std::string recognised(int title, char letter) {
-    const std::string disk = letter == 'U' ? UserDisk : GameDisk + letter;
-    return (title == 1 ? Title1 : Title2) + " : " + disk + Recognised + ". \n";
-}
+using expected::OpenFailure;
+using expected::recognised;
 
 // A disk that carries the label sector only: nothing on it to cut.
 Bytes labelOnlyDisk(const char* label, char letter) {
@@ -59,7 +48,7 @@ TEST_F(CliTest, WrongArgumentCountPrintsUsage) {
          {std::vector<std::string>{}, std::vector<std::string>{"a.d88", "b.d88"}}) {
         const ToolRun run = runTolvcut(arguments, scratch.path().string());
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, expectedText("Usage: " + programPath() + " [d88file]\n"));
+        EXPECT_EQ(run.err, expectedText("Usage: " + programArgv0() + " [d88file]\n"));
         EXPECT_EQ(run.status, 1);
     }
 }

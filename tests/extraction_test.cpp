@@ -1,2 +1,206 @@
+// Cutting the driver and the music files, end to end.
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Nothing) {}
+
+#include <filesystem>
+
+#include "tests/expectedtexts.h"
+#include "tests/scratchdir.h"
+#include "tests/toolrun.h"
+#include "tools/syntheticseries.h"
+
+namespace {
+
+using expected::cutting;
+using expected::recognised;
+
+using Files = std::map<std::string, Bytes>;
+
+std::string musicName(char letter, std::size_t position) {
+    const std::string number = std::to_string(position);
+    return std::string("MUS") + (letter == 'A' ? '1' : '2') + (position < 10 ? "0" : "") + number;
+}
+
+// What a run over disk `letter` of `title` prints and writes, when every
+// catalogued sector is there.
+struct Expectation {
+    std::string out;
+    Files files;
+};
+
+Expectation wholeDisk(int title, char letter) {
+    Expectation e;
+    e.out = recognised(title, letter);
+    if (letter == 'A') {
+        e.out += cutting("DRIVER");
+        e.files["DRIVER"] = syntheticRun(title, letter, 0, 2, 6);
+    }
+    const std::vector<int>& slots = syntheticMusicSlots(title, letter);
+    for (std::size_t j = 0; j < slots.size(); ++j) {
+        e.out += cutting(musicName(letter, j));
+        e.files[musicName(letter, j)] = syntheticRun(title, letter, slots[j], 1, 16);
+    }
+    return e;
+}
+
+class ExtractionTest : public testing::Test {
+protected:
+    ToolRun runOn(const Bytes& image) {
+        scratch.write(".image.d88", image);
+        ToolRun run = runTolvcut({".image.d88"}, scratch.path().string());
+        std::filesystem::remove(scratch.file(".image.d88"));
+        return run;
+    }
+
+    static Bytes image(const std::vector<DiskLayout>& disks) {
+        Bytes bytes;
+        for (const DiskLayout& disk : disks) {
+            append(bytes, writeDisk(disk));
+        }
+        return bytes;
+    }
+
+    ScratchDir scratch;
+};
+
+TEST_F(ExtractionTest, GameDisksYieldTheirFiles) {
+    for (int title = 1; title <= 2; ++title) {
+        for (char letter : {'A', 'B'}) {
+            SCOPED_TRACE(std::string(1, letter) + std::to_string(title));
+            const Expectation e = wholeDisk(title, letter);
+            const ToolRun run = runOn(image({syntheticSeriesDisk(title, letter)}));
+            EXPECT_EQ(run.out, expectedText(e.out));
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(scratch.files(), e.files);
+            for (const auto& [name, bytes] : e.files) {
+                EXPECT_EQ(bytes.size(), name == "DRIVER" ? 1536u : 4096u) << name;
+                std::filesystem::remove(scratch.file(name));
+            }
+        }
+    }
+}
+
+TEST_F(ExtractionTest, FileCountsPerDisk) {
+    // Title 1: three music files on A, two on B; title 2: five and eleven.
+    EXPECT_EQ(wholeDisk(1, 'A').files.size(), 1u + 3u);
+    EXPECT_EQ(wholeDisk(1, 'B').files.size(), 2u);
+    EXPECT_EQ(wholeDisk(2, 'A').files.size(), 1u + 5u);
+    EXPECT_EQ(wholeDisk(2, 'B').files.size(), 11u);
+    EXPECT_EQ(wholeDisk(2, 'B').files.count("MUS210"), 1u);
+}
+
+TEST_F(ExtractionTest, GameDisksCAndUserDisksYieldNothing) {
+    for (int title = 1; title <= 2; ++title) {
+        for (char letter : {'C', 'U'}) {
+            // Even with data where disk A keeps its music.
+            DiskLayout disk = syntheticSeriesDisk(title, letter);
+            for (int slot : syntheticMusicSlots(title, 'A')) {
+                disk.tracks[slot] = formattedTrack(slot, 16, 1, [](int) { return Bytes(256, 1); });
+            }
+            const ToolRun run = runOn(image({disk}));
+            EXPECT_EQ(run.out, expectedText(recognised(title, letter)));
+            EXPECT_TRUE(scratch.files().empty());
+        }
+    }
+}
+
+TEST_F(ExtractionTest, LaterDiskWinsForSharedNames) {
+    // A stale file of a shared name is replaced whole, not overwritten in part.
+    scratch.write("MUS100", Bytes(9000, 0xFF));
+    const ToolRun run = runOn(image({syntheticSeriesDisk(2, 'A'), syntheticSeriesDisk(2, 'B'),
+                                     syntheticSeriesDisk(1, 'A'), syntheticSeriesDisk(1, 'B')}));
+    const Expectation t2a = wholeDisk(2, 'A'), t2b = wholeDisk(2, 'B');
+    const Expectation t1a = wholeDisk(1, 'A'), t1b = wholeDisk(1, 'B');
+    EXPECT_EQ(run.out, expectedText(t2a.out + t2b.out + t1a.out + t1b.out));
+    EXPECT_EQ(run.status, 0);
+
+    Files want = t2a.files;
+    for (const Files* later : {&t2b.files, &t1a.files, &t1b.files}) {
+        for (const auto& [name, bytes] : *later) {
+            want[name] = bytes;
+        }
+    }
+    const Files got = scratch.files();
+    EXPECT_EQ(got, want);
+    // Only title 2 writes these: they keep its data.
+    EXPECT_EQ(got.at("MUS103"), t2a.files.at("MUS103"));
+    EXPECT_EQ(got.at("MUS104"), t2a.files.at("MUS104"));
+    EXPECT_EQ(got.at("MUS100"), t1a.files.at("MUS100"));
+    EXPECT_EQ(got.at("MUS202"), t2b.files.at("MUS202"));
+}
+
+TEST_F(ExtractionTest, MissingDataLeavesGapsWithoutShiftingNames) {
+    struct Gap {
+        const char* what;
+        int title;
+        char letter;
+        std::function<void(DiskLayout&)> damage;
+        std::vector<std::string> absent;
+    };
+    const Gap cases[] = {
+        {"title 1 disk A without slot 25", 1, 'A', [](DiskLayout& d) { d.tracks.erase(25); }, {"MUS100"}},
+        {"title 2 disk B without slots 4 and 13", 2, 'B',
+         [](DiskLayout& d) { d.tracks.erase(4); d.tracks.erase(13); }, {"MUS200", "MUS206"}},
+        {"disk A without R 2 in track 0", 2, 'A',
+         [](DiskLayout& d) { d.tracks[0].erase(d.tracks[0].begin() + 1); }, {"DRIVER"}},
+        {"a music track that starts without R 1", 1, 'B',
+         [](DiskLayout& d) { d.tracks[7].erase(d.tracks[7].begin()); }, {"MUS201"}},
+    };
+    for (const Gap& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskLayout disk = syntheticSeriesDisk(c.title, c.letter);
+        c.damage(disk);
+        const ToolRun run = runOn(image({disk}));
+
+        Expectation e = wholeDisk(c.title, c.letter);
+        for (const std::string& name : c.absent) {
+            e.files.erase(name);
+            const std::string line = cutting(name);
+            e.out.erase(e.out.find(line), line.size());
+        }
+        EXPECT_EQ(run.out, expectedText(e.out));
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(scratch.files(), e.files);
+        std::filesystem::remove_all(scratch.path());
+        std::filesystem::create_directories(scratch.path());
+    }
+}
+
+TEST_F(ExtractionTest, PartialRunWritesOnlyWhatWasRead) {
+    DiskLayout disk = syntheticSeriesDisk(1, 'A');
+    disk.tracks[26].erase(disk.tracks[26].begin() + 8);  // MUS101 lacks R 9
+    disk.tracks[0][5].data.resize(100);                  // DRIVER's R 6 is short
+    const ToolRun run = runOn(image({disk}));
+
+    const Expectation e = wholeDisk(1, 'A');
+    EXPECT_EQ(run.out, expectedText(e.out));
+    EXPECT_EQ(run.err, expectedText(expected::shortRun("DRIVER", 1536, 1024) +
+                                    expected::shortRun("MUS101", 4096, 2048)));
+    EXPECT_EQ(run.status, 0);
+    const Files got = scratch.files();
+    EXPECT_EQ(got.at("DRIVER"), syntheticRun(1, 'A', 0, 2, 4));
+    EXPECT_EQ(got.at("MUS101"), syntheticRun(1, 'A', 26, 1, 8));
+    EXPECT_EQ(got.at("MUS102"), e.files.at("MUS102"));
+}
+
+TEST_F(ExtractionTest, UnwritableFileIsReportedAndTheRestWritten) {
+    std::filesystem::create_directory(scratch.file("MUS101"));
+    const ToolRun run = runOn(image({syntheticSeriesDisk(1, 'A'), syntheticSeriesDisk(1, 'B')}));
+
+    EXPECT_EQ(run.out, expectedText(wholeDisk(1, 'A').out + wholeDisk(1, 'B').out));
+    const std::string prefix = expected::writeErrorPrefix("MUS101");
+    EXPECT_EQ(run.err.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_EQ(run.status, 1);
+
+    Files want = wholeDisk(1, 'A').files;
+    want.erase("MUS101");
+    for (const auto& [name, bytes] : wholeDisk(1, 'B').files) {
+        want[name] = bytes;
+    }
+    EXPECT_EQ(scratch.files(), want);
+}
+
+}  // namespace

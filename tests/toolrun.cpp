@@ -25,6 +25,8 @@ std::string slurp(const std::string& path) {
 
 std::string programPath() { return environment("TOLVCUT_PROGRAM", TOLVCUT_PROGRAM); }
 
+std::string programArgv0() { return environment("TOLVCUT_ARGV0", programPath().c_str()); }
+
 std::string expectedText(const std::string& text) {
     if (environment("TOLVCUT_NEWLINE", "lf") != "crlf") {
         return text;

@@ -18,8 +18,10 @@ struct ToolRun {
 // Runs the program with `arguments` in the folder `workDir`.
 ToolRun runTolvcut(const std::vector<std::string>& arguments, const std::string& workDir);
 
-// What the program is called in argv[0] when the tests start it.
+// The program the tests start, and what it finds in argv[0] (TOLVCUT_ARGV0
+// when set: Windows passes a drive path).
 std::string programPath();
+std::string programArgv0();
 
 // The bytes a text stream of the program carries for `text`.
 std::string expectedText(const std::string& text);

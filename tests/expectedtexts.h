@@ -1,0 +1,40 @@
+#pragma once
+// What the program prints, as Shift_JIS bytes, written out independently of
+// the program's own message table.
+
+#include <string>
+
+namespace expected {
+
+const std::string Title1 = "\x83\x67\x83\x8b\x83\x94\x83\x40\x83\x6a\x83\x4e";  // トルヴァニク
+const std::string Title2 = Title1 + "II";                                         // トルヴァニクII
+const std::string GameDisk = "\x83\x51\x81\x5b\x83\x80\x83\x66\x83\x42\x83\x58\x83\x4e";  // ゲームディスク
+const std::string UserDisk = "\x83\x86\x81\x5b\x83\x55\x81\x5b\x83\x66\x83\x42\x83\x58\x83\x4e";  // ユーザーディスク
+const std::string Recognised = "\x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd";  // を認識しました
+
+// ファイルをオープンできません.
+const std::string OpenFailure =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1.\n";
+
+// "トルヴァニク : ゲームディスクAを認識しました. \n" and its seven siblings.
+inline std::string recognised(int title, char letter) {
+    const std::string disk = letter == 'U' ? UserDisk : GameDisk + letter;
+    return (title == 1 ? Title1 : Title2) + " : " + disk + Recognised + ". \n";
+}
+
+inline std::string cutting(const std::string& name) { return "cutting ... " + name + "\n"; }
+
+// "警告: %s は %d バイト中 %d バイトしか読めませんでした.\n"
+inline std::string shortRun(const std::string& name, int asked, int written) {
+    return "\x8c\x78\x8d\x90: " + name + " \x82\xcd " + std::to_string(asked) +
+           " \x83\x6f\x83\x43\x83\x67\x92\x86 " + std::to_string(written) +
+           " \x83\x6f\x83\x43\x83\x67\x82\xb5\x82\xa9\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd.\n";
+}
+
+// "エラー: %s を書き込めません: " before the system's reason.
+inline std::string writeErrorPrefix(const std::string& name) {
+    return "\x83\x47\x83\x89\x81\x5b: " + name +
+           " \x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1: ";
+}
+
+}  // namespace expected

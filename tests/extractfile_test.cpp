@@ -1,0 +1,54 @@
+// extractFile called directly, for the requests the catalogue never makes.
+
+#include "driver/extraction.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "driver/programstate.h"
+#include "tests/scratchdir.h"
+#include "tools/syntheticseries.h"
+
+namespace {
+
+class ExtractFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(image.open(scratch.write(".disk.d88", writeDisk(syntheticSeriesDisk(2, 'B'))).c_str()));
+        ASSERT_TRUE(image.selectDisk(0));
+        image.setSectorRange(1, 16);
+        ASSERT_EQ(chdir(scratch.path().c_str()), 0);
+    }
+    void TearDown() override {
+        image.open(nullptr);
+        ASSERT_EQ(chdir(".."), 0);
+    }
+    ScratchDir scratch;
+};
+
+TEST_F(ExtractFileTest, RefusesRequestsOutsideTheTransferBuffer) {
+    struct Request {
+        std::int32_t skip, length;
+    };
+    const Request refused[] = {
+        {-1, 256}, {0, -1}, {0, TransferBufferSize + 1}, {TransferBufferSize, 1}, {INT_MAX, 1}, {1, INT_MAX},
+    };
+    testing::internal::CaptureStdout();
+    for (const Request& r : refused) {
+        EXPECT_EQ(extractFile("OUT", 4, 2, 0, 1, 1, r.skip, r.length), ExtractResult::Skipped)
+            << r.skip << " + " << r.length;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("OUT")));
+}
+
+TEST_F(ExtractFileTest, SkipDropsTheFirstBytesOfTheRun) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(extractFile("OUT", 4, 2, 0, 1, 1, 256, 512), ExtractResult::Written);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "cutting ... OUT\n");
+    EXPECT_EQ(readFile(scratch.file("OUT")), syntheticRun(2, 'B', 4, 2, 2));
+}
+
+}  // namespace
