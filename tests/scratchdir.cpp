@@ -1,6 +1,7 @@
 #include "tests/scratchdir.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -8,7 +9,9 @@
 
 ScratchDir::ScratchDir() {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "tolvcut-";
+    // Several suites run the same tests at once (plain, under Valgrind, under
+    // Wine): the process id keeps their folders apart.
+    std::string name = "tolvcut-" + std::to_string(::getpid()) + "-";
     if (test != nullptr) {
         name += std::string(test->test_suite_name()) + "-" + test->name();
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -42,10 +43,11 @@ std::string expectedText(const std::string& text) {
 }
 
 ToolRun runTolvcut(const std::vector<std::string>& arguments, const std::string& workDir) {
+    // The launcher is a command line of words split at spaces.
     std::vector<std::string> command;
-    const std::string launcher = environment("TOLVCUT_LAUNCHER", "");
-    if (!launcher.empty()) {
-        command.push_back(launcher);
+    std::istringstream launcher(environment("TOLVCUT_LAUNCHER", ""));
+    for (std::string word; launcher >> word;) {
+        command.push_back(word);
     }
     command.push_back(programPath());
     command.insert(command.end(), arguments.begin(), arguments.end());

@@ -1,0 +1,76 @@
+// libFuzzer target: one input is one image file. It runs what the program
+// does with every disk, then every extraction plan on every disk whatever its
+// label, and the reader's other queries over every track slot. The output
+// files land in a scratch folder made at start, never elsewhere.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "driver/catalogue.h"
+#include "driver/diskwalk.h"
+#include "driver/extraction.h"
+#include "driver/programstate.h"
+
+namespace {
+
+std::string imagePath;
+
+void enterScratchFolder() {
+    char folder[] = "/tmp/tolvcut-fuzz-XXXXXX";
+    if (mkdtemp(folder) == nullptr || chdir(folder) != 0) {
+        std::perror("scratch folder");
+        std::abort();
+    }
+    imagePath = std::string(folder) + "/.input.d88";
+    // The progress lines would drown the fuzzer's own output. The warnings on
+    // standard error are silenced with -close_fd_mask=2 where that matters;
+    // libFuzzer and the sanitizers report there.
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) {
+        std::abort();
+    }
+}
+
+bool writeInput(const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen(imagePath.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    enterScratchFolder();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (!writeInput(data, size) || !image.open(imagePath.c_str())) {
+        std::abort();  // the scratch folder itself failed
+    }
+    for (int i = 0; i < image.diskCount(); ++i) {
+        processDisk(i);
+    }
+    for (int i = 0; i < image.diskCount(); ++i) {
+        image.selectDisk(i);
+        (void)image.diskName();
+        (void)image.mediaType();
+        for (int title = 1; title <= 2; ++title) {
+            for (char letter : {'A', 'B'}) {
+                runExtractionPlan(*extractionPlan(title, letter));
+            }
+        }
+        std::uint8_t ids[4 * 256];
+        for (int track = -1; track <= TrackSlots; ++track) {
+            image.listSectorIds(track, ids, sizeof ids);
+        }
+    }
+    image.open(nullptr);
+    return 0;
+}
