@@ -50,6 +50,7 @@ bool D88Image::open(const char* path) {
     if (imageFile_ == nullptr) {
         return false;
     }
+    std::setvbuf(imageFile_, streamBuffer_, _IOFBF, sizeof streamBuffer_);
 
     // Walk the chain of disk headers. A header the file cannot supply in full
     // ends the directory; so does a disk size that points out of reach.
@@ -126,7 +127,7 @@ std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32
                                   std::int32_t r, std::int32_t n, std::uint8_t* dst,
                                   std::int32_t capacity) {
     std::int32_t position = 0;
-    if (!findTrack(track, position)) {
+    if (!startTrackWalk(track, position)) {
         return 0;
     }
     // Sectors are found by address, never by position, so interleaved or
@@ -135,7 +136,7 @@ std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32
     // through whatever bytes follow, up to a count of 0 or the end of the file.
     for (std::int32_t i = 0;; ++i) {
         SectorHeader header{};
-        if (!readSectorHeaderAt(position, header) || header.sectorCount == 0) {
+        if (!readSectorHeader(header) || header.sectorCount == 0) {
             return 0;
         }
         if (header.c == c && header.h == h && header.r == r && header.n == n) {
@@ -143,8 +144,7 @@ std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32
             return static_cast<std::int32_t>(
                 std::fread(dst, 1, static_cast<std::size_t>(wanted), imageFile_));
         }
-        if (i == header.sectorCount - 1 ||
-            !stepToNextRecord(position, header)) {
+        if (i == header.sectorCount - 1 || !skipSectorData(position, header)) {
             return 0;
         }
     }
@@ -154,13 +154,13 @@ std::int32_t D88Image::listSectorIds(std::int32_t track, std::uint8_t* out,
                                      std::int32_t capacity) {
     constexpr std::int32_t IdSize = 4;
     std::int32_t position = 0;
-    if (!findTrack(track, position)) {
+    if (!startTrackWalk(track, position)) {
         return 0;
     }
     std::int32_t written = 0;
     for (std::int32_t i = 0; i < capacity / IdSize; ++i) {
         SectorHeader header{};
-        if (!readSectorHeaderAt(position, header)) {
+        if (!readSectorHeader(header)) {
             break;
         }
         std::uint8_t* id = out + written;
@@ -169,35 +169,53 @@ std::int32_t D88Image::listSectorIds(std::int32_t track, std::uint8_t* out,
         id[2] = static_cast<std::uint8_t>(header.r);
         id[3] = static_cast<std::uint8_t>(header.n);
         written += IdSize;
-        if (i == header.sectorCount - 1 ||
-            !stepToNextRecord(position, header)) {
+        if (i == header.sectorCount - 1 || !skipSectorData(position, header)) {
             break;
         }
     }
     return written;
 }
 
-// The file position of slot `track`'s first record, if the track is present.
-// An offset beyond the disk size is absent; one equal to it is let through,
-// and then simply finds no record there.
-bool D88Image::findTrack(std::int32_t track, std::int32_t& position) const {
+// Seeks to the first record of slot `track`, if the track is present, and
+// sets `position` to it. An offset beyond the disk size is absent; one equal
+// to it is let through, and then simply finds no record there.
+bool D88Image::startTrackWalk(std::int32_t track, std::int32_t& position) {
     if (imageFile_ == nullptr || track < 0 || track >= TrackSlots) {
         return false;
     }
     const std::int32_t offset = trackOffsets_[track];
-    if (offset == 0 || offset > currentDiskSize_) {
-        return false;
-    }
-    return advance(currentDiskOffset_, static_cast<std::uint32_t>(offset), position);
+    return offset != 0 && offset <= currentDiskSize_ &&
+           advance(currentDiskOffset_, static_cast<std::uint32_t>(offset), position) &&
+           std::fseek(imageFile_, position, SEEK_SET) == 0;
 }
 
-// Reads a whole record header at `position`; the file is left at its data.
-bool D88Image::readSectorHeaderAt(std::int32_t position, SectorHeader& header) {
+// Reads the record header at the file position; the file is left at its data.
+bool D88Image::readSectorHeader(SectorHeader& header) {
     std::uint8_t bytes[SectorHeaderSize];
-    if (!readAt(position, bytes, SectorHeaderSize)) {
+    if (std::fread(bytes, 1, SectorHeaderSize, imageFile_) != SectorHeaderSize) {
         return false;
     }
     header = decodeSectorHeader(bytes);
+    return true;
+}
+
+// Moves from the data of the record at `position` to the next record. The
+// data is read and dropped rather than sought over: a seek costs a system
+// call even when the bytes already stand in the stream's buffer, and a walk
+// makes one per record. Fails when the next record lies out of reach or the
+// file ends inside the data, where the walk would find no header anyway.
+bool D88Image::skipSectorData(std::int32_t& position, const SectorHeader& header) {
+    if (!stepToNextRecord(position, header)) {
+        return false;
+    }
+    std::uint8_t discarded[1024];
+    for (std::size_t left = static_cast<std::size_t>(header.dataSize); left > 0;) {
+        const std::size_t chunk = std::min(left, sizeof discarded);
+        if (std::fread(discarded, 1, chunk, imageFile_) != chunk) {
+            return false;
+        }
+        left -= chunk;
+    }
     return true;
 }
 

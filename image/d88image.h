@@ -26,6 +26,7 @@
 #include "image/littleendian.h"
 
 constexpr std::int32_t MaxImagePosition = 0x7FFFFFFF;
+constexpr std::size_t StreamBufferSize = 16384;
 
 class D88Image {
 public:
@@ -91,8 +92,9 @@ public:
 private:
     void forgetCurrentDisk();
     bool readAt(std::int32_t position, std::uint8_t* bytes, std::int32_t size);
-    bool findTrack(std::int32_t track, std::int32_t& position) const;
-    bool readSectorHeaderAt(std::int32_t position, SectorHeader& header);
+    bool startTrackWalk(std::int32_t track, std::int32_t& position);
+    bool readSectorHeader(SectorHeader& header);
+    bool skipSectorData(std::int32_t& position, const SectorHeader& header);
 
     std::FILE* imageFile_ = nullptr;
     std::int32_t numberOfDisks_ = 0;
@@ -104,4 +106,5 @@ private:
     std::int32_t trackOffsets_[TrackSlots] = {};
     std::int32_t mediaType_ = -1;
     char diskName_[DiskNameSize + 1] = {};
+    char streamBuffer_[StreamBufferSize];
 };

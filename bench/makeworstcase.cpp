@@ -1,0 +1,107 @@
+// Writes the image that makes tolvcut work longest per byte of input, for the
+// worst-case figure. The reader's walk of a track goes on through whatever
+// follows the track until a sector count of 0, a match or the end of the file,
+// and every sector read starts again at the first record of its track. So:
+//
+//   - 64 disk headers back to back (the most disks a file yields), each disk
+//     688 bytes long. Every track the program reads starts at offset 688, the
+//     disk size: the next disk's header, which the walk then reads as 43
+//     records. The header bytes are chosen so that those records have data
+//     size 0, a count that never ends the walk and an address never asked for.
+//   - a tail of 16-byte records (data size 0, the smallest record there is),
+//     with the same properties, filling the file;
+//   - at the very end, the only records any walk is looking for: the label
+//     sector of title 2's game disk B, and the sixteen 256-byte sectors of
+//     each of its eleven music tracks.
+//
+// Every disk is then title 2's disk B: 1 label read and 11 x 16 piece reads,
+// each of which walks from that disk's header to the end of the file.
+//   makeworstcase BYTES IMAGE.d88
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/syntheticseries.h"
+
+namespace {
+
+constexpr int Disks = 64;
+constexpr std::size_t HeaderSize = 688;
+constexpr std::size_t RecordSize = 16;
+constexpr std::uint32_t WalkStart = HeaderSize;  // = the disk size
+constexpr std::uint32_t NeverRead = 1;           // a present slot no one reads
+
+Bytes header(const std::vector<int>& readSlots) {
+    Bytes h(HeaderSize, 0);
+    // As a record: C 'W', H 'C' (no head is 0x43), count 0xFFFF, data size 0.
+    std::memcpy(h.data(), "WC--\xFF\xFF" "CASE", 10);
+    h[0x11] = 0xFF;                      // as a record: H 0xFF
+    putLE16(h, 0x14, 1);                 // as a record: count 1
+    putLE32(h, diskSizeField(0), HeaderSize);
+    for (int slot = 0; slot < 164; ++slot) {
+        putLE32(h, trackTableField(0, slot), NeverRead);
+    }
+    putLE32(h, trackTableField(0, 0), WalkStart);
+    for (int slot : readSlots) {
+        putLE32(h, trackTableField(0, slot), WalkStart);
+    }
+    return h;
+}
+
+Bytes record(int c, int h, int r, int n, int count, const Bytes& data) {
+    Bytes rec(RecordSize, 0);
+    rec[0] = static_cast<std::uint8_t>(c);
+    rec[1] = static_cast<std::uint8_t>(h);
+    rec[2] = static_cast<std::uint8_t>(r);
+    rec[3] = static_cast<std::uint8_t>(n);
+    putLE16(rec, 4, static_cast<std::uint16_t>(count));
+    putLE16(rec, 14, static_cast<std::uint16_t>(data.size()));
+    append(rec, data);
+    return rec;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s BYTES IMAGE.d88\n", argc > 0 ? argv[0] : "makeworstcase");
+        return 2;
+    }
+    const std::size_t wanted = std::strtoull(argv[1], nullptr, 10);
+    const std::vector<int>& slots = syntheticMusicSlots(2, 'B');
+
+    Bytes targets = record(0, 0, 16, 1, 1, labelSector(SyntheticTitleLabel2, 'B'));
+    for (int slot : slots) {
+        for (int r = 1; r <= SyntheticSectorsPerTrack; ++r) {
+            append(targets, record(slot >> 1, slot & 1, r, 1, 1, syntheticSector(2, 'B', slot, r)));
+        }
+    }
+    const std::size_t fixed = Disks * HeaderSize + targets.size();
+    const std::size_t tailRecords = wanted > fixed ? (wanted - fixed) / RecordSize : 0;
+
+    std::FILE* file = std::fopen(argv[2], "wb");
+    if (file == nullptr) {
+        std::perror(argv[2]);
+        return 1;
+    }
+    bool written = true;
+    const Bytes h = header(slots);
+    for (int k = 0; k < Disks; ++k) {
+        written = std::fwrite(h.data(), 1, h.size(), file) == h.size() && written;
+    }
+    // The first tail record is where the last disk's walks start (index 0):
+    // its count is 2, so that index 0 is not its count - 1. Everywhere else
+    // a count of 1 would end a walk only at index 0, where none starts.
+    for (std::size_t t = 0; t < tailRecords; ++t) {
+        const Bytes rec = record(0xFF, 0xFF, 0xFF, 0xFF, t == 0 ? 2 : 1, Bytes{});
+        written = std::fwrite(rec.data(), 1, rec.size(), file) == rec.size() && written;
+    }
+    written = std::fwrite(targets.data(), 1, targets.size(), file) == targets.size() && written;
+    if (std::fclose(file) != 0 || !written) {
+        std::perror(argv[2]);
+        return 1;
+    }
+    std::printf("%zu tail records, %zu bytes\n", tailRecords, fixed + tailRecords * RecordSize);
+    return 0;
+}
