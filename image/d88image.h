@@ -7,7 +7,10 @@
 // current disk's track table, in fixed arrays. It never allocates, never
 // prints and caches no sector data: every operation seeks before it reads and
 // walks the file afresh, so no operation depends on where an earlier one left
-// the file position. Failure is a false result or a count of 0.
+// the file position. Failure is a false result or a count of 0. The object
+// also holds the file's stream buffer (StreamBufferSize bytes), so that the
+// repeated walks over a track are served from memory without the C library
+// allocating one.
 //
 // Positions. The file's offsets and sizes are unsigned 32-bit fields, but the
 // reader keeps positions as signed 32-bit values and seeks with a `long`,
@@ -26,6 +29,7 @@
 #include "image/littleendian.h"
 
 constexpr std::int32_t MaxImagePosition = 0x7FFFFFFF;
+// Large enough for a few whole tracks of 16 x 256-byte sectors.
 constexpr std::size_t StreamBufferSize = 16384;
 
 class D88Image {

@@ -360,18 +360,19 @@ TEST_F(ReaderTest, ReadSectorReturnsOnlyTheBytesThatArrived) {
 }
 
 TEST_F(ReaderTest, TruncationAnywhereIsHandled) {
-    // Cut the image at every length: the reader must never read what is not there.
+    // Cut the image at every length: R 2 reads whole, in part or not at all,
+    // and nothing is ever counted that the file did not hold.
     const Bytes whole = writeDisk(plainDisk("", 2));
-    for (std::size_t length = 0; length <= whole.size(); length += 7) {
+    const std::size_t r2Data = DiskHeaderSize + 2 * SectorHeaderSize + 256;
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
         SCOPED_TRACE(length);
         openImage(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
         const bool wholeHeader = length >= static_cast<std::size_t>(DiskHeaderSize);
         ASSERT_EQ(reader.diskCount(), wholeHeader ? 1 : 0);
         if (wholeHeader) {
             ASSERT_TRUE(reader.selectDisk(0));
-            const std::int32_t got = read(0, 0, 0, 2);
-            EXPECT_LE(got, 256);
-            EXPECT_GE(got, 0);
+            const std::size_t expected = length < r2Data ? 0 : std::min<std::size_t>(256, length - r2Data);
+            ASSERT_EQ(read(0, 0, 0, 2), static_cast<std::int32_t>(expected));
         }
     }
 }

@@ -32,9 +32,7 @@ ScratchDir::~ScratchDir() {
 
 std::string ScratchDir::write(const std::string& name, const Bytes& bytes) const {
     const std::string target = file(name);
-    std::ofstream out(target, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
+    if (!saveBytes(target, bytes)) {
         throw std::runtime_error("cannot write " + target);
     }
     return target;

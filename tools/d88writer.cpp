@@ -1,9 +1,19 @@
 #include "tools/d88writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "image/d88layout.h"
+
+bool saveBytes(const std::string& path, const Bytes& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
 
 void putLE16(Bytes& bytes, std::size_t offset, std::uint16_t value) {
     bytes.at(offset) = static_cast<std::uint8_t>(value);

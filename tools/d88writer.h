@@ -48,6 +48,9 @@ std::vector<SectorRecord> formattedTrack(int slot, int sectorCount, int sizeCode
     return records;
 }
 
+// Writes `bytes` to the file at `path`, replacing it; false on any failure.
+bool saveBytes(const std::string& path, const Bytes& bytes);
+
 void putLE16(Bytes& bytes, std::size_t offset, std::uint16_t value);
 void putLE32(Bytes& bytes, std::size_t offset, std::uint32_t value);
 void append(Bytes& bytes, const Bytes& more);

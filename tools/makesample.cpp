@@ -32,13 +32,7 @@ int main(int argc, char* argv[]) {
         std::perror(argv[2]);
         return 1;
     }
-    std::FILE* file = std::fopen(argv[1], "wb");
-    if (file == nullptr) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    const bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
-    if (std::fclose(file) != 0 || !written) {
+    if (!saveBytes(argv[1], image)) {
         std::perror(argv[1]);
         return 1;
     }

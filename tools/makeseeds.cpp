@@ -8,15 +8,6 @@
 
 namespace {
 
-bool save(const std::string& path, const Bytes& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
 // Disk `letter` of `title` with only its first music track and the label.
 DiskLayout trimmed(int title, char letter) {
     DiskLayout disk = syntheticSeriesDisk(title, letter);
@@ -39,7 +30,7 @@ int main(int argc, char* argv[]) {
     for (int title = 1; title <= 2; ++title) {
         for (char letter : {'A', 'B', 'C', 'U'}) {
             const std::string name = "disk-" + std::to_string(title) + letter + ".d88";
-            saved = save(folder + "/" + name, writeDisk(trimmed(title, letter))) && saved;
+            saved = saveBytes(folder + "/" + name, writeDisk(trimmed(title, letter))) && saved;
         }
     }
     // Two disks back to back, the second with a track whose counts disagree.
@@ -49,7 +40,7 @@ int main(int argc, char* argv[]) {
         record.sectorCount = 40;
     }
     append(pair, writeDisk(odd));
-    saved = save(folder + "/two-disks.d88", pair) && saved;
+    saved = saveBytes(folder + "/two-disks.d88", pair) && saved;
     if (!saved) {
         std::perror(folder.c_str());
         return 1;
