@@ -1,7 +1,6 @@
 #include "image/d88image.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 namespace {
@@ -23,11 +22,13 @@ bool stepToNextRecord(std::int32_t& position, const SectorHeader& header) {
                    position);
 }
 
+// A disk size beyond reach: the disk extends over everything addressable.
 std::int32_t heldDiskSize(std::uint32_t field) {
     return static_cast<std::int32_t>(
         std::min<std::uint32_t>(field, static_cast<std::uint32_t>(MaxImagePosition)));
 }
 
+// A track offset beyond reach cannot start a track in the image: absent.
 std::int32_t heldTrackOffset(std::uint32_t field) {
     return field > static_cast<std::uint32_t>(MaxImagePosition) ? 0
                                                                  : static_cast<std::int32_t>(field);
