@@ -29,8 +29,9 @@
 #include "image/littleendian.h"
 
 constexpr std::int32_t MaxImagePosition = 0x7FFFFFFF;
-// Large enough for a few whole tracks of 16 x 256-byte sectors.
-constexpr std::size_t StreamBufferSize = 16384;
+// Seven whole tracks of 16 x 256-byte sectors (4,352 bytes each): the repeated
+// walks over a track, and the runs across neighbouring tracks, stay in memory.
+constexpr std::size_t StreamBufferSize = 32768;
 
 class D88Image {
 public:
