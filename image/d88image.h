@@ -111,5 +111,5 @@ private:
     std::int32_t trackOffsets_[TrackSlots] = {};
     std::int32_t mediaType_ = -1;
     char diskName_[DiskNameSize + 1] = {};
-    char streamBuffer_[StreamBufferSize];
+    char streamBuffer_[StreamBufferSize] = {};
 };
