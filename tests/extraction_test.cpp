@@ -203,4 +203,16 @@ TEST_F(ExtractionTest, UnwritableFileIsReportedAndTheRestWritten) {
     EXPECT_EQ(scratch.files(), want);
 }
 
+TEST_F(ExtractionTest, FullDiskIsReported) {
+    // Writes to /dev/full succeed into the stream's buffer and fail when it
+    // is flushed at close: the error must still be caught and reported.
+    std::filesystem::create_symlink("/dev/full", scratch.file("MUS102"));
+    const ToolRun run = runOn(image({syntheticSeriesDisk(1, 'A')}));
+    EXPECT_EQ(run.out, expectedText(wholeDisk(1, 'A').out));
+    const std::string prefix = expected::writeErrorPrefix("MUS102");
+    EXPECT_EQ(run.err.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_EQ(run.status, 1);
+}
+
 }  // namespace
