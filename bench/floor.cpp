@@ -39,7 +39,8 @@ int main(int argc, char* argv[]) {
         }
         std::printf("cutting ... %s\n", name.c_str());
         std::FILE* out = std::fopen(name.c_str(), "wb");
-        if (out == nullptr || std::fwrite(buffer, 1, filled, out) != filled || std::fclose(out) != 0) {
+        if (out == nullptr || std::fwrite(buffer, 1, filled, out) != filled ||
+            std::fclose(out) != 0) {
             std::perror(name.c_str());
             return 1;
         }

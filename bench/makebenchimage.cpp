@@ -18,7 +18,8 @@ constexpr int FullTracks = 80;
 
 int main(int argc, char* argv[]) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s DISKS IMAGE.d88 MANIFEST\n", argc > 0 ? argv[0] : "makebenchimage");
+        std::fprintf(stderr, "usage: %s DISKS IMAGE.d88 MANIFEST\n",
+                     argc > 0 ? argv[0] : "makebenchimage");
         return 2;
     }
     const int disks = std::atoi(argv[1]);

@@ -35,9 +35,10 @@ constexpr std::uint32_t NeverRead = 1;           // a present slot no one reads
 Bytes header(const std::vector<int>& readSlots) {
     Bytes h(HeaderSize, 0);
     // As a record: C 'W', H 'C' (no head is 0x43), count 0xFFFF, data size 0.
-    std::memcpy(h.data(), "WC--\xFF\xFF" "CASE", 10);
-    h[0x11] = 0xFF;                      // as a record: H 0xFF
-    putLE16(h, 0x14, 1);                 // as a record: count 1
+    const char name[] = "WC--\377\377CASE";
+    std::memcpy(h.data(), name, sizeof name - 1);
+    h[0x11] = 0xFF;       // as a record: H 0xFF
+    putLE16(h, 0x14, 1);  // as a record: count 1
     putLE32(h, diskSizeField(0), HeaderSize);
     for (int slot = 0; slot < 164; ++slot) {
         putLE32(h, trackTableField(0, slot), NeverRead);

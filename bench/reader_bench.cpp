@@ -16,7 +16,8 @@ class TrackImage {
 public:
     TrackImage() {
         DiskLayout disk;
-        disk.tracks[0] = formattedTrack(0, 16, 1, [](int r) { return Bytes(256, static_cast<std::uint8_t>(r)); });
+        disk.tracks[0] = formattedTrack(
+            0, 16, 1, [](int r) { return Bytes(256, static_cast<std::uint8_t>(r)); });
         const Bytes bytes = writeDisk(disk);
         path_ = "reader_bench.d88";
         std::FILE* file = std::fopen(path_.c_str(), "wb");

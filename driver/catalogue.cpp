@@ -5,6 +5,8 @@ namespace {
 // Every music file is one whole track: 16 sectors of 256 bytes from R 1.
 constexpr std::int32_t WholeTrack = 16 * 256;
 
+// One catalogue entry a line.
+// clang-format off
 const CatalogueEntry Title1DiskA[] = {
     {25, 1, WholeTrack},
     {26, 1, WholeTrack},
@@ -41,6 +43,8 @@ const CatalogueEntry Title2DiskB[] = {
     {17, 1, WholeTrack},
     {0, 0, 0},
 };
+
+// clang-format on
 
 const char DiskAMusicNames[] = "MUS1%02d";
 const char DiskBMusicNames[] = "MUS2%02d";

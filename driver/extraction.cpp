@@ -53,12 +53,13 @@ ExtractResult extractFile(const char* name, std::int32_t track, std::int32_t c, 
         std::fprintf(stderr, ShortRunWarningFormat, name, length, available);
     }
     return writeWholeFile(name, transferBuffer + skip, available) ? ExtractResult::Written
-                                                                 : ExtractResult::WriteFailed;
+                                                                  : ExtractResult::WriteFailed;
 }
 
 bool runExtractionPlan(const ExtractionPlan& plan) {
     bool everyFileWritten = true;
-    if (plan.cutsDriver && extractEntry(DriverFileName, DriverEntry) == ExtractResult::WriteFailed) {
+    if (plan.cutsDriver &&
+        extractEntry(DriverFileName, DriverEntry) == ExtractResult::WriteFailed) {
         everyFileWritten = false;
     }
     // Names come from the list position, so a skipped file leaves a gap.

@@ -8,8 +8,9 @@ const char TitleLabel[TitleCount][LabelTextLength + 1] = {
 };
 
 int recogniseTitle(const std::uint8_t* labelSector) {
+    const std::uint8_t* text = labelSector + LabelTextOffset;
     for (int title = 1; title <= TitleCount; ++title) {
-        if (std::memcmp(labelSector + LabelTextOffset, TitleLabel[title - 1], LabelTextLength) == 0) {
+        if (std::memcmp(text, TitleLabel[title - 1], LabelTextLength) == 0) {
             return title;
         }
     }

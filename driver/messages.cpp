@@ -1,5 +1,8 @@
 #include "driver/messages.h"
 
+// The texts stay as written: one message a line, byte escapes unbroken.
+// clang-format off
+
 namespace {
 
 struct RecognitionMessage {
@@ -59,3 +62,4 @@ const char ShortRunWarningFormat[] =
 const char WriteErrorFormat[] =
     "\x83\x47\x83\x89\x81\x5b" ": %s "
     "\x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1" ": %s\n";
+// clang-format on

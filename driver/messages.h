@@ -7,8 +7,8 @@
 // letter that is not announced.
 const char* recognitionMessage(int title, char letter);
 
-extern const char UsageFormat[];          // program name
+extern const char UsageFormat[];  // program name
 extern const char OpenFailureMessage[];
-extern const char CuttingFormat[];        // file name
+extern const char CuttingFormat[];          // file name
 extern const char ShortRunWarningFormat[];  // file name, bytes asked, bytes written
-extern const char WriteErrorFormat[];     // file name, the system's reason
+extern const char WriteErrorFormat[];       // file name, the system's reason

@@ -31,12 +31,14 @@ std::int32_t heldDiskSize(std::uint32_t field) {
 // A track offset beyond reach cannot start a track in the image: absent.
 std::int32_t heldTrackOffset(std::uint32_t field) {
     return field > static_cast<std::uint32_t>(MaxImagePosition) ? 0
-                                                                 : static_cast<std::int32_t>(field);
+                                                                : static_cast<std::int32_t>(field);
 }
 
 }  // namespace
 
-D88Image::~D88Image() { close(); }
+D88Image::~D88Image() {
+    close();
+}
 
 bool D88Image::open(const char* path) {
     if (path == nullptr) {
@@ -108,7 +110,8 @@ bool D88Image::selectDisk(std::int32_t index) {
         return false;
     }
     for (int t = 0; t < TrackSlots; ++t) {
-        trackOffsets_[t] = heldTrackOffset(readLE32(header + TrackTableOffset + t * TrackTableEntrySize));
+        trackOffsets_[t] =
+            heldTrackOffset(readLE32(header + TrackTableOffset + t * TrackTableEntrySize));
     }
     mediaType_ = header[MediaTypeOffset];
     currentDiskSize_ = heldDiskSize(readLE32(header + DiskSizeOffset));
@@ -151,8 +154,7 @@ std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32
     }
 }
 
-std::int32_t D88Image::listSectorIds(std::int32_t track, std::uint8_t* out,
-                                     std::int32_t capacity) {
+std::int32_t D88Image::listSectorIds(std::int32_t track, std::uint8_t* out, std::int32_t capacity) {
     constexpr std::int32_t IdSize = 4;
     std::int32_t position = 0;
     if (!startTrackWalk(track, position)) {

@@ -9,9 +9,8 @@ constexpr std::int32_t MaxRunSizeCode = 23;
 
 }  // namespace
 
-std::int32_t D88Image::readRun(std::int32_t track, std::int32_t c, std::int32_t h,
-                               std::int32_t r, std::int32_t n, std::uint8_t* dst,
-                               std::int32_t total) {
+std::int32_t D88Image::readRun(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                               std::int32_t n, std::uint8_t* dst, std::int32_t total) {
     if (n < 0 || n > MaxRunSizeCode) {
         return 0;
     }

@@ -68,8 +68,8 @@ TEST_F(CliTest, AnnouncesEveryTitleAndLetter) {
     for (int title = 1; title <= 2; ++title) {
         for (char letter : {'A', 'B', 'C', 'U'}) {
             SCOPED_TRACE(std::string(1, letter) + std::to_string(title));
-            const ToolRun run =
-                runOn(labelOnlyDisk(title == 1 ? SyntheticTitleLabel1 : SyntheticTitleLabel2, letter));
+            const ToolRun run = runOn(
+                labelOnlyDisk(title == 1 ? SyntheticTitleLabel1 : SyntheticTitleLabel2, letter));
             EXPECT_EQ(run.out, expectedText(recognised(title, letter)));
             EXPECT_EQ(run.err, "");
             EXPECT_EQ(run.status, 0);

@@ -10,7 +10,9 @@
 
 namespace {
 
-Bytes filled(std::size_t size, std::uint8_t value) { return Bytes(size, value); }
+Bytes filled(std::size_t size, std::uint8_t value) {
+    return Bytes(size, value);
+}
 
 SectorRecord record(int c, int h, int r, int n, Bytes data) {
     SectorRecord rec;
@@ -27,7 +29,8 @@ SectorRecord record(int c, int h, int r, int n, Bytes data) {
 DiskLayout plainDisk(const std::string& name = "DISK", int sectors = 4) {
     DiskLayout disk;
     disk.name = name;
-    disk.tracks[0] = formattedTrack(0, sectors, 1, [](int r) { return filled(256, static_cast<std::uint8_t>(r)); });
+    disk.tracks[0] = formattedTrack(
+        0, sectors, 1, [](int r) { return filled(256, static_cast<std::uint8_t>(r)); });
     return disk;
 }
 
@@ -119,22 +122,41 @@ Bytes withDiskSizes(std::uint32_t first, std::uint32_t second) {
 }
 
 // Where the second disk of disksInARow starts.
-std::uint32_t secondDisk() { return static_cast<std::uint32_t>(disksInARow(1).size()); }
+std::uint32_t secondDisk() {
+    return static_cast<std::uint32_t>(disksInARow(1).size());
+}
 
 const DirectoryCase DirectoryCases[] = {
     {"empty file", [] { return Bytes{}; }, 0},
     {"shorter than a header", [] { return Bytes(687, 0); }, 0},
     {"one disk, size equal to the file", [] { return disksInARow(1); }, 1},
     {"trailing bytes shorter than a header",
-     [] { Bytes b = disksInARow(1); append(b, Bytes(687, 0xFF)); return b; }, 1},
+     [] {
+         Bytes b = disksInARow(1);
+         append(b, Bytes(687, 0xFF));
+         return b;
+     },
+     1},
     {"trailing bytes as long as a header count as a disk",
-     [] { Bytes b = disksInARow(1); append(b, Bytes(688, 0xFF)); return b; }, 2},
+     [] {
+         Bytes b = disksInARow(1);
+         append(b, Bytes(688, 0xFF));
+         return b;
+     },
+     2},
     {"three disks", [] { return disksInARow(3); }, 3},
     {"more than 64 disks", [] { return disksInARow(70); }, 64},
     {"a disk size of 0 counts the first disk 64 times",
-     [] { Bytes b = disksInARow(2); putLE32(b, diskSizeField(0), 0); return b; }, 64},
-    {"a disk size of 0xFFFFFFF0 points out of reach", [] { return withDiskSizes(0xFFFFFFF0u, 0); }, 1},
-    {"a disk size of 0x80000000 points out of reach", [] { return withDiskSizes(0x80000000u, 0); }, 1},
+     [] {
+         Bytes b = disksInARow(2);
+         putLE32(b, diskSizeField(0), 0);
+         return b;
+     },
+     64},
+    {"a disk size of 0xFFFFFFF0 points out of reach", [] { return withDiskSizes(0xFFFFFFF0u, 0); },
+     1},
+    {"a disk size of 0x80000000 points out of reach", [] { return withDiskSizes(0x80000000u, 0); },
+     1},
     // The sum wraps to 0 in 32 bits, which would read disk 0 again and again.
     {"sizes whose sum wraps around 2^32",
      [] { return withDiskSizes(secondDisk(), 0u - secondDisk()); }, 2},
@@ -280,7 +302,8 @@ TEST_F(ReaderTest, ReadSectorWalkRules) {
     };
     const WalkCase cases[] = {
         {"two records with one address: the first wins",
-         {record(0, 0, 1, 1, filled(256, 1)), record(0, 0, 2, 1, filled(100, 2)), record(0, 0, 2, 1, filled(256, 2))},
+         {record(0, 0, 1, 1, filled(256, 1)), record(0, 0, 2, 1, filled(100, 2)),
+          record(0, 0, 2, 1, filled(256, 2))},
          100},
         {"a count of 0 ends the walk even on a match",
          {record(0, 0, 1, 1, filled(256, 1)), counted(record(0, 0, 2, 1, filled(256, 2)), 0)},
@@ -289,12 +312,11 @@ TEST_F(ReaderTest, ReadSectorWalkRules) {
          {counted(record(0, 0, 1, 1, filled(256, 1)), 1), record(0, 0, 2, 1, filled(256, 2))},
          0},
         {"counts that never end the walk read on into the following bytes",
-         {counted(record(0, 0, 1, 1, filled(256, 1)), 9), counted(record(0, 0, 3, 1, filled(256, 3)), 9),
+         {counted(record(0, 0, 1, 1, filled(256, 1)), 9),
+          counted(record(0, 0, 3, 1, filled(256, 3)), 9),
           counted(record(0, 0, 2, 1, filled(64, 2)), 9)},
          64},
-        {"a data size of 0 matches and copies nothing",
-         {record(0, 0, 2, 1, Bytes{})},
-         0},
+        {"a data size of 0 matches and copies nothing", {record(0, 0, 2, 1, Bytes{})}, 0},
     };
     for (const WalkCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -371,7 +393,8 @@ TEST_F(ReaderTest, TruncationAnywhereIsHandled) {
         ASSERT_EQ(reader.diskCount(), wholeHeader ? 1 : 0);
         if (wholeHeader) {
             ASSERT_TRUE(reader.selectDisk(0));
-            const std::size_t expected = length < r2Data ? 0 : std::min<std::size_t>(256, length - r2Data);
+            const std::size_t expected =
+                length < r2Data ? 0 : std::min<std::size_t>(256, length - r2Data);
             ASSERT_EQ(read(0, 0, 0, 2), static_cast<std::int32_t>(expected));
         }
     }

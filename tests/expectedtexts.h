@@ -7,10 +7,13 @@
 namespace expected {
 
 const std::string Title1 = "\x83\x67\x83\x8b\x83\x94\x83\x40\x83\x6a\x83\x4e";  // トルヴァニク
-const std::string Title2 = Title1 + "II";                                         // トルヴァニクII
-const std::string GameDisk = "\x83\x51\x81\x5b\x83\x80\x83\x66\x83\x42\x83\x58\x83\x4e";  // ゲームディスク
-const std::string UserDisk = "\x83\x86\x81\x5b\x83\x55\x81\x5b\x83\x66\x83\x42\x83\x58\x83\x4e";  // ユーザーディスク
-const std::string Recognised = "\x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd";  // を認識しました
+const std::string Title2 = Title1 + "II";  // トルヴァニクII
+const std::string GameDisk =
+    "\x83\x51\x81\x5b\x83\x80\x83\x66\x83\x42\x83\x58\x83\x4e";  // ゲームディスク
+const std::string UserDisk =
+    "\x83\x86\x81\x5b\x83\x55\x81\x5b\x83\x66\x83\x42\x83\x58\x83\x4e";  // ユーザーディスク
+const std::string Recognised =
+    "\x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd";  // を認識しました
 
 // ファイルをオープンできません.
 const std::string OpenFailure =
@@ -22,7 +25,9 @@ inline std::string recognised(int title, char letter) {
     return (title == 1 ? Title1 : Title2) + " : " + disk + Recognised + ". \n";
 }
 
-inline std::string cutting(const std::string& name) { return "cutting ... " + name + "\n"; }
+inline std::string cutting(const std::string& name) {
+    return "cutting ... " + name + "\n";
+}
 
 // "警告: %s は %d バイト中 %d バイトしか読めませんでした.\n"
 inline std::string shortRun(const std::string& name, int asked, int written) {

@@ -1,12 +1,11 @@
 // extractFile called directly, for the requests the catalogue never makes.
 
-#include "driver/extraction.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>
 
+#include "driver/extraction.h"
 #include "driver/programstate.h"
 #include "tests/scratchdir.h"
 #include "tools/syntheticseries.h"
@@ -16,7 +15,8 @@ namespace {
 class ExtractFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(image.open(scratch.write(".disk.d88", writeDisk(syntheticSeriesDisk(2, 'B'))).c_str()));
+        ASSERT_TRUE(
+            image.open(scratch.write(".disk.d88", writeDisk(syntheticSeriesDisk(2, 'B'))).c_str()));
         ASSERT_TRUE(image.selectDisk(0));
         image.setSectorRange(1, 16);
         ASSERT_EQ(chdir(scratch.path().c_str()), 0);
@@ -33,7 +33,8 @@ TEST_F(ExtractFileTest, RefusesRequestsOutsideTheTransferBuffer) {
         std::int32_t skip, length;
     };
     const Request refused[] = {
-        {-1, 256}, {0, -1}, {0, TransferBufferSize + 1}, {TransferBufferSize, 1}, {INT_MAX, 1}, {1, INT_MAX},
+        {-1, 256},    {0, -1},      {0, TransferBufferSize + 1}, {TransferBufferSize, 1},
+        {INT_MAX, 1}, {1, INT_MAX},
     };
     testing::internal::CaptureStdout();
     for (const Request& r : refused) {

@@ -139,13 +139,29 @@ TEST_F(ExtractionTest, MissingDataLeavesGapsWithoutShiftingNames) {
         std::vector<std::string> absent;
     };
     const Gap cases[] = {
-        {"title 1 disk A without slot 25", 1, 'A', [](DiskLayout& d) { d.tracks.erase(25); }, {"MUS100"}},
-        {"title 2 disk B without slots 4 and 13", 2, 'B',
-         [](DiskLayout& d) { d.tracks.erase(4); d.tracks.erase(13); }, {"MUS200", "MUS206"}},
-        {"disk A without R 2 in track 0", 2, 'A',
-         [](DiskLayout& d) { d.tracks[0].erase(d.tracks[0].begin() + 1); }, {"DRIVER"}},
-        {"a music track that starts without R 1", 1, 'B',
-         [](DiskLayout& d) { d.tracks[7].erase(d.tracks[7].begin()); }, {"MUS201"}},
+        {"title 1 disk A without slot 25",
+         1,
+         'A',
+         [](DiskLayout& d) { d.tracks.erase(25); },
+         {"MUS100"}},
+        {"title 2 disk B without slots 4 and 13",
+         2,
+         'B',
+         [](DiskLayout& d) {
+             d.tracks.erase(4);
+             d.tracks.erase(13);
+         },
+         {"MUS200", "MUS206"}},
+        {"disk A without R 2 in track 0",
+         2,
+         'A',
+         [](DiskLayout& d) { d.tracks[0].erase(d.tracks[0].begin() + 1); },
+         {"DRIVER"}},
+        {"a music track that starts without R 1",
+         1,
+         'B',
+         [](DiskLayout& d) { d.tracks[7].erase(d.tracks[7].begin()); },
+         {"MUS201"}},
     };
     for (const Gap& c : cases) {
         SCOPED_TRACE(c.what);

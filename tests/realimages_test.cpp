@@ -25,7 +25,9 @@ const RealImage RealImages[] = {
     {"x1-sos-sword-test-2d.d88", "", 1, 16, 80},
 };
 
-std::filesystem::path realImage(const char* file) { return std::filesystem::path(REAL_IMAGES_DIR) / file; }
+std::filesystem::path realImage(const char* file) {
+    return std::filesystem::path(REAL_IMAGES_DIR) / file;
+}
 
 void expectDisk(D88Image& reader, const RealImage& real) {
     EXPECT_STREQ(reader.diskName(), real.name);
@@ -35,7 +37,8 @@ void expectDisk(D88Image& reader, const RealImage& real) {
     ASSERT_EQ(reader.listSectorIds(0, ids.data(), 256), 4 * real.sectorsPerTrack);
     for (int i = 0; i < real.sectorsPerTrack; ++i) {
         const Bytes id(ids.begin() + 4 * i, ids.begin() + 4 * i + 4);
-        EXPECT_EQ(id, (Bytes{0, 0, static_cast<std::uint8_t>(i + 1), static_cast<std::uint8_t>(real.sizeCode)}));
+        EXPECT_EQ(id, (Bytes{0, 0, static_cast<std::uint8_t>(i + 1),
+                             static_cast<std::uint8_t>(real.sizeCode)}));
     }
     // Last track: C = (tracks - 1) / 2 on head 1.
     const int last = real.tracks - 1;
@@ -47,7 +50,8 @@ void expectDisk(D88Image& reader, const RealImage& real) {
     const std::int32_t sectorSize = 128 << real.sizeCode;
     Bytes sector(static_cast<std::size_t>(sectorSize));
     EXPECT_EQ(reader.readSector(0, 0, 0, 1, real.sizeCode, sector.data(), sectorSize), sectorSize);
-    EXPECT_EQ(reader.readSector(0, 0, 0, 1, real.sizeCode == 1 ? 3 : 1, sector.data(), sectorSize), 0);
+    EXPECT_EQ(reader.readSector(0, 0, 0, 1, real.sizeCode == 1 ? 3 : 1, sector.data(), sectorSize),
+              0);
 }
 
 class RealImageTest : public testing::Test {

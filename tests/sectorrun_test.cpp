@@ -8,7 +8,9 @@ namespace {
 
 // Sector R of slot t holds 256 bytes of the value t * 16 + R (mod 256), so
 // every byte of a run tells where it came from.
-std::uint8_t mark(int slot, int r) { return static_cast<std::uint8_t>(slot * 16 + r); }
+std::uint8_t mark(int slot, int r) {
+    return static_cast<std::uint8_t>(slot * 16 + r);
+}
 
 DiskLayout formattedDisk(int slots, int sectors = 16) {
     DiskLayout disk;
@@ -88,15 +90,17 @@ TEST_F(SectorRunTest, EndsEarlyWithTheWholePiecesBeforeAFault) {
         std::int32_t track, c, h, r, total, expected;
     };
     const EarlyEnd cases[] = {
-        {"missing third sector",
-         [](DiskLayout& d) { d.tracks[0].erase(d.tracks[0].begin() + 2); }, 0, 0, 0, 1, 1024, 512},
-        {"sector shorter than the piece",
-         [](DiskLayout& d) { d.tracks[0][1].data.resize(255); }, 0, 0, 0, 1, 1024, 256},
-        {"absent next track",
-         [](DiskLayout& d) { d.tracks.erase(1); }, 0, 0, 0, 15, 1024, 512},
+        {"missing third sector", [](DiskLayout& d) { d.tracks[0].erase(d.tracks[0].begin() + 2); },
+         0, 0, 0, 1, 1024, 512},
+        {"sector shorter than the piece", [](DiskLayout& d) { d.tracks[0][1].data.resize(255); }, 0,
+         0, 0, 1, 1024, 256},
+        {"absent next track", [](DiskLayout& d) { d.tracks.erase(1); }, 0, 0, 0, 15, 1024, 512},
         {"end of the track table", [](DiskLayout&) {}, 163, 81, 1, 16, 1024, 256},
         {"a run that starts above the last sector counts up until one is missing",
-         [](DiskLayout& d) { d.tracks[0].push_back(d.tracks[0].back()); d.tracks[0].back().r = 17; },
+         [](DiskLayout& d) {
+             d.tracks[0].push_back(d.tracks[0].back());
+             d.tracks[0].back().r = 17;
+         },
          0, 0, 0, 17, 1024, 256},
         {"total of 0", [](DiskLayout&) {}, 0, 0, 0, 1, 0, 0},
         {"negative total", [](DiskLayout&) {}, 0, 0, 0, 1, -256, 0},
@@ -104,7 +108,8 @@ TEST_F(SectorRunTest, EndsEarlyWithTheWholePiecesBeforeAFault) {
     for (const EarlyEnd& c : cases) {
         SCOPED_TRACE(c.what);
         DiskLayout disk = formattedDisk(2);
-        disk.tracks[163] = formattedTrack(163, 16, 1, [](int r) { return Bytes(256, mark(163, r)); });
+        disk.tracks[163] =
+            formattedTrack(163, 16, 1, [](int r) { return Bytes(256, mark(163, r)); });
         c.damage(disk);
         use(disk);
         EXPECT_EQ(run(c.track, c.c, c.h, c.r, c.total), c.expected);

@@ -24,9 +24,13 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
-std::string programPath() { return environment("TOLVCUT_PROGRAM", TOLVCUT_PROGRAM); }
+std::string programPath() {
+    return environment("TOLVCUT_PROGRAM", TOLVCUT_PROGRAM);
+}
 
-std::string programArgv0() { return environment("TOLVCUT_ARGV0", programPath().c_str()); }
+std::string programArgv0() {
+    return environment("TOLVCUT_ARGV0", programPath().c_str());
+}
 
 std::string expectedText(const std::string& text) {
     if (environment("TOLVCUT_NEWLINE", "lf") != "crlf") {

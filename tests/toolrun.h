@@ -3,8 +3,9 @@
 //
 // The program is TOLVCUT_PROGRAM from the environment, else the one this
 // build made; TOLVCUT_LAUNCHER, when set, is the command that runs it ("wine"
-// for the Windows build, "valgrind --error-exitcode=99" for memcheck). TOLVCUT_NEWLINE=crlf says that the program's text streams
-// end lines with CR LF, and `expectedText` turns an expected "\n" into that.
+// for the Windows build, "valgrind --error-exitcode=99" for memcheck). TOLVCUT_NEWLINE=crlf says
+// that the program's text streams end lines with CR LF, and `expectedText` turns an expected "\n"
+// into that.
 
 #include <string>
 #include <vector>

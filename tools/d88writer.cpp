@@ -25,9 +25,13 @@ void putLE32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
     putLE16(bytes, offset + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
-void append(Bytes& bytes, const Bytes& more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
+void append(Bytes& bytes, const Bytes& more) {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+}
 
-std::size_t diskSizeField(std::size_t diskStart) { return diskStart + DiskSizeOffset; }
+std::size_t diskSizeField(std::size_t diskStart) {
+    return diskStart + DiskSizeOffset;
+}
 
 std::size_t trackTableField(std::size_t diskStart, int slot) {
     return diskStart + TrackTableOffset + TrackTableEntrySize * static_cast<std::size_t>(slot);
@@ -35,7 +39,8 @@ std::size_t trackTableField(std::size_t diskStart, int slot) {
 
 Bytes writeDisk(const DiskLayout& disk) {
     Bytes bytes(DiskHeaderSize, 0);
-    std::copy_n(disk.name.begin(), std::min<std::size_t>(disk.name.size(), DiskNameSize), bytes.begin());
+    std::copy_n(disk.name.begin(), std::min<std::size_t>(disk.name.size(), DiskNameSize),
+                bytes.begin());
     bytes[MediaTypeOffset] = disk.mediaType;
     for (const auto& [slot, records] : disk.tracks) {
         if (slot < 0 || slot >= TrackSlots) {
@@ -48,10 +53,10 @@ Bytes writeDisk(const DiskLayout& disk) {
             header[1] = record.h;
             header[2] = record.r;
             header[3] = record.n;
-            const int count = record.sectorCount >= 0 ? record.sectorCount
-                                                      : static_cast<int>(records.size());
-            const int size = record.dataSize >= 0 ? record.dataSize
-                                                  : static_cast<int>(record.data.size());
+            const int count =
+                record.sectorCount >= 0 ? record.sectorCount : static_cast<int>(records.size());
+            const int size =
+                record.dataSize >= 0 ? record.dataSize : static_cast<int>(record.data.size());
             putLE16(header, SectorCountOffset, static_cast<std::uint16_t>(count));
             putLE16(header, DataSizeOffset, static_cast<std::uint16_t>(size));
             append(bytes, header);

@@ -10,7 +10,8 @@
 
 int main(int argc, char* argv[]) {
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s OUTPUT.d88 [MANIFEST]\n", argc > 0 ? argv[0] : "makesample");
+        std::fprintf(stderr, "usage: %s OUTPUT.d88 [MANIFEST]\n",
+                     argc > 0 ? argv[0] : "makesample");
         return 2;
     }
     std::FILE* manifest = argc == 3 ? std::fopen(argv[2], "w") : nullptr;

@@ -26,7 +26,8 @@ void listFile(std::FILE* manifest, const std::string& name, const DiskLayout& di
               std::size_t diskStart, int slot, int firstR, int sectors) {
     std::fprintf(manifest, "%s", name.c_str());
     for (int r = firstR; r < firstR + sectors; ++r) {
-        std::fprintf(manifest, " %zu %d", dataOffset(disk, diskStart, slot, r), SyntheticSectorSize);
+        std::fprintf(manifest, " %zu %d", dataOffset(disk, diskStart, slot, r),
+                     SyntheticSectorSize);
     }
     std::fprintf(manifest, "\n");
 }
@@ -41,8 +42,8 @@ void writeManifest(std::FILE* manifest, const DiskLayout& disk, std::size_t disk
     const std::vector<int>& slots = syntheticMusicSlots(title, letter);
     for (std::size_t j = 0; j < slots.size(); ++j) {
         const std::string number = std::to_string(j);
-        const std::string name = std::string("MUS") + (letter == 'A' ? '1' : '2') +
-                                 (j < 10 ? "0" : "") + number;
+        const std::string name =
+            std::string("MUS") + (letter == 'A' ? '1' : '2') + (j < 10 ? "0" : "") + number;
         listFile(manifest, name, disk, diskStart, slots[j], 1, SyntheticSectorsPerTrack);
     }
 }

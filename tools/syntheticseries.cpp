@@ -36,8 +36,8 @@ Bytes syntheticSector(int title, char letter, int slot, int r) {
         sector[i] = static_cast<std::uint8_t>(static_cast<std::size_t>(slot * 16 + r) + i);
     }
     char tag[32];
-    const int length = std::snprintf(tag, sizeof tag, "T%d%c slot %03d R %02d ", title, letter,
-                                     slot, r);
+    const int length =
+        std::snprintf(tag, sizeof tag, "T%d%c slot %03d R %02d ", title, letter, slot, r);
     std::memcpy(sector.data(), tag, static_cast<std::size_t>(length));
     return sector;
 }
