@@ -26,12 +26,7 @@ Bytes labelOnlyDisk(const char* label, char letter) {
 
 class CliTest : public testing::Test {
 protected:
-    ToolRun runOn(const Bytes& image) {
-        scratch.write("image.d88", image);
-        ToolRun run = runTolvcut({"image.d88"}, scratch.path().string());
-        std::filesystem::remove(scratch.file("image.d88"));
-        return run;
-    }
+    ToolRun runOn(const Bytes& image) { return runOnImage(scratch, image); }
 
     void expectSilentSuccess(const ToolRun& run) {
         EXPECT_EQ(run.out, "");

@@ -45,12 +45,7 @@ Expectation wholeDisk(int title, char letter) {
 
 class ExtractionTest : public testing::Test {
 protected:
-    ToolRun runOn(const Bytes& image) {
-        scratch.write(".image.d88", image);
-        ToolRun run = runTolvcut({".image.d88"}, scratch.path().string());
-        std::filesystem::remove(scratch.file(".image.d88"));
-        return run;
-    }
+    ToolRun runOn(const Bytes& image) { return runOnImage(scratch, image); }
 
     static Bytes image(const std::vector<DiskLayout>& disks) {
         Bytes bytes;

@@ -91,3 +91,11 @@ ToolRun runTolvcut(const std::vector<std::string>& arguments, const std::string&
     ::unlink(errPath.c_str());
     return run;
 }
+
+ToolRun runOnImage(const ScratchDir& folder, const Bytes& image) {
+    const std::string name = ".image.d88";
+    folder.write(name, image);
+    ToolRun run = runTolvcut({name}, folder.path().string());
+    ::unlink(folder.file(name).c_str());
+    return run;
+}

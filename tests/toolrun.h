@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratchdir.h"
+
 struct ToolRun {
     std::string out;
     std::string err;
@@ -18,6 +20,10 @@ struct ToolRun {
 
 // Runs the program with `arguments` in the folder `workDir`.
 ToolRun runTolvcut(const std::vector<std::string>& arguments, const std::string& workDir);
+
+// Writes `image` into the folder under a hidden name, runs the program on it
+// there and removes it again, so that the folder holds only what it wrote.
+ToolRun runOnImage(const ScratchDir& folder, const Bytes& image);
 
 // The program the tests start, and what it finds in argv[0] (TOLVCUT_ARGV0
 // when set: Windows passes a drive path).
