@@ -22,25 +22,24 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/d88layout.h"
 #include "tools/syntheticseries.h"
 
 namespace {
 
-constexpr int Disks = 64;
-constexpr std::size_t HeaderSize = 688;
-constexpr std::size_t RecordSize = 16;
-constexpr std::uint32_t WalkStart = HeaderSize;  // = the disk size
-constexpr std::uint32_t NeverRead = 1;           // a present slot no one reads
+constexpr int Disks = MaxDisks;
+constexpr std::uint32_t WalkStart = DiskHeaderSize;  // = the disk size
+constexpr std::uint32_t NeverRead = 1;               // a present slot no one reads
 
 Bytes header(const std::vector<int>& readSlots) {
-    Bytes h(HeaderSize, 0);
+    Bytes h(DiskHeaderSize, 0);
     // As a record: C 'W', H 'C' (no head is 0x43), count 0xFFFF, data size 0.
     const char name[] = "WC--\377\377CASE";
     std::memcpy(h.data(), name, sizeof name - 1);
     h[0x11] = 0xFF;       // as a record: H 0xFF
     putLE16(h, 0x14, 1);  // as a record: count 1
-    putLE32(h, diskSizeField(0), HeaderSize);
-    for (int slot = 0; slot < 164; ++slot) {
+    putLE32(h, diskSizeField(0), DiskHeaderSize);
+    for (int slot = 0; slot < TrackSlots; ++slot) {
         putLE32(h, trackTableField(0, slot), NeverRead);
     }
     putLE32(h, trackTableField(0, 0), WalkStart);
@@ -50,16 +49,16 @@ Bytes header(const std::vector<int>& readSlots) {
     return h;
 }
 
-Bytes record(int c, int h, int r, int n, int count, const Bytes& data) {
-    Bytes rec(RecordSize, 0);
-    rec[0] = static_cast<std::uint8_t>(c);
-    rec[1] = static_cast<std::uint8_t>(h);
-    rec[2] = static_cast<std::uint8_t>(r);
-    rec[3] = static_cast<std::uint8_t>(n);
-    putLE16(rec, 4, static_cast<std::uint16_t>(count));
-    putLE16(rec, 14, static_cast<std::uint16_t>(data.size()));
-    append(rec, data);
-    return rec;
+// A record whose count is `count`.
+Bytes record(int c, int h, int r, int n, int count, Bytes data) {
+    SectorRecord rec;
+    rec.c = static_cast<std::uint8_t>(c);
+    rec.h = static_cast<std::uint8_t>(h);
+    rec.r = static_cast<std::uint8_t>(r);
+    rec.n = static_cast<std::uint8_t>(n);
+    rec.sectorCount = count;
+    rec.data = std::move(data);
+    return writeRecord(rec, 0);
 }
 
 }  // namespace
@@ -78,8 +77,8 @@ int main(int argc, char* argv[]) {
             append(targets, record(slot >> 1, slot & 1, r, 1, 1, syntheticSector(2, 'B', slot, r)));
         }
     }
-    const std::size_t fixed = Disks * HeaderSize + targets.size();
-    const std::size_t tailRecords = wanted > fixed ? (wanted - fixed) / RecordSize : 0;
+    const std::size_t fixed = Disks * std::size_t{DiskHeaderSize} + targets.size();
+    const std::size_t tailRecords = wanted > fixed ? (wanted - fixed) / SectorHeaderSize : 0;
 
     std::FILE* file = std::fopen(argv[2], "wb");
     if (file == nullptr) {
@@ -103,6 +102,7 @@ int main(int argc, char* argv[]) {
         std::perror(argv[2]);
         return 1;
     }
-    std::printf("%zu tail records, %zu bytes\n", tailRecords, fixed + tailRecords * RecordSize);
+    std::printf("%zu tail records, %zu bytes\n", tailRecords,
+                fixed + tailRecords * SectorHeaderSize);
     return 0;
 }

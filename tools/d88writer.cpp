@@ -37,6 +37,23 @@ std::size_t trackTableField(std::size_t diskStart, int slot) {
     return diskStart + TrackTableOffset + TrackTableEntrySize * static_cast<std::size_t>(slot);
 }
 
+Bytes writeRecord(const SectorRecord& record, std::size_t recordsInTrack) {
+    Bytes bytes;
+    bytes.reserve(SectorHeaderSize + record.data.size());
+    bytes.resize(SectorHeaderSize, 0);
+    bytes[0] = record.c;
+    bytes[1] = record.h;
+    bytes[2] = record.r;
+    bytes[3] = record.n;
+    const int count =
+        record.sectorCount >= 0 ? record.sectorCount : static_cast<int>(recordsInTrack);
+    const int size = record.dataSize >= 0 ? record.dataSize : static_cast<int>(record.data.size());
+    putLE16(bytes, SectorCountOffset, static_cast<std::uint16_t>(count));
+    putLE16(bytes, DataSizeOffset, static_cast<std::uint16_t>(size));
+    append(bytes, record.data);
+    return bytes;
+}
+
 Bytes writeDisk(const DiskLayout& disk) {
     Bytes bytes(DiskHeaderSize, 0);
     std::copy_n(disk.name.begin(), std::min<std::size_t>(disk.name.size(), DiskNameSize),
@@ -48,19 +65,7 @@ Bytes writeDisk(const DiskLayout& disk) {
         }
         putLE32(bytes, trackTableField(0, slot), static_cast<std::uint32_t>(bytes.size()));
         for (const SectorRecord& record : records) {
-            Bytes header(SectorHeaderSize, 0);
-            header[0] = record.c;
-            header[1] = record.h;
-            header[2] = record.r;
-            header[3] = record.n;
-            const int count =
-                record.sectorCount >= 0 ? record.sectorCount : static_cast<int>(records.size());
-            const int size =
-                record.dataSize >= 0 ? record.dataSize : static_cast<int>(record.data.size());
-            putLE16(header, SectorCountOffset, static_cast<std::uint16_t>(count));
-            putLE16(header, DataSizeOffset, static_cast<std::uint16_t>(size));
-            append(bytes, header);
-            append(bytes, record.data);
+            append(bytes, writeRecord(record, records.size()));
         }
     }
     putLE32(bytes, DiskSizeOffset, static_cast<std::uint32_t>(bytes.size()));

@@ -31,6 +31,10 @@ struct DiskLayout {
 // One disk: header, then the tracks in slot order, each record after the last.
 Bytes writeDisk(const DiskLayout& disk);
 
+// One sector record, header and data, as stored in a track of
+// `recordsInTrack` records (the count a record repeats unless it says other).
+Bytes writeRecord(const SectorRecord& record, std::size_t recordsInTrack);
+
 // A formatted track of slot `slot`: C = slot >> 1, H = slot & 1, R = 1 ..
 // sectorCount, each sector `sectorSize` bytes of `fill(r)`'s choosing.
 template <typename Fill>
