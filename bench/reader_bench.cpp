@@ -18,14 +18,9 @@ public:
         DiskLayout disk;
         disk.tracks[0] = formattedTrack(
             0, 16, 1, [](int r) { return Bytes(256, static_cast<std::uint8_t>(r)); });
-        const Bytes bytes = writeDisk(disk);
         path_ = "reader_bench.d88";
-        std::FILE* file = std::fopen(path_.c_str(), "wb");
-        if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
-            std::fclose(file) != 0) {
-            std::abort();
-        }
-        if (!reader.open(path_.c_str()) || !reader.selectDisk(0)) {
+        if (!saveBytes(path_, writeDisk(disk)) || !reader.open(path_.c_str()) ||
+            !reader.selectDisk(0)) {
             std::abort();
         }
     }
