@@ -25,6 +25,8 @@
 #include "image/d88layout.h"
 #include "tools/syntheticseries.h"
 
+using namespace d88;
+
 namespace {
 
 constexpr int Disks = MaxDisks;

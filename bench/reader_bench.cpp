@@ -10,6 +10,8 @@
 #include "image/d88image.h"
 #include "tools/d88writer.h"
 
+using namespace d88;
+
 namespace {
 
 class TrackImage {

@@ -29,9 +29,10 @@ bool writeWholeFile(const char* name, const std::uint8_t* bytes, std::int32_t si
     return written;
 }
 
-ExtractResult extractEntry(const char* name, const CatalogueEntry& entry) {
-    return extractFile(name, entry.trackSlot, entry.trackSlot >> 1, entry.trackSlot & 1,
-                       entry.firstSector, CatalogueSizeCode, 0, entry.length);
+ExtractResult extractPlannedFile(const series::PlannedFile& file) {
+    const series::SectorAddress first = series::firstSectorOf(file.entry);
+    return extractFile(file.name, first.track, first.c, first.h, first.r, first.n, 0,
+                       file.entry.length);
 }
 
 }  // namespace
@@ -56,17 +57,12 @@ ExtractResult extractFile(const char* name, std::int32_t track, std::int32_t c, 
                                                                   : ExtractResult::WriteFailed;
 }
 
-bool runExtractionPlan(const ExtractionPlan& plan) {
+bool runExtractionPlan(const series::ExtractionPlan& plan) {
+    series::PlannedFile files[series::MaxPlannedFiles];
+    const int count = series::listPlannedFiles(plan, files);
     bool everyFileWritten = true;
-    if (plan.cutsDriver &&
-        extractEntry(DriverFileName, DriverEntry) == ExtractResult::WriteFailed) {
-        everyFileWritten = false;
-    }
-    // Names come from the list position, so a skipped file leaves a gap.
-    for (int j = 0; plan.music[j].trackSlot != 0; ++j) {
-        char name[16];
-        std::snprintf(name, sizeof name, plan.musicNamePattern, j);
-        if (extractEntry(name, plan.music[j]) == ExtractResult::WriteFailed) {
+    for (int i = 0; i < count; ++i) {
+        if (extractPlannedFile(files[i]) == ExtractResult::WriteFailed) {
             everyFileWritten = false;
         }
     }

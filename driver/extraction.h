@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/catalogue.h"
+#include "series/catalogue.h"
 
 enum class ExtractResult {
     Skipped,      // nothing was read (or the request was refused): no output at all
@@ -22,4 +22,4 @@ ExtractResult extractFile(const char* name, std::int32_t track, std::int32_t c, 
 
 // Runs a disk's plan: the driver if it has one, then every music file.
 // Returns false when any file could not be written.
-bool runExtractionPlan(const ExtractionPlan& plan);
+bool runExtractionPlan(const series::ExtractionPlan& plan);

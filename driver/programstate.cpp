@@ -1,4 +1,4 @@
 #include "driver/programstate.h"
 
-D88Image image;
+d88::D88Image image;
 std::uint8_t transferBuffer[TransferBufferSize];

@@ -9,5 +9,5 @@
 
 constexpr std::int32_t TransferBufferSize = 0x50000;
 
-extern D88Image image;
+extern d88::D88Image image;
 extern std::uint8_t transferBuffer[TransferBufferSize];

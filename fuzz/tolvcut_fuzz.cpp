@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/catalogue.h"
 #include "driver/diskwalk.h"
 #include "driver/extraction.h"
 #include "driver/programstate.h"
+#include "series/catalogue.h"
 
 namespace {
 
@@ -63,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)image.mediaType();
         for (int title = 1; title <= 2; ++title) {
             for (char letter : {'A', 'B'}) {
-                runExtractionPlan(*extractionPlan(title, letter));
+                runExtractionPlan(*series::extractionPlan(title, letter));
             }
         }
         std::uint8_t ids[4 * 256];
-        for (int track = -1; track <= TrackSlots; ++track) {
+        for (int track = -1; track <= d88::TrackSlots; ++track) {
             image.listSectorIds(track, ids, sizeof ids);
         }
     }

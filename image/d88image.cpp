@@ -1,7 +1,11 @@
 #include "image/d88image.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
+
+namespace d88 {
 
 namespace {
 
@@ -17,21 +21,14 @@ bool advance(std::int32_t base, std::uint32_t distance, std::int32_t& position) 
 }
 
 // The next record of a track starts right after the data of this one.
-bool stepToNextRecord(std::int32_t& position, const SectorHeader& header) {
-    return advance(position, SectorHeaderSize + static_cast<std::uint32_t>(header.dataSize),
-                   position);
+bool stepToNextRecord(std::int32_t& position, std::int32_t dataSize) {
+    return advance(position, SectorHeaderSize + static_cast<std::uint32_t>(dataSize), position);
 }
 
 // A disk size beyond reach: the disk extends over everything addressable.
 std::int32_t heldDiskSize(std::uint32_t field) {
     return static_cast<std::int32_t>(
         std::min<std::uint32_t>(field, static_cast<std::uint32_t>(MaxImagePosition)));
-}
-
-// A track offset beyond reach cannot start a track in the image: absent.
-std::int32_t heldTrackOffset(std::uint32_t field) {
-    return field > static_cast<std::uint32_t>(MaxImagePosition) ? 0
-                                                                : static_cast<std::int32_t>(field);
 }
 
 }  // namespace
@@ -41,22 +38,51 @@ D88Image::~D88Image() {
 }
 
 bool D88Image::open(const char* path) {
+    close();
     if (path == nullptr) {
-        close();
         return true;
     }
-    close();
     forgetCurrentDisk();
     std::fill(std::begin(trackOffsets_), std::end(trackOffsets_), 0);
+    readError_ = 0;
 
     imageFile_ = std::fopen(path, "rb");
     if (imageFile_ == nullptr) {
         return false;
     }
     std::setvbuf(imageFile_, streamBuffer_, _IOFBF, sizeof streamBuffer_);
+    buildDirectory();
 
-    // Walk the chain of disk headers. A header the file cannot supply in full
-    // ends the directory; so does a disk size that points out of reach.
+    // The C library on Linux opens a directory for reading and only its reads
+    // fail: a read error, as opposed to the end of the file, means the path
+    // is not an image that can be read at all.
+    if (std::ferror(imageFile_) != 0) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool D88Image::openBytes(const std::uint8_t* bytes, std::size_t size) {
+    close();
+    forgetCurrentDisk();
+    std::fill(std::begin(trackOffsets_), std::end(trackOffsets_), 0);
+    readError_ = 0;
+    if (bytes == nullptr && size != 0) {
+        return false;
+    }
+    // An empty image still needs a non-null source to count as open.
+    static const std::uint8_t NoBytes[1] = {};
+    memory_ = bytes != nullptr ? bytes : NoBytes;
+    memorySize_ = size;
+    memoryPosition_ = 0;
+    buildDirectory();
+    return true;
+}
+
+// Walks the chain of disk headers. A header the image cannot supply in full
+// ends the directory; so does a disk size that points out of reach.
+void D88Image::buildDirectory() {
     std::uint8_t header[DiskHeaderSize];
     std::int32_t nextDisk = 0;
     while (numberOfDisks_ < MaxDisks) {
@@ -69,15 +95,6 @@ bool D88Image::open(const char* path) {
             break;
         }
     }
-
-    // The C library on Linux opens a directory for reading and only its reads
-    // fail: a read error, as opposed to the end of the file, means the path
-    // is not an image that can be read at all.
-    if (std::ferror(imageFile_) != 0) {
-        close();
-        return false;
-    }
-    return true;
 }
 
 void D88Image::close() {
@@ -85,41 +102,65 @@ void D88Image::close() {
         std::fclose(imageFile_);
         imageFile_ = nullptr;
     }
+    memory_ = nullptr;
+    memorySize_ = 0;
     numberOfDisks_ = 0;
     mediaType_ = -1;
+    writeProtect_ = -1;
 }
 
 void D88Image::forgetCurrentDisk() {
     currentDiskOffset_ = -1;
     mediaType_ = -1;
+    writeProtect_ = -1;
     currentDiskSize_ = 0;
-    std::fill(std::begin(diskName_), std::end(diskName_), '\0');
+    diskSizeField_ = 0;
+    std::fill(std::begin(nameField_), std::end(nameField_), '\0');
+}
+
+std::int32_t D88Image::diskOffset(std::int32_t index) const {
+    return index >= 0 && index < numberOfDisks_ ? diskOffsets_[index] : -1;
 }
 
 bool D88Image::selectDisk(std::int32_t index) {
-    if (imageFile_ == nullptr) {
+    if (!isOpen()) {
+        return false;
+    }
+    if (index < 0 || index >= numberOfDisks_) {
+        forgetCurrentDisk();
+        return false;
+    }
+    return selectDiskAt(diskOffsets_[index]);
+}
+
+bool D88Image::selectDiskAt(std::int32_t offset) {
+    if (!isOpen()) {
         return false;
     }
     forgetCurrentDisk();
-    if (index < 0 || index >= numberOfDisks_) {
-        return false;
-    }
-    currentDiskOffset_ = diskOffsets_[index];
     std::uint8_t header[DiskHeaderSize];
-    if (!readAt(currentDiskOffset_, header, DiskHeaderSize)) {
+    if (offset < 0 || !readAt(offset, header, DiskHeaderSize)) {
         return false;
     }
+    currentDiskOffset_ = offset;
     for (int t = 0; t < TrackSlots; ++t) {
-        trackOffsets_[t] =
-            heldTrackOffset(readLE32(header + TrackTableOffset + t * TrackTableEntrySize));
+        trackOffsets_[t] = readLE32(header + TrackTableOffset + t * TrackTableEntrySize);
     }
     mediaType_ = header[MediaTypeOffset];
-    currentDiskSize_ = heldDiskSize(readLE32(header + DiskSizeOffset));
-    // The name field need not hold a zero byte: copy at most its 16 bytes.
-    const std::uint8_t* name = header + DiskNameOffset;
-    const std::uint8_t* nameEnd = std::find(name, name + DiskNameSize, 0);
-    std::copy(name, nameEnd, diskName_);
+    writeProtect_ = header[WriteProtectOffset];
+    diskSizeField_ = readLE32(header + DiskSizeOffset);
+    currentDiskSize_ = heldDiskSize(diskSizeField_);
+    // The name field need not hold a zero byte; the byte after it is zero.
+    std::memcpy(nameField_, header + DiskNameOffset, DiskNameSize);
     return true;
+}
+
+const std::uint8_t* D88Image::diskNameField() const {
+    return reinterpret_cast<const std::uint8_t*>(nameField_);
+}
+
+std::uint32_t D88Image::trackOffsetField(std::int32_t track) const {
+    return track >= 0 && track < TrackSlots ? trackOffsets_[track] : 0;
 }
 
 void D88Image::setSectorRange(std::int32_t first, std::int32_t last) {
@@ -145,8 +186,7 @@ std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32
         }
         if (header.c == c && header.h == h && header.r == r && header.n == n) {
             const std::int32_t wanted = std::clamp(capacity, 0, header.dataSize);
-            return static_cast<std::int32_t>(
-                std::fread(dst, 1, static_cast<std::size_t>(wanted), imageFile_));
+            return static_cast<std::int32_t>(readBytes(dst, static_cast<std::size_t>(wanted)));
         }
         if (i == header.sectorCount - 1 || !skipSectorData(position, header)) {
             return 0;
@@ -179,42 +219,136 @@ std::int32_t D88Image::listSectorIds(std::int32_t track, std::uint8_t* out, std:
     return written;
 }
 
-// Seeks to the first record of slot `track`, if the track is present, and
-// sets `position` to it. An offset beyond the disk size is absent; one equal
-// to it is let through, and then simply finds no record there.
-bool D88Image::startTrackWalk(std::int32_t track, std::int32_t& position) {
-    if (imageFile_ == nullptr || track < 0 || track >= TrackSlots) {
-        return false;
+TrackListing D88Image::listRecords(std::int32_t track, SectorRecordInfo* out,
+                                   std::int32_t capacity) {
+    TrackListing listing{0, ListingEnd::Complete};
+    std::int32_t position = 0;
+    if (!startTrackWalk(track, position)) {
+        listing.end = ListingEnd::Absent;
+        return listing;
     }
-    const std::int32_t offset = trackOffsets_[track];
-    return offset != 0 && offset <= currentDiskSize_ &&
-           advance(currentDiskOffset_, static_cast<std::uint32_t>(offset), position) &&
-           std::fseek(imageFile_, position, SEEK_SET) == 0;
+    const std::int64_t diskEnd =
+        static_cast<std::int64_t>(currentDiskOffset_) + static_cast<std::int64_t>(currentDiskSize_);
+    // The first record says how many the track holds; until it is read, one.
+    std::int32_t expected = 1;
+    for (std::int32_t i = 0; i < expected; ++i) {
+        if (static_cast<std::int64_t>(position) + SectorHeaderSize > diskEnd) {
+            listing.end = ListingEnd::DiskEnd;
+            break;
+        }
+        if (i >= capacity) {
+            listing.end = ListingEnd::Capacity;
+            break;
+        }
+        std::uint8_t bytes[SectorHeaderSize];
+        if (readBytes(bytes, SectorHeaderSize) != SectorHeaderSize) {
+            listing.end = ListingEnd::FileEnd;
+            break;
+        }
+        const SectorRecordInfo record = decodeSectorRecordInfo(bytes, position);
+        if (i == 0) {
+            expected = record.sectorCount;
+            if (expected == 0) {
+                break;  // an empty track
+            }
+        }
+        out[listing.records++] = record;
+        if (i + 1 == expected) {
+            break;
+        }
+        if (!stepToNextRecord(position, record.dataSize)) {
+            listing.end = ListingEnd::DiskEnd;
+            break;
+        }
+        if (static_cast<std::int64_t>(position) > diskEnd) {
+            listing.end = ListingEnd::DiskEnd;
+            break;
+        }
+        if (!skipBytes(static_cast<std::size_t>(record.dataSize))) {
+            listing.end = ListingEnd::FileEnd;
+            break;
+        }
+    }
+    return listing;
 }
 
-// Reads the record header at the file position; the file is left at its data.
+// Seeks to the first record of slot `track`, if the track is present, and
+// sets `position` to it. An offset beyond the disk size is absent, and so is
+// one of 2^31 or more. An offset equal to the disk size is let through: the
+// walk then reads whatever the file holds there, the next disk's header when
+// one follows, as records.
+bool D88Image::startTrackWalk(std::int32_t track, std::int32_t& position) {
+    if (!isOpen() || track < 0 || track >= TrackSlots) {
+        return false;
+    }
+    const std::uint32_t offset = trackOffsets_[track];
+    return offset != 0 && offset <= static_cast<std::uint32_t>(currentDiskSize_) &&
+           advance(currentDiskOffset_, offset, position) && seekTo(position);
+}
+
+// Reads the record header at the current position; the image is left at its data.
 bool D88Image::readSectorHeader(SectorHeader& header) {
     std::uint8_t bytes[SectorHeaderSize];
-    if (std::fread(bytes, 1, SectorHeaderSize, imageFile_) != SectorHeaderSize) {
+    if (readBytes(bytes, SectorHeaderSize) != SectorHeaderSize) {
         return false;
     }
     header = decodeSectorHeader(bytes);
     return true;
 }
 
-// Moves from the data of the record at `position` to the next record. The
-// data is read and dropped rather than sought over: a seek costs a system
-// call even when the bytes already stand in the stream's buffer, and a walk
-// makes one per record. Fails when the next record lies out of reach or the
-// file ends inside the data, where the walk would find no header anyway.
+// Moves from the data of the record at `position` to the next record. Fails
+// when the next record lies out of reach or the image ends inside the data,
+// where the walk would find no header anyway.
 bool D88Image::skipSectorData(std::int32_t& position, const SectorHeader& header) {
-    if (!stepToNextRecord(position, header)) {
+    return stepToNextRecord(position, header.dataSize) &&
+           skipBytes(static_cast<std::size_t>(header.dataSize));
+}
+
+bool D88Image::seekTo(std::int32_t position) {
+    if (imageFile_ == nullptr) {
+        memoryPosition_ = static_cast<std::size_t>(position);
+        return true;
+    }
+    if (std::fseek(imageFile_, position, SEEK_SET) != 0) {
+        noteReadError(errno);
         return false;
     }
+    return true;
+}
+
+std::size_t D88Image::readBytes(std::uint8_t* dst, std::size_t count) {
+    if (imageFile_ == nullptr) {
+        const std::size_t left = memoryPosition_ < memorySize_ ? memorySize_ - memoryPosition_ : 0;
+        const std::size_t got = std::min(count, left);
+        if (got > 0) {
+            std::memcpy(dst, memory_ + memoryPosition_, got);
+            memoryPosition_ += got;
+        }
+        return got;
+    }
+    const std::size_t got = std::fread(dst, 1, count, imageFile_);
+    if (got != count && std::ferror(imageFile_) != 0) {
+        noteReadError(errno);
+    }
+    return got;
+}
+
+// Steps over `count` bytes. In a file the data is read and dropped rather than
+// sought over: a seek costs a system call even when the bytes already stand in
+// the stream's buffer, and a walk makes one per record.
+bool D88Image::skipBytes(std::size_t count) {
+    if (imageFile_ == nullptr) {
+        if (memoryPosition_ > memorySize_ || count > memorySize_ - memoryPosition_) {
+            memoryPosition_ = memorySize_;
+            return false;
+        }
+        memoryPosition_ += count;
+        return true;
+    }
     std::uint8_t discarded[1024];
-    for (std::size_t left = static_cast<std::size_t>(header.dataSize); left > 0;) {
+    for (std::size_t left = count; left > 0;) {
         const std::size_t chunk = std::min(left, sizeof discarded);
-        if (std::fread(discarded, 1, chunk, imageFile_) != chunk) {
+        if (readBytes(discarded, chunk) != chunk) {
             return false;
         }
         left -= chunk;
@@ -224,6 +358,13 @@ bool D88Image::skipSectorData(std::int32_t& position, const SectorHeader& header
 
 bool D88Image::readAt(std::int32_t position, std::uint8_t* bytes, std::int32_t size) {
     const auto wanted = static_cast<std::size_t>(size);
-    return std::fseek(imageFile_, position, SEEK_SET) == 0 &&
-           std::fread(bytes, 1, wanted, imageFile_) == wanted;
+    return seekTo(position) && readBytes(bytes, wanted) == wanted;
 }
+
+void D88Image::noteReadError(int error) {
+    if (readError_ == 0) {
+        readError_ = error != 0 ? error : EIO;
+    }
+}
+
+}  // namespace d88

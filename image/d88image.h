@@ -7,10 +7,15 @@
 // current disk's track table, in fixed arrays. It never allocates, never
 // prints and caches no sector data: every operation seeks before it reads and
 // walks the file afresh, so no operation depends on where an earlier one left
-// the file position. Failure is a false result or a count of 0. The object
-// also holds the file's stream buffer (StreamBufferSize bytes), so that the
-// repeated walks over a track are served from memory without the C library
-// allocating one.
+// the file position. Failure is a false result or a count of 0; a read or
+// seek that failed for another reason than the end of the file is also kept
+// as readError(), so a caller can tell a damaged image from a failing device.
+// The object also holds the file's stream buffer (StreamBufferSize bytes), so
+// that the repeated walks over a track are served from memory without the C
+// library allocating one.
+//
+// The image is a file opened by name, or bytes the caller already holds in
+// memory (openBytes): the rules are the same, only the source differs.
 //
 // Positions. The file's offsets and sizes are unsigned 32-bit fields, but the
 // reader keeps positions as signed 32-bit values and seeks with a `long`,
@@ -22,16 +27,35 @@
 // more is held as MaxImagePosition (the disk reaches to the end of everything
 // addressable) and a track offset of 2^31 or more marks the track absent.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 #include "image/d88layout.h"
 #include "image/littleendian.h"
 
+namespace d88 {
+
 constexpr std::int32_t MaxImagePosition = 0x7FFFFFFF;
 // Seven whole tracks of 16 x 256-byte sectors (4,352 bytes each): the repeated
 // walks over a track, and the runs across neighbouring tracks, stay in memory.
 constexpr std::size_t StreamBufferSize = 32768;
+// The most records a track can say it holds: the count is a 16-bit field.
+constexpr std::int32_t MaxRecordsPerTrack = 0xFFFF;
+
+// Why a listing of a track's records ended.
+enum class ListingEnd {
+    Complete,  // as many records as the first one says (none for a count of 0)
+    Absent,    // no file, a slot out of range, or the slot's track is absent
+    DiskEnd,   // the next record would start past the end of the disk
+    FileEnd,   // the file ended inside a record
+    Capacity,  // the caller's array was full
+};
+
+struct TrackListing {
+    std::int32_t records;
+    ListingEnd end;
+};
 
 class D88Image {
 public:
@@ -47,6 +71,10 @@ public:
     // disk first. A null path closes the file and returns true.
     bool open(const char* path);
 
+    // Opens the `size` bytes at `bytes` as an image, as open does a file. The
+    // bytes are the caller's and must outlive the reading; nothing is copied.
+    bool openBytes(const std::uint8_t* bytes, std::size_t size);
+
     // Closes the file. The number of disks becomes 0 and the media type -1;
     // the current disk's name, size, offset and track table stay as they were
     // (no read can use them without a file).
@@ -54,17 +82,40 @@ public:
 
     int diskCount() const { return numberOfDisks_; }
 
+    // The file offset of directory entry `index`, or -1 outside the directory.
+    std::int32_t diskOffset(std::int32_t index) const;
+
     // Makes disk `index` (0-based) current by loading its header. A failed
     // selection leaves no disk current, so every read fails until a later
     // selection succeeds.
     bool selectDisk(std::int32_t index);
 
+    // Makes the disk whose header starts at file offset `offset` current, as
+    // selectDisk does a directory entry: for tools that follow the chain of
+    // disks themselves, past the directory's MaxDisks.
+    bool selectDiskAt(std::int32_t offset);
+
     // The current disk's name: at most 16 bytes, always zero-terminated;
     // empty when no disk is current.
-    const char* diskName() const { return diskName_; }
+    const char* diskName() const { return nameField_; }
+
+    // All DiskNameSize bytes of the current disk's name field, as stored:
+    // bytes after a zero need not be zero.
+    const std::uint8_t* diskNameField() const;
 
     // The current disk's media-type byte, or -1 when no disk is current.
     int mediaType() const { return mediaType_; }
+
+    // The current disk's write-protect byte (nonzero: protected), or -1.
+    int writeProtect() const { return writeProtect_; }
+
+    // The current disk's size field as stored, and its file offset (-1 when
+    // no disk is current).
+    std::uint32_t diskSizeField() const { return diskSizeField_; }
+    std::int32_t currentDiskOffset() const { return currentDiskOffset_; }
+
+    // Slot `track`'s offset field as stored (0: absent), or 0 out of range.
+    std::uint32_t trackOffsetField(std::int32_t track) const;
 
     // Copies the data of the first record addressed (c, h, r, n) in slot
     // `track` of the current disk into `dst`, at most `capacity` bytes, and
@@ -90,26 +141,58 @@ public:
     // end of the file or when `capacity` is used up.
     std::int32_t listSectorIds(std::int32_t track, std::uint8_t* out, std::int32_t capacity);
 
+    // Lists every field of the records of slot `track` into `out` (at most
+    // `capacity` of them): from the track's offset, as many records as the
+    // first record says, stopping early where the next record would start
+    // past the end of the disk, or where the file ends inside a record
+    // header. Sector data is stepped over, never copied. A record whose data
+    // runs past the end is listed; the caller sees it from its offset and
+    // data size.
+    TrackListing listRecords(std::int32_t track, SectorRecordInfo* out, std::int32_t capacity);
+
     // The sector numbers of the first and the last sector of every track, as
     // runs step through them. Not checked.
     void setSectorRange(std::int32_t first, std::int32_t last);
 
+    // The errno of the first read or seek since open that failed for another
+    // reason than the end of the image (ESPIPE for a pipe, EIO for a failing
+    // device), or 0. Reads after such a failure are not to be trusted.
+    int readError() const { return readError_; }
+
 private:
+    bool isOpen() const { return imageFile_ != nullptr || memory_ != nullptr; }
     void forgetCurrentDisk();
-    bool readAt(std::int32_t position, std::uint8_t* bytes, std::int32_t size);
+    void buildDirectory();
     bool startTrackWalk(std::int32_t track, std::int32_t& position);
     bool readSectorHeader(SectorHeader& header);
     bool skipSectorData(std::int32_t& position, const SectorHeader& header);
 
+    // The source: a file through its stream, or the caller's bytes.
+    bool seekTo(std::int32_t position);
+    std::size_t readBytes(std::uint8_t* dst, std::size_t count);
+    bool skipBytes(std::size_t count);
+    bool readAt(std::int32_t position, std::uint8_t* bytes, std::int32_t size);
+    void noteReadError(int error);
+
     std::FILE* imageFile_ = nullptr;
+    const std::uint8_t* memory_ = nullptr;
+    std::size_t memorySize_ = 0;
+    std::size_t memoryPosition_ = 0;
+    int readError_ = 0;
     std::int32_t numberOfDisks_ = 0;
     std::int32_t firstSectorNumber_ = 1;
     std::int32_t lastSectorNumber_ = 16;
     std::int32_t diskOffsets_[MaxDisks] = {};
     std::int32_t currentDiskSize_ = 0;
     std::int32_t currentDiskOffset_ = 0;
-    std::int32_t trackOffsets_[TrackSlots] = {};
+    std::uint32_t diskSizeField_ = 0;
+    std::uint32_t trackOffsets_[TrackSlots] = {};
     std::int32_t mediaType_ = -1;
-    char diskName_[DiskNameSize + 1] = {};
+    std::int32_t writeProtect_ = -1;
+    // The name field and a zero byte after it, so that it reads as a string
+    // up to its first zero byte.
+    char nameField_[DiskNameSize + 1] = {};
     char streamBuffer_[StreamBufferSize] = {};
 };
+
+}  // namespace d88

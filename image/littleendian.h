@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace d88 {
+
 constexpr std::uint16_t readLE16(const std::uint8_t* bytes) {
     return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
@@ -13,3 +15,5 @@ constexpr std::uint32_t readLE32(const std::uint8_t* bytes) {
            (static_cast<std::uint32_t>(bytes[2]) << 16) |
            (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
+
+}  // namespace d88

@@ -2,6 +2,8 @@
 
 #include "image/d88image.h"
 
+namespace d88 {
+
 namespace {
 
 // Size codes whose sector size 128 << n is still a positive 32-bit value.
@@ -40,3 +42,5 @@ std::int32_t D88Image::readRun(std::int32_t track, std::int32_t c, std::int32_t 
     }
     return done;
 }
+
+}  // namespace d88

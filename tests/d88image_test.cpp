@@ -8,6 +8,8 @@
 #include "tests/scratchdir.h"
 #include "tools/d88writer.h"
 
+using namespace d88;
+
 namespace {
 
 Bytes filled(std::size_t size, std::uint8_t value) {

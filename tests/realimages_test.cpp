@@ -8,6 +8,8 @@
 #include "image/d88image.h"
 #include "tests/scratchdir.h"
 
+using namespace d88;
+
 namespace {
 
 struct RealImage {

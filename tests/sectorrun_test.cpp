@@ -4,6 +4,8 @@
 #include "tests/scratchdir.h"
 #include "tools/d88writer.h"
 
+using namespace d88;
+
 namespace {
 
 // Sector R of slot t holds 256 bytes of the value t * 16 + R (mod 256), so

@@ -6,6 +6,8 @@
 
 #include "image/d88layout.h"
 
+using namespace d88;
+
 bool saveBytes(const std::string& path, const Bytes& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
@@ -45,6 +47,9 @@ Bytes writeRecord(const SectorRecord& record, std::size_t recordsInTrack) {
     bytes[1] = record.h;
     bytes[2] = record.r;
     bytes[3] = record.n;
+    bytes[DensityOffset] = record.density;
+    bytes[DeletedMarkOffset] = record.deletedMark;
+    bytes[StatusOffset] = record.status;
     const int count =
         record.sectorCount >= 0 ? record.sectorCount : static_cast<int>(recordsInTrack);
     const int size = record.dataSize >= 0 ? record.dataSize : static_cast<int>(record.data.size());
@@ -59,6 +64,7 @@ Bytes writeDisk(const DiskLayout& disk) {
     std::copy_n(disk.name.begin(), std::min<std::size_t>(disk.name.size(), DiskNameSize),
                 bytes.begin());
     bytes[MediaTypeOffset] = disk.mediaType;
+    bytes[WriteProtectOffset] = disk.writeProtect;
     for (const auto& [slot, records] : disk.tracks) {
         if (slot < 0 || slot >= TrackSlots) {
             throw std::invalid_argument("track slot out of range");

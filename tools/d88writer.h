@@ -17,6 +17,9 @@ struct SectorRecord {
     std::uint8_t h = 0;
     std::uint8_t r = 1;
     std::uint8_t n = 1;
+    std::uint8_t density = 0;
+    std::uint8_t deletedMark = 0;
+    std::uint8_t status = 0;
     Bytes data;
     int sectorCount = -1;  // -1: the number of records in the track
     int dataSize = -1;     // -1: data.size()
@@ -25,6 +28,7 @@ struct SectorRecord {
 struct DiskLayout {
     std::string name;  // at most 16 bytes are stored
     std::uint8_t mediaType = 0;
+    std::uint8_t writeProtect = 0;
     std::map<int, std::vector<SectorRecord>> tracks;  // slot -> records, in stored order
 };
 

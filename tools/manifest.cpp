@@ -5,6 +5,8 @@
 #include "image/d88layout.h"
 #include "tools/syntheticseries.h"
 
+using namespace d88;
+
 namespace {
 
 // The file offset of the data of sector R `r` of `slot`: writeDisk stores the

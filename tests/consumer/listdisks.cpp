@@ -4,7 +4,7 @@
 #include "image/d88image.h"
 
 int main(int argc, char* argv[]) {
-    D88Image image;
+    d88::D88Image image;
     if (argc != 2 || !image.open(argv[1])) {
         return 1;
     }

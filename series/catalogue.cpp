@@ -1,4 +1,8 @@
-#include "driver/catalogue.h"
+#include "series/catalogue.h"
+
+#include <cstdio>
+
+namespace series {
 
 namespace {
 
@@ -69,3 +73,20 @@ const ExtractionPlan* extractionPlan(int title, char letter) {
     }
     return nullptr;
 }
+
+int listPlannedFiles(const ExtractionPlan& plan, PlannedFile (&files)[MaxPlannedFiles]) {
+    int count = 0;
+    if (plan.cutsDriver) {
+        std::snprintf(files[count].name, sizeof files[count].name, "%s", DriverFileName);
+        files[count].entry = DriverEntry;
+        ++count;
+    }
+    for (int j = 0; plan.music[j].trackSlot != 0 && count < MaxPlannedFiles; ++j) {
+        std::snprintf(files[count].name, sizeof files[count].name, plan.musicNamePattern, j);
+        files[count].entry = plan.music[j];
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace series
