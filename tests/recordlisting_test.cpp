@@ -206,7 +206,7 @@ TEST(ReadError, APipeIsNotAnEmptyImage) {
     // write end stays open until the image is opened: opening a pipe by name
     // with no writer left would wait for one.
     const Bytes bytes = writeDisk(listedDisk());
-    ASSERT_EQ(write(ends[1], bytes.data(), 4096), 4096);
+    ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     D88Image reader;
     EXPECT_TRUE(reader.open(("/dev/fd/" + std::to_string(ends[0])).c_str()));
     close(ends[1]);
