@@ -1,41 +1,139 @@
 #!/bin/sh
-# Builds the Debian package and the Windows zip and checks them: the package's
-# metadata, the program installed from it into a scratch root and run on the
-# sample image, the zip's contents.
-#   tests/packages.sh LINUX_BUILD WINDOWS_BUILD
+# Checks the packages that ./make-packages wrote into DIR, for every program
+# in DIR/linux/programs.txt:
+#   - lintian finds no error and no warning in any .deb (when it is installed);
+#   - the split: each package holds its own files and nothing else;
+#   - each gzip'ed manual page renders with man -l without a warning;
+#   - installed from the packages into a scratch root: every program starts,
+#     tolvcut cuts the sample image, tests/consumer/ builds against the
+#     reader's CMake package and lists the sample's disks;
+#   - the Windows zip: its list of files, its text files in CR LF, its
+#     programs stripped and needing no DLL beyond Windows' own.
+#   tests/packages.sh DIR
 set -eu
-linux=$(cd "$1" && pwd)
-windows=$(cd "$2" && pwd)
+dir=$(cd "$1" && pwd)
+tests=$(cd "$(dirname "$0")" && pwd)
+linux=$dir/linux
+programs=$(cat "$linux/programs.txt")
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+programs_deb=$(ls "$dir"/tolvcut_*.deb)
+dev_deb=$(ls "$dir"/tolvcut-dev_*.deb)
 
-# cpack says little that matters unless it fails.
-pack() {
-    (cd "$1" && shift && cpack "$@" >cpack.log 2>&1) || { cat "$1/cpack.log" >&2; exit 1; }
+fail() {
+    echo "packages: $*" >&2
+    exit 1
 }
 
-rm -f "$linux"/tolvcut_*.deb
-pack "$linux" -G DEB
-deb=$(ls "$linux"/tolvcut_*.deb)
-dpkg-deb --field "$deb" Package Version Section Maintainer Depends
-dpkg-deb --field "$deb" Depends | grep -q libc6 || { echo "no computed dependencies" >&2; exit 1; }
+if command -v lintian >/dev/null; then
+    lintian --fail-on error,warning --display-info "$programs_deb" "$dev_deb" ||
+        fail "lintian: errors or warnings (above)"
+    echo "lintian: no errors, no warnings"
+else
+    echo "lintian is not installed: the packages go unchecked by it"
+fi
 
-root="$linux/package-root"
-rm -rf "$root" && mkdir -p "$root/out"
-dpkg-deb -x "$deb" "$root"
-for file in usr/bin/tolvcut usr/share/man/man1/tolvcut.1 usr/lib/cmake/tolvcut/tolvcutConfig.cmake \
-            usr/include/tolvcut/image/d88image.h; do
-    [ -f "$root/$file" ] || { echo "missing from the package: $file" >&2; exit 1; }
+# holds DEB PATTERN...: the files of DEB are exactly those the shell PATTERNs
+# match, each PATTERN matching one at least.
+holds() {
+    deb=$1
+    shift
+    files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }')
+    for file in $files; do
+        matched=no
+        for pattern in "$@"; do
+            case $file in $pattern) matched=yes ;; esac
+        done
+        [ $matched = yes ] || fail "$(basename "$deb") holds $file, which is not its own"
+    done
+    for pattern in "$@"; do
+        matched=no
+        for file in $files; do
+            case $file in $pattern) matched=yes ;; esac
+        done
+        [ $matched = yes ] || fail "$(basename "$deb") lacks $pattern"
+    done
+    echo "$(basename "$deb"): $(echo $files)"
+}
+
+set --
+for program in $programs; do
+    set -- "$@" "usr/bin/$program" "usr/share/man/man1/$program.1.gz"
 done
+holds "$programs_deb" "$@" usr/share/doc/tolvcut/copyright usr/share/doc/tolvcut/changelog.gz \
+    usr/share/doc/tolvcut/README.md
+holds "$dev_deb" "usr/include/tolvcut/image/*.h" "usr/lib/$multiarch/libd88image.a" \
+    "usr/lib/$multiarch/cmake/tolvcut/tolvcutConfig.cmake" \
+    "usr/lib/$multiarch/cmake/tolvcut/tolvcutConfigVersion.cmake" \
+    "usr/lib/$multiarch/cmake/tolvcut/tolvcutTargets*.cmake" \
+    usr/share/doc/tolvcut-dev/copyright usr/share/doc/tolvcut-dev/changelog.gz
+dpkg-deb --field "$programs_deb" Depends | grep -q libc6 || fail "no computed dependencies"
+
+root=$dir/package-root
+rm -rf "$root" && mkdir -p "$root"
+dpkg-deb -x "$programs_deb" "$root"
+dpkg-deb -x "$dev_deb" "$root"
+
+for program in $programs; do
+    page=$root/usr/share/man/man1/$program.1.gz
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >"$root/$program.1.txt") ||
+        fail "man -l $program.1.gz failed: $warnings"
+    [ -z "$warnings" ] || fail "man -l $program.1.gz warns: $warnings"
+    grep -q "^ *$program  *- " "$root/$program.1.txt" || fail "man -l $program.1.gz: no NAME line"
+
+    # Started with no argument a program may only complain, but it must start.
+    mkdir "$root/start-$program"
+    status=0
+    (cd "$root/start-$program" && "$root/usr/bin/$program" </dev/null >/dev/null 2>&1) || status=$?
+    [ $status -lt 126 ] || fail "the installed $program does not start (status $status)"
+done
+grep -q "ファイルをオープンできません" "$root/tolvcut.1.txt" || fail "man -l tolvcut.1.gz lost the Japanese text"
+echo "manual pages: $(echo $programs | sed 's/\([^ ]*\)/\1.1.gz/g') render with man -l without a warning"
+
+mkdir -p "$root/out"
 (cd "$root/out" && ../usr/bin/tolvcut "$linux/sample.d88" >../run.out)
 files=$(ls "$root/out" | wc -l)
 lines=$(grep -c '^cutting' "$root/run.out")
-[ "$files" -eq 17 ] && [ "$lines" -eq 23 ] || { echo "installed program: $files files, $lines lines" >&2; exit 1; }
+[ "$files" -eq 17 ] && [ "$lines" -eq 23 ] || fail "installed program: $files files, $lines lines"
 echo "installed from the package: 17 files written, 23 cut"
 
-rm -f "$windows"/tolvcut-*.zip
-pack "$windows"
-zip=$(ls "$windows"/tolvcut-*-win32.zip)
-listing=$(cmake -E tar tf "$zip")
-for file in tolvcut.exe README.md LICENSE; do
-    echo "$listing" | grep -q "/$file\$" || { echo "missing from $zip: $file" >&2; exit 1; }
+# The reader from tolvcut-dev alone, found through its CMake package in the
+# multiarch folder.
+consumer=$root/consumer
+if ! { cmake -S "$tests/consumer" -B "$consumer" -DCMAKE_PREFIX_PATH="$root/usr" -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build "$consumer"; } >"$root/consumer.log" 2>&1; then
+    cat "$root/consumer.log" >&2
+    fail "tests/consumer does not build against tolvcut-dev"
+fi
+grep -q "^tolvcut_DIR:PATH=$root/usr/lib/$multiarch/cmake/tolvcut\$" "$consumer/CMakeCache.txt" ||
+    fail "tests/consumer found another tolvcut: $(grep '^tolvcut_DIR' "$consumer/CMakeCache.txt")"
+"$consumer/listdisks" "$linux/sample.d88" | head -n 1 | grep -q '^0 0 TOLVANIK A$' ||
+    fail "the consumer built against tolvcut-dev lists the sample wrongly"
+echo "tests/consumer built against tolvcut-dev lists the sample's disks"
+
+zip=$(ls "$dir"/tolvcut-*-win32.zip)
+unpacked=$dir/zip-contents
+rm -rf "$unpacked" && mkdir -p "$unpacked"
+(cd "$unpacked" && cmake -E tar xf "$zip")
+[ "$(ls "$unpacked" | wc -l)" -eq 1 ] || fail "$(basename "$zip") holds more than one folder"
+folder=$unpacked/$(ls "$unpacked")
+expected=$( (for program in $programs; do echo "$program.exe" && echo "$program-manual.txt"; done
+             echo README.txt && echo LICENSE.txt && echo CHANGELOG.txt) | sort)
+listing=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort)
+[ "$listing" = "$expected" ] || fail "$(basename "$zip") holds $(echo $listing), not $(echo $expected)"
+
+cr=$(printf '\r')
+for text in "$folder"/*.txt; do
+    name=$(basename "$text")
+    [ -s "$text" ] || fail "$name is empty"
+    ! grep -q -v "$cr\$" "$text" || fail "$name has lines that do not end in CR LF"
+    [ -z "$(tail -c 1 "$text" | tr -d '\n')" ] || fail "$name does not end with a line break"
+    ! grep -q "$(printf '[\b\033]')" "$text" || fail "$name holds backspaces or escape sequences"
 done
-echo "$(basename "$zip"): $(echo "$listing" | tr '\n' ' ')"
+grep -q "chcp 932" "$folder/README.txt" || fail "README.txt is not the Windows user's README"
+for program in $programs; do
+    exe=$folder/$program.exe
+    ! i686-w64-mingw32-objdump -h "$exe" | grep -q '\.debug' || fail "$program.exe is not stripped"
+    dlls=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort | tr '\n' ' ')
+    [ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || fail "$program.exe needs $dlls"
+done
+echo "$(basename "$zip"): $(echo $listing); the texts in CR LF, the programs stripped"
