@@ -95,6 +95,10 @@ void D88Image::buildDirectory() {
             break;
         }
     }
+    // Where the chain went on past the last entry, see whether a disk is there.
+    if (numberOfDisks_ == MaxDisks && nextDisk != diskOffsets_[MaxDisks - 1]) {
+        moreDisksFollow_ = readAt(nextDisk, header, DiskHeaderSize);
+    }
 }
 
 void D88Image::close() {
@@ -105,6 +109,7 @@ void D88Image::close() {
     memory_ = nullptr;
     memorySize_ = 0;
     numberOfDisks_ = 0;
+    moreDisksFollow_ = false;
     mediaType_ = -1;
     writeProtect_ = -1;
 }

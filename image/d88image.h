@@ -82,6 +82,12 @@ public:
 
     int diskCount() const { return numberOfDisks_; }
 
+    // Whether the directory is full (MaxDisks disks) and a whole disk header
+    // still follows the last of them, further on in the file: the image holds
+    // disks that the directory leaves out. A disk size of 0, which makes the
+    // chain name the same disk again, is no further disk.
+    bool moreDisksFollow() const { return moreDisksFollow_; }
+
     // The file offset of directory entry `index`, or -1 outside the directory.
     std::int32_t diskOffset(std::int32_t index) const;
 
@@ -156,7 +162,8 @@ public:
 
     // The errno of the first read or seek since open that failed for another
     // reason than the end of the image (ESPIPE for a pipe, EIO for a failing
-    // device), or 0. Reads after such a failure are not to be trusted.
+    // device), or 0; after a failed open, why its reads failed (EISDIR for a
+    // directory). Reads after such a failure are not to be trusted.
     int readError() const { return readError_; }
 
 private:
@@ -180,6 +187,7 @@ private:
     std::size_t memoryPosition_ = 0;
     int readError_ = 0;
     std::int32_t numberOfDisks_ = 0;
+    bool moreDisksFollow_ = false;
     std::int32_t firstSectorNumber_ = 1;
     std::int32_t lastSectorNumber_ = 16;
     std::int32_t diskOffsets_[MaxDisks] = {};

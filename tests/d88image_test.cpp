@@ -157,6 +157,8 @@ const DirectoryCase DirectoryCases[] = {
      64},
     {"a disk size of 0xFFFFFFF0 points out of reach", [] { return withDiskSizes(0xFFFFFFF0u, 0); },
      1},
+    {"a disk size of 0xFFFFFFFF points out of reach", [] { return withDiskSizes(0xFFFFFFFFu, 0); },
+     1},
     {"a disk size of 0x80000000 points out of reach", [] { return withDiskSizes(0x80000000u, 0); },
      1},
     // The sum wraps to 0 in 32 bits, which would read disk 0 again and again.
@@ -172,7 +174,58 @@ TEST_F(ReaderTest, DirectoryFollowsTheChainOfDiskSizes) {
         SCOPED_TRACE(c.what);
         openImage(c.image());
         EXPECT_EQ(reader.diskCount(), c.disks);
+        EXPECT_EQ(reader.selectDisk(c.disks - 1), c.disks > 0);
+        EXPECT_FALSE(reader.selectDisk(c.disks));
     }
+}
+
+TEST_F(ReaderTest, TellsWhetherDisksFollowAFullDirectory) {
+    struct FollowCase {
+        const char* what;
+        std::function<Bytes()> image;
+        bool more;
+    };
+    const FollowCase cases[] = {
+        {"65 disks", [] { return disksInARow(MaxDisks + 1); }, true},
+        {"64 disks", [] { return disksInARow(MaxDisks); }, false},
+        {"trailing bytes as long as a header after 64 disks",
+         [] {
+             Bytes b = disksInARow(MaxDisks);
+             append(b, Bytes(688, 0));
+             return b;
+         },
+         true},
+        {"trailing bytes shorter than a header after 64 disks",
+         [] {
+             Bytes b = disksInARow(MaxDisks);
+             append(b, Bytes(687, 0));
+             return b;
+         },
+         false},
+        // The chain names the same disk again and again: no disk is left out.
+        {"a disk size of 0",
+         [] {
+             Bytes b = disksInARow(2);
+             putLE32(b, diskSizeField(0), 0);
+             return b;
+         },
+         false},
+        {"the 64th disk's size points out of reach",
+         [] {
+             Bytes b = disksInARow(MaxDisks + 1);
+             putLE32(b, diskSizeField(secondDisk() * (MaxDisks - 1)), 0xFFFFFFF0u);
+             return b;
+         },
+         false},
+        {"fewer than 64 disks", [] { return disksInARow(3); }, false},
+    };
+    for (const FollowCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        openImage(c.image());
+        EXPECT_EQ(reader.moreDisksFollow(), c.more);
+    }
+    reader.close();
+    EXPECT_FALSE(reader.moreDisksFollow());
 }
 
 TEST_F(ReaderTest, DiskSizeZeroRepeatsTheFirstDisk) {
@@ -353,6 +406,25 @@ TEST_F(ReaderTest, TrackOffsetIsCheckedAgainstTheDiskSize) {
     putLE32(image, diskSizeField(0), trackStart);
     selectOnly(image);
     EXPECT_EQ(read(0, 0, 0, 1), 256);
+}
+
+TEST_F(ReaderTest, TrackAtTheDiskSizeReadsTheNextDiskHeaderAsRecords) {
+    // Disk 0's track starts where disk 1 does: the walk reads disk 1's header.
+    // Its name field is made to read as a record C 0 H 0 R 5 N 1, one in its
+    // track, with 16 bytes of data: the next 16 bytes of the header, which end
+    // in the disk size.
+    Bytes image = writeDisk(DiskLayout{});
+    const std::uint32_t firstSize = static_cast<std::uint32_t>(image.size());
+    putLE32(image, trackTableField(0, 0), firstSize);
+    Bytes second = writeDisk(plainDisk());
+    const Bytes asRecord = {0, 0, 5, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0};
+    std::copy(asRecord.begin(), asRecord.end(), second.begin());
+    append(image, second);
+    openImage(image);
+    ASSERT_EQ(reader.diskCount(), 2);
+    ASSERT_TRUE(reader.selectDisk(0));
+    EXPECT_EQ(read(0, 0, 0, 5), 16);
+    EXPECT_EQ(readLE32(buffer.data() + 12), second.size());
 }
 
 TEST_F(ReaderTest, FieldsOfTwoToTheThirtyFirstAndMore) {

@@ -124,6 +124,13 @@ TEST_F(SectorRunTest, FollowsTheSectorRange) {
     ASSERT_EQ(run(0, 0, 0, 7, 768), 768);
     EXPECT_EQ(pieceOrigin(1), std::make_pair(0, 8));
     EXPECT_EQ(pieceOrigin(2), std::make_pair(1, 1));
+
+    // The next track starts at the first sector number, not at 1.
+    reader.setSectorRange(3, 8);
+    ASSERT_EQ(run(0, 0, 0, 7, 1024), 1024);
+    EXPECT_EQ(pieceOrigin(1), std::make_pair(0, 8));
+    EXPECT_EQ(pieceOrigin(2), std::make_pair(1, 3));
+    EXPECT_EQ(pieceOrigin(3), std::make_pair(1, 4));
 }
 
 TEST_F(SectorRunTest, RefusesSizeCodesWithoutAPositivePieceSize) {
