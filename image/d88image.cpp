@@ -5,6 +5,10 @@
 #include <cstring>
 #include <iterator>
 
+#ifdef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace d88 {
 
 namespace {
@@ -51,6 +55,16 @@ bool D88Image::open(const char* path) {
         return false;
     }
     std::setvbuf(imageFile_, streamBuffer_, _IOFBF, sizeof streamBuffer_);
+#ifdef _WIN32
+    // The Windows C library lets a seek on a pipe or a device pass and reads
+    // on from wherever the stream is: such a file cannot be sought, as the
+    // seek itself says elsewhere.
+    struct _stat status;
+    if (_fstat(_fileno(imageFile_), &status) == 0 && (status.st_mode & _S_IFMT) != _S_IFREG) {
+        noteReadError(ESPIPE);
+        return true;
+    }
+#endif
     buildDirectory();
 
     // The C library on Linux opens a directory for reading and only its reads
