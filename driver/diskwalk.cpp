@@ -1,19 +1,20 @@
 #include "driver/diskwalk.h"
 
-#include <cstdio>
-
-#include "driver/extraction.h"
+#include "driver/console.h"
 #include "driver/messages.h"
 #include "driver/programstate.h"
 #include "series/catalogue.h"
 #include "series/labelsector.h"
 
-bool processDisk(std::int32_t index) {
+DiskResult processDisk(std::int32_t index) {
     const series::DiskIdentity identity = series::identifyDisk(image, index, transferBuffer);
-    if (identity.verdict != series::LabelVerdict::Recognised) {
-        return true;
+    if (image.readError() != 0) {
+        return DiskResult::ReadFailed;
     }
-    std::fputs(recognitionMessage(identity.title, identity.letter), stdout);
+    if (identity.verdict != series::LabelVerdict::Recognised) {
+        return DiskResult::Done;
+    }
+    announce("%s", recognitionMessage(identity.title, identity.letter));
     const series::ExtractionPlan* plan = series::extractionPlan(identity.title, identity.letter);
-    return plan == nullptr || runExtractionPlan(*plan);
+    return plan == nullptr ? DiskResult::Done : runExtractionPlan(*plan);
 }

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "driver/extraction.h"
+
 // Recognises disk `index` of the image by its label sector, announces it and
-// runs its extraction plan. Returns false only when a file could not be written.
-bool processDisk(std::int32_t index);
+// runs its extraction plan. A disk whose label could not be read for a read
+// error of the image is not announced: ReadFailed.
+DiskResult processDisk(std::int32_t index);

@@ -1,32 +1,38 @@
 #include "driver/extraction.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
+#include "driver/console.h"
+#include "driver/fileidentity.h"
 #include "driver/messages.h"
+#include "driver/outputfile.h"
 #include "driver/programstate.h"
 
 namespace {
 
-bool writeWholeFile(const char* name, const std::uint8_t* bytes, std::int32_t size) {
-    std::FILE* file = std::fopen(name, "wb");
-    if (file == nullptr) {
-        std::fprintf(stderr, WriteErrorFormat, name, std::strerror(errno));
+struct ProtectedFiles {
+    FileIdentity image;
+    FileIdentity standardOutput;
+};
+
+ProtectedFiles protectedFiles;
+
+bool writeCutFile(const char* name, const std::uint8_t* bytes, std::int32_t size) {
+    const FileIdentity target = identifyPath(name);
+    if (isSameFile(target, protectedFiles.image)) {
+        report(SameAsImageFormat, name);
         return false;
     }
-    const auto wanted = static_cast<std::size_t>(size);
-    bool written = std::fwrite(bytes, 1, wanted, file) == wanted;
-    int reason = errno;
-    // Buffered bytes reach the disk only at close: a full disk shows here.
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        reason = errno;
+    if (isSameFile(target, protectedFiles.standardOutput)) {
+        report(SameAsOutputFormat, name);
+        return false;
     }
-    if (!written) {
-        std::fprintf(stderr, WriteErrorFormat, name, std::strerror(reason));
+    const int error = writeOutputFile(name, bytes, static_cast<std::size_t>(size));
+    if (error != 0) {
+        report(WriteErrorFormat, name, std::strerror(error));
+        return false;
     }
-    return written;
+    return true;
 }
 
 ExtractResult extractPlannedFile(const series::PlannedFile& file) {
@@ -37,34 +43,46 @@ ExtractResult extractPlannedFile(const series::PlannedFile& file) {
 
 }  // namespace
 
+void protectInputAndOutput(const char* imagePath) {
+    protectedFiles.image = identifyPath(imagePath);
+    protectedFiles.standardOutput = identifyStandardOutput();
+}
+
 ExtractResult extractFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
                           std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t length) {
     if (skip < 0 || length < 0 || length > TransferBufferSize - skip) {
         return ExtractResult::Skipped;
     }
     const std::int32_t got = image.readRun(track, c, h, r, n, transferBuffer, skip + length);
+    if (image.readError() != 0) {
+        return ExtractResult::ReadFailed;
+    }
     if (got == 0) {
         return ExtractResult::Skipped;
     }
-    std::printf(CuttingFormat, name);
+    announce(CuttingFormat, name);
     // Only what the run counted goes into the file: the rest of the buffer
     // still holds whatever an earlier read left there.
     const std::int32_t available = got > skip ? got - skip : 0;
     if (available < length) {
-        std::fprintf(stderr, ShortRunWarningFormat, name, length, available);
+        report(ShortRunWarningFormat, name, length, available);
     }
-    return writeWholeFile(name, transferBuffer + skip, available) ? ExtractResult::Written
-                                                                  : ExtractResult::WriteFailed;
+    return writeCutFile(name, transferBuffer + skip, available) ? ExtractResult::Written
+                                                                : ExtractResult::WriteFailed;
 }
 
-bool runExtractionPlan(const series::ExtractionPlan& plan) {
+DiskResult runExtractionPlan(const series::ExtractionPlan& plan) {
     series::PlannedFile files[series::MaxPlannedFiles];
     const int count = series::listPlannedFiles(plan, files);
-    bool everyFileWritten = true;
+    DiskResult result = DiskResult::Done;
     for (int i = 0; i < count; ++i) {
-        if (extractPlannedFile(files[i]) == ExtractResult::WriteFailed) {
-            everyFileWritten = false;
+        const ExtractResult file = extractPlannedFile(files[i]);
+        if (file == ExtractResult::ReadFailed) {
+            return DiskResult::ReadFailed;
+        }
+        if (file == ExtractResult::WriteFailed) {
+            result = DiskResult::FileNotWritten;
         }
     }
-    return everyFileWritten;
+    return result;
 }

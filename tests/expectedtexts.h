@@ -42,4 +42,58 @@ inline std::string writeErrorPrefix(const std::string& name) {
            " \x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1: ";
 }
 
+// "エラー: %s を書き込めません: %s\n"
+inline std::string writeError(const std::string& name, const std::string& reason) {
+    return writeErrorPrefix(name) + reason + "\n";
+}
+
+const std::string Error = "\x83\x47\x83\x89\x81\x5b: ";  // エラー:
+const std::string NotWritten =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc8\x82\xcc\x82\xc5\x8f\x91\x82\xab\x8d\x9e\x82"
+    "\xdd\x82\xdc\x82\xb9\x82\xf1.\n";  // ファイルなので書き込みません.
+
+// "エラー: %s を読み込めません: %s\n"
+inline std::string readError(const std::string& image, const std::string& reason) {
+    return Error + image + " \x82\xf0\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1: " +
+           reason + "\n";
+}
+
+// "エラー: %s はシークできません. 通常のファイルを指定してください.\n"
+inline std::string notSeekable(const std::string& image) {
+    return Error + image +
+           " \x82\xcd\x83\x56\x81\x5b\x83\x4e\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1. "
+           "\x92\xca\x8f\xed\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8e\x77\x92\xe8\x82\xb5"
+           "\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2.\n";
+}
+
+// "警告: %s には 64 枚を超えるディスクがあります. 最初の 64 枚だけを読みます.\n"
+inline std::string tooManyDisks(const std::string& image) {
+    return "\x8c\x78\x8d\x90: " + image +
+           " \x82\xc9\x82\xcd 64 \x96\x87\x82\xf0\x92\xb4\x82\xa6\x82\xe9\x83\x66\x83\x42\x83\x58"
+           "\x83\x4e\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7. \x8d\xc5\x8f\x89\x82\xcc 64 \x96\x87"
+           "\x82\xbe\x82\xaf\x82\xf0\x93\xc7\x82\xdd\x82\xdc\x82\xb7.\n";
+}
+
+// "エラー: 標準出力に書き込めません: %s\n"
+inline std::string standardOutputError(const std::string& reason) {
+    return Error +
+           "\x95\x57\x8f\x80\x8f\x6f\x97\xcd\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82"
+           "\xb9\x82\xf1: " +
+           reason + "\n";
+}
+
+// "エラー: %s は読み込み中のイメージと同じファイルなので書き込みません.\n"
+inline std::string sameAsImage(const std::string& name) {
+    return Error + name +
+           " \x82\xcd\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x92\x86\x82\xcc\x83\x43\x83\x81\x81\x5b\x83"
+           "\x57\x82\xc6\x93\xaf\x82\xb6" +
+           NotWritten;
+}
+
+// "エラー: %s は標準出力と同じファイルなので書き込みません.\n"
+inline std::string sameAsOutput(const std::string& name) {
+    return Error + name + " \x82\xcd\x95\x57\x8f\x80\x8f\x6f\x97\xcd\x82\xc6\x93\xaf\x82\xb6" +
+           NotWritten;
+}
+
 }  // namespace expected

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "tests/expectedcuts.h"
 #include "tests/expectedtexts.h"
 #include "tests/scratchdir.h"
 #include "tests/toolrun.h"
@@ -13,35 +14,6 @@ namespace {
 
 using expected::cutting;
 using expected::recognised;
-
-using Files = std::map<std::string, Bytes>;
-
-std::string musicName(char letter, std::size_t position) {
-    const std::string number = std::to_string(position);
-    return std::string("MUS") + (letter == 'A' ? '1' : '2') + (position < 10 ? "0" : "") + number;
-}
-
-// What a run over disk `letter` of `title` prints and writes, when every
-// catalogued sector is there.
-struct Expectation {
-    std::string out;
-    Files files;
-};
-
-Expectation wholeDisk(int title, char letter) {
-    Expectation e;
-    e.out = recognised(title, letter);
-    if (letter == 'A') {
-        e.out += cutting("DRIVER");
-        e.files["DRIVER"] = syntheticRun(title, letter, 0, 2, 6);
-    }
-    const std::vector<int>& slots = syntheticMusicSlots(title, letter);
-    for (std::size_t j = 0; j < slots.size(); ++j) {
-        e.out += cutting(musicName(letter, j));
-        e.files[musicName(letter, j)] = syntheticRun(title, letter, slots[j], 1, 16);
-    }
-    return e;
-}
 
 class ExtractionTest : public testing::Test {
 protected:
@@ -110,14 +82,8 @@ TEST_F(ExtractionTest, LaterDiskWinsForSharedNames) {
     EXPECT_EQ(run.out, expectedText(t2a.out + t2b.out + t1a.out + t1b.out));
     EXPECT_EQ(run.status, 0);
 
-    Files want = t2a.files;
-    for (const Files* later : {&t2b.files, &t1a.files, &t1b.files}) {
-        for (const auto& [name, bytes] : *later) {
-            want[name] = bytes;
-        }
-    }
     const Files got = scratch.files();
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(got, (t2a + t2b + t1a + t1b).files);
     // Only title 2 writes these: they keep its data.
     EXPECT_EQ(got.at("MUS103"), t2a.files.at("MUS103"));
     EXPECT_EQ(got.at("MUS104"), t2a.files.at("MUS104"));
@@ -206,11 +172,8 @@ TEST_F(ExtractionTest, UnwritableFileIsReportedAndTheRestWritten) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
     EXPECT_EQ(run.status, 1);
 
-    Files want = wholeDisk(1, 'A').files;
+    Files want = (wholeDisk(1, 'A') + wholeDisk(1, 'B')).files;
     want.erase("MUS101");
-    for (const auto& [name, bytes] : wholeDisk(1, 'B').files) {
-        want[name] = bytes;
-    }
     EXPECT_EQ(scratch.files(), want);
 }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -46,15 +47,31 @@ std::string expectedText(const std::string& text) {
     return converted;
 }
 
-ToolRun runTolvcut(const std::vector<std::string>& arguments, const std::string& workDir) {
+std::string launcherName() {
+    std::istringstream launcher(environment("TOLVCUT_LAUNCHER", ""));
+    std::string first;
+    launcher >> first;
+    return first.substr(first.find_last_of('/') + 1);
+}
+
+ToolRun runTolvcut(const std::vector<std::string>& arguments, const std::string& workDir,
+                   const RunSetup& setup) {
     // The launcher is a command line of words split at spaces.
     std::vector<std::string> command;
     std::istringstream launcher(environment("TOLVCUT_LAUNCHER", ""));
     for (std::string word; launcher >> word;) {
         command.push_back(word);
     }
-    command.push_back(programPath());
-    command.insert(command.end(), arguments.begin(), arguments.end());
+    if (!setup.outputFile.empty() && launcherName() == "wine") {
+        std::string line = programArgv0();
+        for (const std::string& argument : arguments) {
+            line += " " + argument;
+        }
+        command.insert(command.end(), {"cmd", "/c", line + " > " + setup.outputFile});
+    } else {
+        command.push_back(programPath());
+        command.insert(command.end(), arguments.begin(), arguments.end());
+    }
 
     const std::string outPath = workDir + ".stdout";
     const std::string errPath = workDir + ".stderr";
@@ -63,13 +80,34 @@ ToolRun runTolvcut(const std::vector<std::string>& arguments, const std::string&
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
-        // Only async-signal-safe calls from here to exec.
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-            dup2(err, 2) < 0 || chdir(workDir.c_str()) != 0) {
+        // The tests run with one thread, so the child may do more than
+        // async-signal-safe calls before exec.
+        const int in =
+            setup.standardInput >= 0 ? setup.standardInput : ::open("/dev/null", O_RDONLY);
+        if (chdir(workDir.c_str()) != 0) {
             _exit(127);
+        }
+        const bool redirected = !setup.outputFile.empty() && launcherName() != "wine";
+        const int out = setup.standardOutput >= 0 ? setup.standardOutput
+                        : redirected
+                            ? ::open(setup.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                            : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = setup.errorToOutput
+                            ? out
+                            : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+            dup2(err, 2) < 0) {
+            _exit(127);
+        }
+        // The program starts with the signals' usual actions, whatever this
+        // process ignores.
+        std::signal(SIGPIPE, SIG_DFL);
+        std::signal(SIGXFSZ, SIG_DFL);
+        for (const auto& [name, value] : setup.environment) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (setup.inChild) {
+            setup.inChild();
         }
         std::vector<char*> argv;
         for (std::string& word : command) {
@@ -92,10 +130,10 @@ ToolRun runTolvcut(const std::vector<std::string>& arguments, const std::string&
     return run;
 }
 
-ToolRun runOnImage(const ScratchDir& folder, const Bytes& image) {
+ToolRun runOnImage(const ScratchDir& folder, const Bytes& image, const RunSetup& setup) {
     const std::string name = ".image.d88";
     folder.write(name, image);
-    ToolRun run = runTolvcut({name}, folder.path().string());
+    ToolRun run = runTolvcut({name}, folder.path().string(), setup);
     ::unlink(folder.file(name).c_str());
     return run;
 }

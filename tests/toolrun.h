@@ -7,7 +7,9 @@
 // that the program's text streams end lines with CR LF, and `expectedText` turns an expected "\n"
 // into that.
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/scratchdir.h"
@@ -18,12 +20,27 @@ struct ToolRun {
     int status = -1;
 };
 
+// The program's process beyond the defaults (standard input from /dev/null,
+// standard output and standard error captured into `out` and `err`).
+struct RunSetup {
+    int standardInput = -1;   // a descriptor the program reads as standard input
+    int standardOutput = -1;  // a descriptor it writes standard output to; `out` stays empty
+    bool errorToOutput = false;  // standard error goes where standard output goes, as 2>&1
+    // A file of the work folder that standard output goes to, opened as a
+    // shell's "> FILE" opens it (under Wine by the Windows shell, so that the
+    // program sees the handle a Windows shell gives). `out` stays empty.
+    std::string outputFile;
+    std::vector<std::pair<std::string, std::string>> environment;  // set for the program only
+    std::function<void()> inChild;  // last setup in the child before exec, e.g. a limit
+};
+
 // Runs the program with `arguments` in the folder `workDir`.
-ToolRun runTolvcut(const std::vector<std::string>& arguments, const std::string& workDir);
+ToolRun runTolvcut(const std::vector<std::string>& arguments, const std::string& workDir,
+                   const RunSetup& setup = {});
 
 // Writes `image` into the folder under a hidden name, runs the program on it
 // there and removes it again, so that the folder holds only what it wrote.
-ToolRun runOnImage(const ScratchDir& folder, const Bytes& image);
+ToolRun runOnImage(const ScratchDir& folder, const Bytes& image, const RunSetup& setup = {});
 
 // The program the tests start, and what it finds in argv[0] (TOLVCUT_ARGV0
 // when set: Windows passes a drive path).
@@ -32,3 +49,7 @@ std::string programArgv0();
 
 // The bytes a text stream of the program carries for `text`.
 std::string expectedText(const std::string& text);
+
+// The program of TOLVCUT_LAUNCHER ("wine", "valgrind"), or "" when the
+// program runs by itself.
+std::string launcherName();

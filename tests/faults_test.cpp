@@ -1,0 +1,439 @@
+// Faults around the program, end to end: an image that cannot be sought or
+// read, more disks than the directory takes, standard output that fails,
+// files that cannot be written whole, names that must not be written, and
+// signals in the middle of a write. Each case checks the exit status, both
+// streams, and the exact set and bytes of the files left in the folder.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "image/d88layout.h"
+#include "tests/expectedcuts.h"
+#include "tests/expectedtexts.h"
+#include "tests/scratchdir.h"
+#include "tests/toolrun.h"
+#include "tools/syntheticseries.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char ImageName[] = ".image.d88";
+
+// What a case needs beyond running the program in a folder.
+enum Need : unsigned {
+    Anywhere = 0,
+    OwnProcess = 1,        // no launcher between the test and the program: a resource limit
+    Shim = 2 | OwnProcess,  // the fault shim preloaded (not built with the sanitizers)
+    NotWine = 4,           // POSIX devices and users, which Wine does not pass on as Linux does
+    Root = 8,              // mounting a file system of its own
+};
+
+// The world of one case around the run: where the program runs, its command
+// line and process, and what to undo afterwards.
+struct Stage {
+    fs::path folder;
+    std::vector<std::string> arguments{ImageName};
+    RunSetup setup;
+    std::vector<int> descriptors;  // closed once the program has ended
+    std::set<std::string> ignored{ImageName};  // files in the folder that are not checked
+    std::string mountPoint;
+
+    ~Stage() {
+        closeDescriptors();
+        if (!mountPoint.empty()) {
+            umount2(mountPoint.c_str(), MNT_DETACH);
+        }
+    }
+    void closeDescriptors() {
+        for (int descriptor : descriptors) {
+            ::close(descriptor);
+        }
+        descriptors.clear();
+    }
+};
+
+struct FaultCase {
+    const char* what;
+    unsigned needs;
+    Bytes image;  // written to the folder as ImageName before `arrange`
+    std::function<void(Stage&)> arrange;
+    int status;
+    std::string out;  // the texts as "\n"-ended lines
+    std::string err;
+    Files files;  // every regular file left in the folder, but the ignored ones
+};
+
+Bytes imageOf(const std::vector<DiskLayout>& disks) {
+    Bytes bytes;
+    for (const DiskLayout& disk : disks) {
+        append(bytes, writeDisk(disk));
+    }
+    return bytes;
+}
+
+std::vector<DiskLayout> repeated(const DiskLayout& disk, int count) {
+    return std::vector<DiskLayout>(static_cast<std::size_t>(count), disk);
+}
+
+std::vector<DiskLayout> operator+(std::vector<DiskLayout> first, const DiskLayout& more) {
+    first.push_back(more);
+    return first;
+}
+
+// The file offset of byte `at` of the data of record `record` (0-based) in
+// slot `slot` of the disk that starts at `diskStart` in `image`: every record
+// of the synthetic disks holds 256 bytes.
+std::string byteOfSector(const Bytes& image, std::size_t diskStart, int slot, int record, int at) {
+    const std::size_t track = d88::readLE32(image.data() + trackTableField(diskStart, slot));
+    const std::size_t recordSize = d88::SectorHeaderSize + SyntheticSectorSize;
+    return std::to_string(diskStart + track + static_cast<std::size_t>(record) * recordSize +
+                          d88::SectorHeaderSize + static_cast<std::size_t>(at));
+}
+
+void writeFile(const fs::path& path, const Bytes& bytes) {
+    if (!saveBytes(path.string(), bytes)) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+Files without(Files files, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        files.erase(name);
+    }
+    return files;
+}
+
+Files with(Files files, const std::string& name, const Bytes& bytes) {
+    files[name] = bytes;
+    return files;
+}
+
+Bytes textBytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// Before any run, as earlier runs or the user left them.
+const Bytes EarlierFile(4096, 0xAA);
+const Bytes EarlierShortFile(10, 0xBB);
+
+// Preloads the fault shim (faultshim.cpp) with one of its settings.
+void injectFault(Stage& stage, const std::string& name, const std::string& value) {
+    stage.setup.environment.emplace_back(name, value);
+#ifdef TOLVCUT_FAULT_SHIM
+    stage.setup.environment.emplace_back("LD_PRELOAD", TOLVCUT_FAULT_SHIM);
+#endif
+}
+
+std::vector<FaultCase> faultCases() {
+    using namespace expected;
+    const Expectation t1a = wholeDisk(1, 'A');
+    const Expectation t2a = wholeDisk(2, 'A');
+    const Expectation t2b = wholeDisk(2, 'B');
+    const Bytes disk1A = imageOf({syntheticSeriesDisk(1, 'A')});
+    const Bytes threeDisks = imageOf(
+        {syntheticSeriesDisk(1, 'A'), syntheticSeriesDisk(1, 'B'), syntheticSeriesDisk(2, 'B')});
+    const std::vector<DiskLayout> sixtyThreeCs = repeated(syntheticSeriesDisk(2, 'C'), 63);
+    std::string sixtyThreeAnnouncements;
+    for (int i = 0; i < 63; ++i) {
+        sixtyThreeAnnouncements += recognised(2, 'C');
+    }
+    // Enough announcements to fill the stream's buffer (4,096 bytes) before
+    // disk B: its write fails in the middle of the run.
+    Expectation twentySixAs;
+    for (int i = 0; i < 26; ++i) {
+        twentySixAs = twentySixAs + t2a;
+    }
+    DiskLayout damaged = syntheticSeriesDisk(1, 'A');
+    damaged.tracks[26].erase(damaged.tracks[26].begin() + 8);  // MUS101 lacks R 9
+    damaged.tracks[0][5].data.resize(100);                     // DRIVER's R 6 is short
+    const std::string onWine = launcherName() == "wine" ? "wine" : "";
+
+    return {
+        // The image.
+        {"a pipe as the image", Anywhere, disk1A,
+         [disk1A](Stage& s) {
+             int ends[2];
+             ASSERT_EQ(pipe(ends), 0);
+             ASSERT_EQ(write(ends[1], disk1A.data(), disk1A.size()),
+                       static_cast<ssize_t>(disk1A.size()));  // less than a pipe holds
+             ::close(ends[1]);
+             s.setup.standardInput = ends[0];
+             s.descriptors = {ends[0]};
+             s.arguments = {"/dev/stdin"};
+         },
+         1, "", notSeekable("/dev/stdin"), {}},
+        {"a FIFO as the image", Anywhere, disk1A,
+         [disk1A](Stage& s) {
+             const std::string fifo = (s.folder / "image.fifo").string();
+             ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+             // Held open for reading and writing, the FIFO opens for the
+             // program at once and holds the image.
+             const int end = ::open(fifo.c_str(), O_RDWR);
+             ASSERT_GE(end, 0);
+             ASSERT_EQ(write(end, disk1A.data(), disk1A.size()),
+                       static_cast<ssize_t>(disk1A.size()));
+             s.descriptors = {end};
+             s.arguments = {"image.fifo"};
+         },
+         1, "", notSeekable("image.fifo"), {}},
+        {"a read error in the first disk header", Shim, disk1A,
+         [](Stage& s) { injectFault(s, "TOLVCUT_FAIL_READ_AT", "100"); }, 1, "",
+         readError(ImageName, "Input/output error"), {}},
+        {"a read error in the label sector of the second disk", Shim, threeDisks,
+         [threeDisks, disk1A](Stage& s) {
+             injectFault(s, "TOLVCUT_FAIL_READ_AT",
+                            byteOfSector(threeDisks, disk1A.size(), 0, 15, 200));
+         },
+         1, t1a.out, readError(ImageName, "Input/output error"), t1a.files},
+        // The run stops: the third disk would read well, and is not read.
+        {"a read error inside a file stops the run there", Shim, threeDisks,
+         [threeDisks, disk1A](Stage& s) {
+             writeFile(s.folder / "MUS210", EarlierFile);
+             injectFault(s, "TOLVCUT_FAIL_READ_AT",
+                            byteOfSector(threeDisks, disk1A.size(), 7, 3, 10));
+         },
+         1, t1a.out + recognised(1, 'B') + cutting("MUS200"),
+         readError(ImageName, "Input/output error"),
+         with(with(t1a.files, "MUS200", syntheticRun(1, 'B', 4, 1, 16)), "MUS210", EarlierFile)},
+        {"65 disks: the first 64 are read", Anywhere,
+         imageOf(sixtyThreeCs + syntheticSeriesDisk(1, 'A') + syntheticSeriesDisk(2, 'B')), nullptr,
+         0, sixtyThreeAnnouncements + t1a.out, tooManyDisks(ImageName), t1a.files},
+        {"64 disks are all read", Anywhere, imageOf(sixtyThreeCs + syntheticSeriesDisk(1, 'A')),
+         nullptr, 0, sixtyThreeAnnouncements + t1a.out, "", t1a.files},
+
+        // Standard output and standard error.
+        {"standard output on a full device", Anywhere, disk1A,
+         [](Stage& s) {
+             s.setup.standardOutput = ::open("/dev/full", O_WRONLY);
+             s.descriptors = {s.setup.standardOutput};
+         },
+         1, "", standardOutputError("No space left on device"), t1a.files},
+        {"standard output on a pipe closed early", Anywhere,
+         imageOf(repeated(syntheticSeriesDisk(2, 'A'), 26) + syntheticSeriesDisk(2, 'B')),
+         [](Stage& s) {
+             int ends[2];
+             ASSERT_EQ(pipe(ends), 0);
+             ::close(ends[0]);
+             s.setup.standardOutput = ends[1];
+             s.descriptors = {ends[1]};
+         },
+         1, "", standardOutputError(onWine.empty() ? "Broken pipe" : "Invalid argument"),
+         (twentySixAs + t2b).files},
+        {"warnings follow their announcements on one stream", Anywhere, imageOf({damaged}),
+         [](Stage& s) { s.setup.errorToOutput = true; }, 0,
+         recognised(1, 'A') + cutting("DRIVER") + shortRun("DRIVER", 1536, 1024) +
+             cutting("MUS100") + cutting("MUS101") + shortRun("MUS101", 4096, 2048) +
+             cutting("MUS102"),
+         "",
+         with(with(t1a.files, "DRIVER", syntheticRun(1, 'A', 0, 2, 4)), "MUS101",
+              syntheticRun(1, 'A', 26, 1, 8))},
+
+        // Output files.
+        {"earlier files are replaced whole", Anywhere, disk1A,
+         [](Stage& s) {
+             writeFile(s.folder / "DRIVER", Bytes(9000, 0xFF));
+             writeFile(s.folder / "MUS101", EarlierShortFile);
+         },
+         0, t1a.out, "", t1a.files},
+        {"a file system that fills up keeps the earlier files", Root, imageOf({syntheticSeriesDisk(2, 'A')}),
+         [](Stage& s) {
+             // 16 pages; the earlier files take two, a filler all the rest
+             // but one, which is left for DRIVER.
+             const fs::path mountPoint = s.folder / "small";
+             fs::create_directory(mountPoint);
+             if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+                 GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+             }
+             s.mountPoint = mountPoint.string();
+             s.folder = mountPoint;
+             s.arguments = {std::string("../") + ImageName};
+             writeFile(mountPoint / "MUS103", EarlierFile);
+             writeFile(mountPoint / "MUS104", EarlierFile);
+             const int filler = ::open((mountPoint / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+             const Bytes page(4096, 0);
+             off_t size = 0;
+             while (write(filler, page.data(), page.size()) == static_cast<ssize_t>(page.size())) {
+                 size += 4096;
+             }
+             ASSERT_EQ(ftruncate(filler, size - 4096), 0);
+             ::close(filler);
+             s.ignored.insert("filler");
+         },
+         1, t2a.out,
+         writeError("MUS100", "No space left on device") +
+             writeError("MUS101", "No space left on device") +
+             writeError("MUS102", "No space left on device") +
+             writeError("MUS103", "No space left on device") +
+             writeError("MUS104", "No space left on device"),
+         {{"DRIVER", t2a.files.at("DRIVER")}, {"MUS103", EarlierFile}, {"MUS104", EarlierFile}}},
+        {"a file-size limit keeps the earlier file", OwnProcess, disk1A,
+         [](Stage& s) {
+             writeFile(s.folder / "MUS100", EarlierFile);
+             s.setup.inChild = [] {
+                 const rlimit limit{2048, 2048};
+                 setrlimit(RLIMIT_FSIZE, &limit);
+             };
+         },
+         1, t1a.out,
+         writeError("MUS100", "File too large") + writeError("MUS101", "File too large") +
+             writeError("MUS102", "File too large"),
+         {{"DRIVER", t1a.files.at("DRIVER")}, {"MUS100", EarlierFile}}},
+        {"a rename that fails keeps the earlier file", Shim, disk1A,
+         [](Stage& s) {
+             writeFile(s.folder / "MUS100", EarlierFile);
+             injectFault(s, "TOLVCUT_FAIL_RENAME", "MUS100");
+         },
+         1, t1a.out, writeError("MUS100", "Input/output error"),
+         with(t1a.files, "MUS100", EarlierFile)},
+        // Standard output goes to a file: the lines still in its buffer die
+        // with the program.
+        {"SIGTERM while a file is written", Shim, disk1A,
+         [](Stage& s) {
+             writeFile(s.folder / "MUS101", EarlierShortFile);
+             injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(SIGTERM) + ":MUS101");
+         },
+         128 + SIGTERM, "", "",
+         without(with(t1a.files, "MUS101", EarlierShortFile), {"MUS102"})},
+        {"SIGINT while a file is written", Shim, disk1A,
+         [](Stage& s) {
+             injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(SIGINT) + ":MUS100");
+         },
+         128 + SIGINT, "", "", without(t1a.files, {"MUS100", "MUS101", "MUS102"})},
+        // As a user who may not write it (root may, and so does Wine for root).
+        {"a read-only earlier file is refused", NotWine, disk1A,
+         [](Stage& s) {
+             writeFile(s.folder / "MUS101", EarlierShortFile);
+             fs::permissions(s.folder / "MUS101", fs::perms::owner_read | fs::perms::group_read |
+                                                      fs::perms::others_read);
+             if (geteuid() == 0) {
+                 fs::permissions(s.folder, fs::perms::all);
+                 s.setup.inChild = [] {
+                     const uid_t nobody = 65534;
+                     if (setgid(nobody) != 0 || setuid(nobody) != 0) {
+                         _exit(126);
+                     }
+                 };
+             }
+         },
+         1, t1a.out, writeError("MUS101", "Permission denied"),
+         with(t1a.files, "MUS101", EarlierShortFile)},
+        {"a directory named DRIVER", Anywhere, disk1A,
+         [](Stage& s) { fs::create_directory(s.folder / "DRIVER"); }, 1, t1a.out,
+         writeError("DRIVER", onWine.empty() ? "Is a directory" : "Permission denied"),
+         without(t1a.files, {"DRIVER"})},
+        // DRIVER is small enough to wait in the stream's buffer: the disk
+        // turns out full only when the file is closed.
+        {"DRIVER a link to a full device", NotWine, disk1A,
+         [](Stage& s) { fs::create_symlink("/dev/full", s.folder / "DRIVER"); }, 1, t1a.out,
+         writeError("DRIVER", "No space left on device"), without(t1a.files, {"DRIVER"})},
+
+        // Names that must not be written.
+        {"the image named DRIVER", Anywhere, disk1A,
+         [](Stage& s) {
+             fs::rename(s.folder / ImageName, s.folder / "DRIVER");
+             s.arguments = {"DRIVER"};
+         },
+         1, t1a.out, sameAsImage("DRIVER"), with(t1a.files, "DRIVER", disk1A)},
+        {"standard output into MUS210", Anywhere, imageOf({syntheticSeriesDisk(2, 'B')}),
+         [](Stage& s) { s.setup.outputFile = "MUS210"; }, 1, "", sameAsOutput("MUS210"),
+         with(t2b.files, "MUS210", textBytes(expectedText(t2b.out)))},
+    };
+}
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class FaultTest : public testing::TestWithParam<FaultCase> {
+protected:
+    ScratchDir scratch;
+};
+
+bool canRun(unsigned needs, std::string& why) {
+    const std::string launcher = launcherName();
+#ifndef TOLVCUT_FAULT_SHIM
+    if ((needs & Shim) == Shim) {
+        why = "no fault shim in this build";
+        return false;
+    }
+#endif
+    if ((needs & OwnProcess) != 0 && !launcher.empty()) {
+        why = "the program runs under " + launcher;
+        return false;
+    }
+    if ((needs & NotWine) != 0 && launcher == "wine") {
+        why = "the program runs under Wine";
+        return false;
+    }
+    if ((needs & Root) != 0 && geteuid() != 0) {
+        why = "not root";
+        return false;
+    }
+    return true;
+}
+
+TEST_P(FaultTest, ExitStatusMessagesAndFilesLeft) {
+    const FaultCase& c = GetParam();
+    std::string why;
+    if (!canRun(c.needs, why)) {
+        GTEST_SKIP() << why;
+    }
+    Stage stage;
+    stage.folder = scratch.path();
+    writeFile(stage.folder / ImageName, c.image);
+    if (c.arrange) {
+        c.arrange(stage);
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+    }
+    const ToolRun run = runTolvcut(stage.arguments, stage.folder.string(), stage.setup);
+    stage.closeDescriptors();
+
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, expectedText(c.out));
+    EXPECT_EQ(run.err, expectedText(c.err));
+    std::set<std::string> names, wantedNames;
+    for (const auto& entry : fs::directory_iterator(stage.folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && stage.ignored.count(name) == 0) {
+            names.insert(name);
+            const auto wanted = c.files.find(name);
+            EXPECT_TRUE(wanted == c.files.end() || readFile(entry.path()) == wanted->second)
+                << name << " holds other bytes";
+        }
+    }
+    for (const auto& [name, bytes] : c.files) {
+        wantedNames.insert(name);
+    }
+    EXPECT_EQ(names, wantedNames);
+}
+
+std::string caseName(const testing::TestParamInfo<FaultCase>& info) {
+    std::string name;
+    bool upper = true;
+    for (const char* ch = info.param.what; *ch != '\0'; ++ch) {
+        if (std::isalnum(static_cast<unsigned char>(*ch)) != 0) {
+            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*ch))) : *ch;
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, testing::ValuesIn(faultCases()), caseName);
+
+}  // namespace
