@@ -9,12 +9,12 @@ const char* recognitionMessage(int title, char letter);
 
 extern const char UsageFormat[];  // program name
 extern const char OpenFailureMessage[];
-extern const char CuttingFormat[];          // file name
-extern const char ShortRunWarningFormat[];  // file name, bytes asked, bytes written
-extern const char WriteErrorFormat[];       // file name, the system's reason
-extern const char ReadErrorFormat[];        // image path, the system's reason
-extern const char NotSeekableFormat[];      // image path
-extern const char TooManyDisksFormat[];     // image path, MaxDisks, MaxDisks
+extern const char CuttingFormat[];              // file name
+extern const char ShortRunWarningFormat[];      // file name, bytes asked, bytes written
+extern const char WriteErrorFormat[];           // file name, the system's reason
+extern const char ReadErrorFormat[];            // image path, the system's reason
+extern const char NotSeekableFormat[];          // image path
+extern const char TooManyDisksFormat[];         // image path, MaxDisks, MaxDisks
 extern const char StandardOutputErrorFormat[];  // the system's reason
 extern const char SameAsImageFormat[];          // file name
 extern const char SameAsOutputFormat[];         // file name

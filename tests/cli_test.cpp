@@ -110,6 +110,18 @@ TEST_F(CliTest, IgnoresWhatIsNotASeriesDisk) {
     }
 }
 
+TEST_F(CliTest, AShortLabelSectorAfterAGoodOneIsNotAnnounced) {
+    // The buffer still holds the first disk's label when the second disk's
+    // label sector ends one byte in: that must not count as its label.
+    Bytes image = labelOnlyDisk(SyntheticTitleLabel1, 'C');
+    Bytes cut = image;
+    cut.resize(cut.size() - 255);
+    append(image, cut);
+    const ToolRun run = runOn(image);
+    EXPECT_EQ(run.out, expectedText(recognised(1, 'C')));
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST_F(CliTest, OnlyTheFifteenTextBytesAreCompared) {
     Bytes image = labelOnlyDisk(SyntheticTitleLabel1, 'C');
     // Byte 239, just before the label, is not part of it.

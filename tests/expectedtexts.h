@@ -54,8 +54,8 @@ const std::string NotWritten =
 
 // "エラー: %s を読み込めません: %s\n"
 inline std::string readError(const std::string& image, const std::string& reason) {
-    return Error + image + " \x82\xf0\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1: " +
-           reason + "\n";
+    return Error + image +
+           " \x82\xf0\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1: " + reason + "\n";
 }
 
 // "エラー: %s はシークできません. 通常のファイルを指定してください.\n"

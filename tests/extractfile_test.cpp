@@ -7,6 +7,7 @@
 
 #include "driver/extraction.h"
 #include "driver/programstate.h"
+#include "tests/expectedtexts.h"
 #include "tests/scratchdir.h"
 #include "tools/syntheticseries.h"
 
@@ -43,6 +44,32 @@ TEST_F(ExtractFileTest, RefusesRequestsOutsideTheTransferBuffer) {
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_FALSE(std::filesystem::exists(scratch.file("OUT")));
+}
+
+TEST_F(ExtractFileTest, TakesARequestAsLargeAsTheTransferBuffer) {
+    // Slots 9 to 17 hold nine whole tracks in a row; slot 18 ends the run.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(extractFile("OUT", 9, 4, 1, 1, 1, 0, TransferBufferSize), ExtractResult::Written);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "cutting ... OUT\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              expected::shortRun("OUT", TransferBufferSize, 9 * 4096));
+    Bytes nineTracks;
+    for (int slot = 9; slot <= 17; ++slot) {
+        append(nineTracks, syntheticRun(2, 'B', slot, 1, 16));
+    }
+    EXPECT_EQ(readFile(scratch.file("OUT")), nineTracks);
+}
+
+TEST_F(ExtractFileTest, ASkipBeyondTheRunLeavesAnEmptyFile) {
+    // Slot 4 holds 4,096 bytes and slot 5 is absent: nothing is left after
+    // the 8,192 bytes skipped.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(extractFile("OUT", 4, 2, 0, 1, 1, 8192, 256), ExtractResult::Written);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "cutting ... OUT\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), expected::shortRun("OUT", 256, 0));
+    EXPECT_EQ(readFile(scratch.file("OUT")), Bytes{});
 }
 
 TEST_F(ExtractFileTest, SkipDropsTheFirstBytesOfTheRun) {

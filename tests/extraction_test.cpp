@@ -1,6 +1,7 @@
 // Cutting the driver and the music files, end to end.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -89,6 +90,24 @@ TEST_F(ExtractionTest, LaterDiskWinsForSharedNames) {
     EXPECT_EQ(got.at("MUS104"), t2a.files.at("MUS104"));
     EXPECT_EQ(got.at("MUS100"), t1a.files.at("MUS100"));
     EXPECT_EQ(got.at("MUS202"), t2b.files.at("MUS202"));
+}
+
+TEST_F(ExtractionTest, FilesHaveThePermissionsOfFilesWrittenInPlace) {
+    if (launcherName() == "wine") {
+        GTEST_SKIP() << "Windows files have no such permissions";
+    }
+    // A replaced file keeps its own; a new one gets what the umask leaves.
+    namespace fs = std::filesystem;
+    const fs::perms ownerAndGroupRead =
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    scratch.write("MUS100", Bytes(10, 0));
+    fs::permissions(scratch.file("MUS100"), ownerAndGroupRead);
+    const mode_t mask = umask(0);
+    umask(mask);
+    runOn(image({syntheticSeriesDisk(1, 'A')}));
+    EXPECT_EQ(fs::status(scratch.file("MUS100")).permissions(), ownerAndGroupRead);
+    EXPECT_EQ(fs::status(scratch.file("MUS101")).permissions(),
+              static_cast<fs::perms>(0666 & ~mask));
 }
 
 TEST_F(ExtractionTest, MissingDataLeavesGapsWithoutShiftingNames) {

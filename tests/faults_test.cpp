@@ -33,10 +33,10 @@ const char ImageName[] = ".image.d88";
 // What a case needs beyond running the program in a folder.
 enum Need : unsigned {
     Anywhere = 0,
-    OwnProcess = 1,        // no launcher between the test and the program: a resource limit
+    OwnProcess = 1,         // no launcher between the test and the program: a resource limit
     Shim = 2 | OwnProcess,  // the fault shim preloaded (not built with the sanitizers)
-    NotWine = 4,           // POSIX devices and users, which Wine does not pass on as Linux does
-    Root = 8,              // mounting a file system of its own
+    NotWine = 4,            // POSIX devices and users, which Wine does not pass on as Linux does
+    Root = 8,               // mounting a file system of its own
 };
 
 // The world of one case around the run: where the program runs, its command
@@ -45,7 +45,7 @@ struct Stage {
     fs::path folder;
     std::vector<std::string> arguments{ImageName};
     RunSetup setup;
-    std::vector<int> descriptors;  // closed once the program has ended
+    std::vector<int> descriptors;              // closed once the program has ended
     std::set<std::string> ignored{ImageName};  // files in the folder that are not checked
     std::string mountPoint;
 
@@ -161,7 +161,9 @@ std::vector<FaultCase> faultCases() {
 
     return {
         // The image.
-        {"a pipe as the image", Anywhere, disk1A,
+        {"a pipe as the image",
+         Anywhere,
+         disk1A,
          [disk1A](Stage& s) {
              int ends[2];
              ASSERT_EQ(pipe(ends), 0);
@@ -172,8 +174,13 @@ std::vector<FaultCase> faultCases() {
              s.descriptors = {ends[0]};
              s.arguments = {"/dev/stdin"};
          },
-         1, "", notSeekable("/dev/stdin"), {}},
-        {"a FIFO as the image", Anywhere, disk1A,
+         1,
+         "",
+         notSeekable("/dev/stdin"),
+         {}},
+        {"a FIFO as the image",
+         Anywhere,
+         disk1A,
          [disk1A](Stage& s) {
              const std::string fifo = (s.folder / "image.fifo").string();
              ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
@@ -186,14 +193,22 @@ std::vector<FaultCase> faultCases() {
              s.descriptors = {end};
              s.arguments = {"image.fifo"};
          },
-         1, "", notSeekable("image.fifo"), {}},
-        {"a read error in the first disk header", Shim, disk1A,
-         [](Stage& s) { injectFault(s, "TOLVCUT_FAIL_READ_AT", "100"); }, 1, "",
-         readError(ImageName, "Input/output error"), {}},
+         1,
+         "",
+         notSeekable("image.fifo"),
+         {}},
+        {"a read error in the first disk header",
+         Shim,
+         disk1A,
+         [](Stage& s) { injectFault(s, "TOLVCUT_FAIL_READ_AT", "100"); },
+         1,
+         "",
+         readError(ImageName, "Input/output error"),
+         {}},
         {"a read error in the label sector of the second disk", Shim, threeDisks,
          [threeDisks, disk1A](Stage& s) {
              injectFault(s, "TOLVCUT_FAIL_READ_AT",
-                            byteOfSector(threeDisks, disk1A.size(), 0, 15, 200));
+                         byteOfSector(threeDisks, disk1A.size(), 0, 15, 200));
          },
          1, t1a.out, readError(ImageName, "Input/output error"), t1a.files},
         // The run stops: the third disk would read well, and is not read.
@@ -201,7 +216,7 @@ std::vector<FaultCase> faultCases() {
          [threeDisks, disk1A](Stage& s) {
              writeFile(s.folder / "MUS210", EarlierFile);
              injectFault(s, "TOLVCUT_FAIL_READ_AT",
-                            byteOfSector(threeDisks, disk1A.size(), 7, 3, 10));
+                         byteOfSector(threeDisks, disk1A.size(), 7, 3, 10));
          },
          1, t1a.out + recognised(1, 'B') + cutting("MUS200"),
          readError(ImageName, "Input/output error"),
@@ -246,7 +261,9 @@ std::vector<FaultCase> faultCases() {
              writeFile(s.folder / "MUS101", EarlierShortFile);
          },
          0, t1a.out, "", t1a.files},
-        {"a file system that fills up keeps the earlier files", Root, imageOf({syntheticSeriesDisk(2, 'A')}),
+        {"a file system that fills up keeps the earlier files",
+         Root,
+         imageOf({syntheticSeriesDisk(2, 'A')}),
          [](Stage& s) {
              // 16 pages; the earlier files take two, a filler all the rest
              // but one, which is left for DRIVER.
@@ -270,14 +287,17 @@ std::vector<FaultCase> faultCases() {
              ::close(filler);
              s.ignored.insert("filler");
          },
-         1, t2a.out,
+         1,
+         t2a.out,
          writeError("MUS100", "No space left on device") +
              writeError("MUS101", "No space left on device") +
              writeError("MUS102", "No space left on device") +
              writeError("MUS103", "No space left on device") +
              writeError("MUS104", "No space left on device"),
          {{"DRIVER", t2a.files.at("DRIVER")}, {"MUS103", EarlierFile}, {"MUS104", EarlierFile}}},
-        {"a file-size limit keeps the earlier file", OwnProcess, disk1A,
+        {"a file-size limit keeps the earlier file",
+         OwnProcess,
+         disk1A,
          [](Stage& s) {
              writeFile(s.folder / "MUS100", EarlierFile);
              s.setup.inChild = [] {
@@ -285,7 +305,8 @@ std::vector<FaultCase> faultCases() {
                  setrlimit(RLIMIT_FSIZE, &limit);
              };
          },
-         1, t1a.out,
+         1,
+         t1a.out,
          writeError("MUS100", "File too large") + writeError("MUS101", "File too large") +
              writeError("MUS102", "File too large"),
          {{"DRIVER", t1a.files.at("DRIVER")}, {"MUS100", EarlierFile}}},
@@ -303,8 +324,7 @@ std::vector<FaultCase> faultCases() {
              writeFile(s.folder / "MUS101", EarlierShortFile);
              injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(SIGTERM) + ":MUS101");
          },
-         128 + SIGTERM, "", "",
-         without(with(t1a.files, "MUS101", EarlierShortFile), {"MUS102"})},
+         128 + SIGTERM, "", "", without(with(t1a.files, "MUS101", EarlierShortFile), {"MUS102"})},
         {"SIGINT while a file is written", Shim, disk1A,
          [](Stage& s) {
              injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(SIGINT) + ":MUS100");

@@ -47,7 +47,8 @@ std::string pathOf(std::FILE* stream) {
 }  // namespace
 
 extern "C" std::size_t fread(void* bytes, std::size_t size, std::size_t count, std::FILE* stream) {
-    static auto* const real = next<std::size_t(void*, std::size_t, std::size_t, std::FILE*)>("fread");
+    static auto* const real =
+        next<std::size_t(void*, std::size_t, std::size_t, std::FILE*)>("fread");
     if (const char* at = setting("TOLVCUT_FAIL_READ_AT")) {
         const long bad = std::strtol(at, nullptr, 10);
         const long position = std::ftell(stream);

@@ -92,9 +92,8 @@ ToolRun runTolvcut(const std::vector<std::string>& arguments, const std::string&
                         : redirected
                             ? ::open(setup.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
                             : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = setup.errorToOutput
-                            ? out
-                            : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err =
+            setup.errorToOutput ? out : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0) {
             _exit(127);

@@ -23,8 +23,8 @@ struct ToolRun {
 // The program's process beyond the defaults (standard input from /dev/null,
 // standard output and standard error captured into `out` and `err`).
 struct RunSetup {
-    int standardInput = -1;   // a descriptor the program reads as standard input
-    int standardOutput = -1;  // a descriptor it writes standard output to; `out` stays empty
+    int standardInput = -1;      // a descriptor the program reads as standard input
+    int standardOutput = -1;     // a descriptor it writes standard output to; `out` stays empty
     bool errorToOutput = false;  // standard error goes where standard output goes, as 2>&1
     // A file of the work folder that standard output goes to, opened as a
     // shell's "> FILE" opens it (under Wine by the Windows shell, so that the
