@@ -234,6 +234,8 @@ std::vector<FaultCase> faultCases() {
              s.descriptors = {s.setup.standardOutput};
          },
          1, "", standardOutputError("No space left on device"), t1a.files},
+        {"standard output closed", Anywhere, disk1A, [](Stage& s) { s.setup.outputClosed = true; },
+         1, "", standardOutputError("Bad file descriptor"), t1a.files},
         {"standard output on a pipe closed early", Anywhere,
          imageOf(repeated(syntheticSeriesDisk(2, 'A'), 26) + syntheticSeriesDisk(2, 'B')),
          [](Stage& s) {

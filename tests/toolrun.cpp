@@ -98,6 +98,9 @@ ToolRun runTolvcut(const std::vector<std::string>& arguments, const std::string&
             dup2(err, 2) < 0) {
             _exit(127);
         }
+        if (setup.outputClosed) {
+            ::close(1);
+        }
         // The program starts with the signals' usual actions, whatever this
         // process ignores.
         std::signal(SIGPIPE, SIG_DFL);

@@ -26,6 +26,7 @@ struct RunSetup {
     int standardInput = -1;      // a descriptor the program reads as standard input
     int standardOutput = -1;     // a descriptor it writes standard output to; `out` stays empty
     bool errorToOutput = false;  // standard error goes where standard output goes, as 2>&1
+    bool outputClosed = false;   // no standard output at all, as ">&-" leaves it
     // A file of the work folder that standard output goes to, opened as a
     // shell's "> FILE" opens it (under Wine by the Windows shell, so that the
     // program sees the handle a Windows shell gives). `out` stays empty.
