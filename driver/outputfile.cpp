@@ -19,6 +19,7 @@
 
 namespace {
 
+// The system's file calls, named for what they do here.
 #ifdef _WIN32
 using FileStatus = struct _stat;
 int statusOf(const char* name, FileStatus& status) {
