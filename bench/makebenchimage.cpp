@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
     }
     const int disks = std::atoi(argv[1]);
     std::FILE* image = std::fopen(argv[2], "wb");
-    std::FILE* manifest = std::fopen(argv[3], "w");
+    std::FILE* manifest = std::fopen(argv[3], "wb");
     if (image == nullptr || manifest == nullptr) {
         std::perror("makebenchimage");
         return 1;
@@ -43,7 +43,7 @@ int main(int argc, char* argv[]) {
         }
         const Bytes bytes = writeDisk(disk);
         written = std::fwrite(bytes.data(), 1, bytes.size(), image) == bytes.size() && written;
-        writeManifest(manifest, disk, diskStart, 2, letter);
+        written = writeManifest(manifest, disk, diskStart, 2, letter) && written;
         diskStart += bytes.size();
     }
     if (std::fclose(image) != 0 || std::fclose(manifest) != 0 || !written) {

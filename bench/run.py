@@ -4,11 +4,19 @@
 Builds the Release tree build-bench/, makes the images (the README's sample,
 and DISKS game disks of title 2 on full 2D geometry), then for each image runs
 the tool and the floor program alternately RUNS times, each writing into a
-folder of its own, and prints the median wall times, the median of the
-run-by-run ratios, and the system calls of one run of each (strace -c -f).
-Last come the reader's micro-benchmarks.
+folder of its own. It prints the median wall time and the mean user and
+system times of each, the median of the run-by-run ratios of wall time, the
+ratio of the mean CPU times (user + system), the system calls of one run of each (strace -c -f) and the shared
+objects each loads (ldd). The files and the standard output of both must be
+the same, byte for byte. Last come the reader's micro-benchmarks.
 
-    python3 bench/run.py [--runs N] [--disks N] [--no-micro]
+With --worst BYTES it also makes the worst-case image of that size
+(bench/makeworstcase) and times the tool on it (--worst-runs times).
+--tool PATH times another build of tolvcut (an older one, say) in place of
+the one just built.
+
+    python3 bench/run.py [--runs N] [--disks N] [--no-micro] [--tool PATH]
+                         [--worst BYTES ...] [--worst-runs N]
 """
 
 import argparse
@@ -23,7 +31,7 @@ import time
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(TOP, "build-bench")
 WORK = os.path.join(BUILD, "work")
-CALLS = ("lseek", "read", "openat", "write")
+CALLS = ("lseek", "read", "write", "openat", "close")
 
 
 def run(command, **kwargs):
@@ -33,17 +41,24 @@ def run(command, **kwargs):
 def build():
     run(["cmake", "-S", TOP, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release",
          "-DTOLVCUT_BENCHMARKS=ON", "-DBUILD_TESTING=OFF"], stdout=subprocess.DEVNULL)
-    run(["cmake", "--build", BUILD, "-j", str(os.cpu_count() or 2)], stdout=subprocess.DEVNULL)
+    run(["cmake", "--build", BUILD, "-j", str(min(os.cpu_count() or 2, 8))],
+        stdout=subprocess.DEVNULL)
 
 
-def timed(command, folder):
+def timed(command, folder, stdout=subprocess.DEVNULL):
+    """Wall, user and system seconds of one run of `command` in `folder`."""
     start = time.perf_counter()
-    subprocess.run(command, cwd=folder, check=True, stdout=subprocess.DEVNULL)
-    return time.perf_counter() - start
+    process = subprocess.Popen(command, cwd=folder, stdout=stdout)
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.perf_counter() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        sys.exit("%s failed with status %d" % (" ".join(command), process.returncode))
+    return wall, usage.ru_utime, usage.ru_stime
 
 
 def syscalls(command, folder):
-    """The counts of strace -c -f for one run: the calls of CALLS and the total."""
+    """The counts of strace -c -f for one run, by call, and their total."""
     report = os.path.join(WORK, "strace.txt")
     subprocess.run(["strace", "-c", "-f", "-o", report] + command, cwd=folder, check=True,
                    stdout=subprocess.DEVNULL)
@@ -58,47 +73,97 @@ def syscalls(command, folder):
     return counts
 
 
-def compare(label, image, manifest, runs):
-    tool = [os.path.join(BUILD, "tolvcut"), image]
-    floor = [os.path.join(BUILD, "bench", "floor"), image, manifest]
-    folders = {}
-    for name in ("tool", "floor"):
-        folders[name] = os.path.join(WORK, label + "-" + name)
-        shutil.rmtree(folders[name], ignore_errors=True)
-        os.makedirs(folders[name])
-    # One untimed run each warms the page cache and creates the files.
-    timed(tool, folders["tool"])
-    timed(floor, folders["floor"])
-    tool_times, floor_times, ratios = [], [], []
-    for _ in range(runs):
-        t = timed(tool, folders["tool"])
-        f = timed(floor, folders["floor"])
-        tool_times.append(t)
-        floor_times.append(f)
-        ratios.append(t / f)
-    for name in sorted(os.listdir(folders["floor"])):
+def shared_objects(program):
+    """The shared objects the dynamic loader maps for `program` (ldd's lines)."""
+    listing = subprocess.run(["ldd", program], check=True, capture_output=True, text=True).stdout
+    return [line.split()[0] for line in listing.splitlines() if line.strip()]
+
+
+def fresh_folder(name):
+    folder = os.path.join(WORK, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    return folder
+
+
+def same_output(label, folders, outputs):
+    """Exits unless both programs wrote the same files and the same standard output."""
+    names = sorted(os.listdir(folders["tool"]))
+    if names != sorted(os.listdir(folders["floor"])):
+        sys.exit("%s: the tool and the floor wrote different files" % label)
+    for name in names:
         with open(os.path.join(folders["tool"], name), "rb") as a, \
                 open(os.path.join(folders["floor"], name), "rb") as b:
             if a.read() != b.read():
                 sys.exit("%s: %s differs between the tool and the floor" % (label, name))
-    return {
-        "tool": statistics.median(tool_times),
-        "floor": statistics.median(floor_times),
-        "ratio": statistics.median(ratios),
-        "tool_calls": syscalls(tool, folders["tool"]),
-        "floor_calls": syscalls(floor, folders["floor"]),
-    }
+    with open(outputs["tool"], "rb") as a, open(outputs["floor"], "rb") as b:
+        if a.read() != b.read():
+            sys.exit("%s: the standard output differs between the tool and the floor" % label)
+
+
+def compare(label, tool_program, image, manifest, runs):
+    commands = {"tool": [tool_program, image],
+                "floor": [os.path.join(BUILD, "bench", "floor"), image, manifest]}
+    folders = {name: fresh_folder(label + "-" + name) for name in commands}
+    outputs = {name: os.path.join(WORK, label + "-" + name + ".out") for name in commands}
+    # One untimed run each warms the page cache, creates the files and keeps
+    # the standard output for the comparison.
+    for name in commands:
+        with open(outputs[name], "wb") as out:
+            timed(commands[name], folders[name], stdout=out)
+    same_output(label, folders, outputs)
+    times = {"tool": [], "floor": []}
+    wall_ratios = []
+    for _ in range(runs):
+        t = timed(commands["tool"], folders["tool"])
+        f = timed(commands["floor"], folders["floor"])
+        times["tool"].append(t)
+        times["floor"].append(f)
+        wall_ratios.append(t[0] / f[0])
+    # The kernel charges user and system time by the clock tick, so that one
+    # run's figures are coarse: their means over the runs are taken instead.
+    cpu = {name: sum(t[1] + t[2] for t in times[name]) for name in commands}
+    result = {"wall_ratio": statistics.median(wall_ratios),
+              "wall_ratio_quartiles": statistics.quantiles(wall_ratios, n=4) if runs > 1 else [0, 0, 0],
+              "cpu_ratio": cpu["tool"] / max(cpu["floor"], 1e-9)}
+    for name in commands:
+        result[name] = [statistics.median(t[0] for t in times[name]),
+                        statistics.mean(t[1] for t in times[name]),
+                        statistics.mean(t[2] for t in times[name])]
+        result[name + "_calls"] = syscalls(commands[name], folders[name])
+        result[name + "_objects"] = shared_objects(commands[name][0])
+    return result
+
+
+def worst_case(tool_program, size, runs):
+    image = os.path.join(WORK, "worst%d.d88" % size)
+    if not os.path.exists(image):
+        run([os.path.join(BUILD, "bench", "makeworstcase"), str(size), image],
+            stdout=subprocess.DEVNULL)
+    folder = fresh_folder("worst%d" % size)
+    times = [timed([tool_program, image], folder) for _ in range(runs)]
+    return [statistics.median(t[0] for t in times)] + \
+        [statistics.mean(t[k] for t in times) for k in (1, 2)], \
+        [min(t[0] for t in times), max(t[0] for t in times)]
+
+
+def ms(seconds):
+    return "%.2f" % (seconds * 1e3)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--runs", type=int, default=21)
+    parser.add_argument("--runs", type=int, default=41)
     parser.add_argument("--disks", type=int, default=64)
     parser.add_argument("--no-micro", action="store_true")
+    parser.add_argument("--tool", help="the tolvcut to time (default: the one built)")
+    parser.add_argument("--worst", type=int, action="append", default=[], metavar="BYTES")
+    parser.add_argument("--worst-runs", type=int, default=3)
     options = parser.parse_args()
 
     build()
     os.makedirs(WORK, exist_ok=True)
+    tool_program = os.path.abspath(options.tool) if options.tool else os.path.join(BUILD, "tolvcut")
     images = []
     sample = os.path.join(WORK, "sample.d88")
     run([os.path.join(BUILD, "makesample"), sample, sample + ".manifest"])
@@ -107,16 +172,34 @@ def main():
     run([os.path.join(BUILD, "bench", "makebenchimage"), str(options.disks), large, large + ".manifest"])
     images.append(("%d disks" % options.disks, large))
 
-    print("%-10s %9s %12s %12s %8s   %s" % ("image", "size", "tolvcut", "floor", "ratio",
-                                          "system calls (tolvcut / floor): " + " ".join(CALLS) + " total"))
+    print("tolvcut: %s" % tool_program)
+    print("%-9s %7s  %-21s %-21s %-12s %s" % (
+        "", "", "tolvcut ms", "floor ms", "ratio", "system calls, tolvcut / floor"))
+    print("%-9s %7s  %6s %6s %6s  %6s %6s %6s  %5s %5s   %s" % (
+        "image", "size", "wall", "user", "sys", "wall", "user", "sys", "wall", "cpu",
+        "  ".join(CALLS) + "  total"))
+    shared = {}
     for label, image in images:
-        r = compare(label.replace(" ", ""), image, image + ".manifest", options.runs)
-        calls = "  ".join("%s %d/%d" % (c, r["tool_calls"].get(c, 0), r["floor_calls"].get(c, 0))
+        r = compare(label.replace(" ", ""), tool_program, image, image + ".manifest", options.runs)
+        calls = "  ".join("%d/%d" % (r["tool_calls"].get(c, 0), r["floor_calls"].get(c, 0))
                           for c in CALLS + ("total",))
-        print("%-10s %8.1fM %10.2fms %10.2fms %8.3f   %s" % (
-            label, os.path.getsize(image) / 1e6, r["tool"] * 1e3, r["floor"] * 1e3, r["ratio"], calls))
-    print("(median of %d runs each, taken alternately; ratio is the median of the run-by-run ratios)"
-          % options.runs)
+        print("%-9s %6.1fM  %6s %6s %6s  %6s %6s %6s  %5.3f %5.3f   %s" % (
+            label, os.path.getsize(image) / 1e6, *map(ms, r["tool"]), *map(ms, r["floor"]),
+            r["wall_ratio"], r["cpu_ratio"], calls))
+        print("%-9s %7s  wall ratio quartiles %.3f .. %.3f" % (
+            "", "", r["wall_ratio_quartiles"][0], r["wall_ratio_quartiles"][2]))
+        shared = {"tolvcut": r["tool_objects"], "floor": r["floor_objects"]}
+    print("(%d runs each, taken alternately: median wall times, mean user and system times;"
+          " the wall ratio is the median of the run-by-run ratios, the cpu ratio that of the"
+          " mean user + system times)" % options.runs)
+    for name, objects in shared.items():
+        print("shared objects of %s: %d (%s)" % (name, len(objects), ", ".join(objects)))
+
+    for size in options.worst:
+        (wall, user, system), (low, high) = worst_case(tool_program, size, options.worst_runs)
+        print("worst case, %.1f MB: wall %.2f s (%.2f .. %.2f), user %.2f s, system %.2f s"
+              " (median of %d runs)" % (size / 1e6, wall, low, high, user, system,
+                                        options.worst_runs))
 
     if not options.no_micro:
         sys.stdout.flush()

@@ -14,22 +14,23 @@ int main(int argc, char* argv[]) {
                      argc > 0 ? argv[0] : "makesample");
         return 2;
     }
-    std::FILE* manifest = argc == 3 ? std::fopen(argv[2], "w") : nullptr;
+    std::FILE* manifest = argc == 3 ? std::fopen(argv[2], "wb") : nullptr;
     if (argc == 3 && manifest == nullptr) {
         std::perror(argv[2]);
         return 1;
     }
     Bytes image;
+    bool listed = true;
     for (int title = 1; title <= 2; ++title) {
         for (char letter : {'A', 'B', 'C', 'U'}) {
             const DiskLayout disk = syntheticSeriesDisk(title, letter);
             if (manifest != nullptr) {
-                writeManifest(manifest, disk, image.size(), title, letter);
+                listed = writeManifest(manifest, disk, image.size(), title, letter) && listed;
             }
             append(image, writeDisk(disk));
         }
     }
-    if (manifest != nullptr && std::fclose(manifest) != 0) {
+    if (manifest != nullptr && (std::fclose(manifest) != 0 || !listed)) {
         std::perror(argv[2]);
         return 1;
     }

@@ -1,6 +1,8 @@
 #include "tools/manifest.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "image/d88layout.h"
 #include "tools/syntheticseries.h"
@@ -8,6 +10,14 @@
 using namespace d88;
 
 namespace {
+
+// Where the series keeps its label: C 0, H 0, R 16 of slot 0.
+constexpr int LabelSlot = 0;
+constexpr int LabelR = 16;
+// The driver: sectors R 2 to R 7 of slot 0.
+constexpr int DriverSlot = 0;
+constexpr int DriverFirstR = 2;
+constexpr int DriverSectors = 6;
 
 // The file offset of the data of sector R `r` of `slot`: writeDisk stores the
 // header, then the tracks in slot order, each record after the last.
@@ -24,28 +34,36 @@ std::size_t dataOffset(const DiskLayout& disk, std::size_t diskStart, int slot, 
     return 0;
 }
 
-void listFile(std::FILE* manifest, const std::string& name, const DiskLayout& disk,
-              std::size_t diskStart, int slot, int firstR, int sectors) {
-    std::fprintf(manifest, "%s", name.c_str());
-    for (int r = firstR; r < firstR + sectors; ++r) {
-        std::fprintf(manifest, " %zu %d", dataOffset(disk, diskStart, slot, r),
-                     SyntheticSectorSize);
-    }
-    std::fprintf(manifest, "\n");
+ManifestEntry entry(const std::string& name, std::size_t offset, int sectors) {
+    ManifestEntry e{};
+    std::strncpy(e.name, name.c_str(), sizeof e.name - 1);
+    e.offset = static_cast<std::uint32_t>(offset);
+    e.sectors = static_cast<std::uint32_t>(sectors);
+    e.sectorSize = SyntheticSectorSize;
+    return e;
 }
 
 }  // namespace
 
-void writeManifest(std::FILE* manifest, const DiskLayout& disk, std::size_t diskStart, int title,
+bool writeManifest(std::FILE* manifest, const DiskLayout& disk, std::size_t diskStart, int title,
                    char letter) {
+    std::vector<ManifestEntry> entries;
+    ManifestEntry label = entry("", dataOffset(disk, diskStart, LabelSlot, LabelR), 1);
+    label.title = title;
+    label.letter = letter;
+    entries.push_back(label);
     if (letter == 'A') {
-        listFile(manifest, "DRIVER", disk, diskStart, 0, 2, 6);
+        entries.push_back(entry("DRIVER", dataOffset(disk, diskStart, DriverSlot, DriverFirstR),
+                                DriverSectors));
     }
     const std::vector<int>& slots = syntheticMusicSlots(title, letter);
     for (std::size_t j = 0; j < slots.size(); ++j) {
         const std::string number = std::to_string(j);
         const std::string name =
             std::string("MUS") + (letter == 'A' ? '1' : '2') + (j < 10 ? "0" : "") + number;
-        listFile(manifest, name, disk, diskStart, slots[j], 1, SyntheticSectorsPerTrack);
+        entries.push_back(
+            entry(name, dataOffset(disk, diskStart, slots[j], 1), SyntheticSectorsPerTrack));
     }
+    return std::fwrite(entries.data(), sizeof(ManifestEntry), entries.size(), manifest) ==
+           entries.size();
 }
