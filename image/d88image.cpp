@@ -29,6 +29,28 @@ bool stepToNextRecord(std::int32_t& position, std::int32_t dataSize) {
     return advance(position, SectorHeaderSize + static_cast<std::uint32_t>(dataSize), position);
 }
 
+// The most a walk reads ahead of itself: a whole track of sixteen 256-byte
+// sectors, headers and data.
+constexpr std::size_t ReadAheadSize = 16 * (SectorHeaderSize + 256);
+
+// How far a sector read reads at once when it starts its walk: to the end of
+// record `r` as a track formatted in order, numbered from 1 with sectors of
+// size code `n`, holds it, which is how almost every track is laid out.
+// Reading farther than the walk needs is not free: every read of a run seeks
+// back to the start of its track, and bytes read past the end of the
+// stream's buffer make that seek fill the buffer from the file again. A guess
+// that falls short costs one more read.
+constexpr std::int32_t MaxGuessedSizeCode = 23;
+
+std::size_t recordsUpTo(std::int32_t r, std::int32_t n) {
+    if (r < 1 || n < 0 || n > MaxGuessedSizeCode) {
+        return SectorHeaderSize;
+    }
+    const std::int64_t recordSize = SectorHeaderSize + (std::int64_t{SectorSizeUnit} << n);
+    return static_cast<std::size_t>(
+        std::min<std::int64_t>(std::int64_t{r} * recordSize, std::int64_t{ReadAheadSize}));
+}
+
 // A disk size beyond reach: the disk extends over everything addressable.
 std::int32_t heldDiskSize(std::uint32_t field) {
     return static_cast<std::int32_t>(
@@ -36,6 +58,15 @@ std::int32_t heldDiskSize(std::uint32_t field) {
 }
 
 }  // namespace
+
+// What a walk has read of the image and not used yet: a stretch of its own
+// buffer for a file, or all the rest of the caller's bytes. It lives for one
+// operation; nothing of it is kept for the next.
+struct D88Image::ReadAhead {
+    const std::uint8_t* next;
+    std::size_t left;
+    std::uint8_t bytes[ReadAheadSize];
+};
 
 D88Image::~D88Image() {
     close();
@@ -198,18 +229,23 @@ std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32
     // unordered R numbers are fine. The walk ends at the record whose index
     // is its own count - 1; records whose counts disagree keep it going
     // through whatever bytes follow, up to a count of 0 or the end of the file.
+    ReadAhead ahead;
+    startReadAhead(ahead, recordsUpTo(r, n));
+    std::size_t dataBefore = 0;
     for (std::int32_t i = 0;; ++i) {
         SectorHeader header{};
-        if (!readSectorHeader(header) || header.sectorCount == 0) {
+        if (!readSectorHeader(ahead, dataBefore, header) || header.sectorCount == 0) {
             return 0;
         }
         if (header.c == c && header.h == h && header.r == r && header.n == n) {
             const std::int32_t wanted = std::clamp(capacity, 0, header.dataSize);
-            return static_cast<std::int32_t>(readBytes(dst, static_cast<std::size_t>(wanted)));
+            return static_cast<std::int32_t>(
+                takeBytes(ahead, dst, static_cast<std::size_t>(wanted)));
         }
-        if (i == header.sectorCount - 1 || !skipSectorData(position, header)) {
+        if (i == header.sectorCount - 1 || !stepToNextRecord(position, header.dataSize)) {
             return 0;
         }
+        dataBefore = static_cast<std::size_t>(header.dataSize);
     }
 }
 
@@ -219,10 +255,13 @@ std::int32_t D88Image::listSectorIds(std::int32_t track, std::uint8_t* out, std:
     if (!startTrackWalk(track, position)) {
         return 0;
     }
+    ReadAhead ahead;
+    startReadAhead(ahead, 0);
     std::int32_t written = 0;
+    std::size_t dataBefore = 0;
     for (std::int32_t i = 0; i < capacity / IdSize; ++i) {
         SectorHeader header{};
-        if (!readSectorHeader(header)) {
+        if (!readSectorHeader(ahead, dataBefore, header)) {
             break;
         }
         std::uint8_t* id = out + written;
@@ -231,9 +270,10 @@ std::int32_t D88Image::listSectorIds(std::int32_t track, std::uint8_t* out, std:
         id[2] = static_cast<std::uint8_t>(header.r);
         id[3] = static_cast<std::uint8_t>(header.n);
         written += IdSize;
-        if (i == header.sectorCount - 1 || !skipSectorData(position, header)) {
+        if (i == header.sectorCount - 1 || !stepToNextRecord(position, header.dataSize)) {
             break;
         }
+        dataBefore = static_cast<std::size_t>(header.dataSize);
     }
     return written;
 }
@@ -305,22 +345,82 @@ bool D88Image::startTrackWalk(std::int32_t track, std::int32_t& position) {
            advance(currentDiskOffset_, offset, position) && seekTo(position);
 }
 
-// Reads the record header at the current position; the image is left at its data.
-bool D88Image::readSectorHeader(SectorHeader& header) {
-    std::uint8_t bytes[SectorHeaderSize];
-    if (readBytes(bytes, SectorHeaderSize) != SectorHeaderSize) {
+// Reads the first `count` bytes (at most ReadAheadSize) from the position
+// the walk has sought.
+void D88Image::startReadAhead(ReadAhead& ahead, std::size_t count) {
+    ahead.next = ahead.bytes;
+    if (imageFile_ == nullptr) {
+        const std::size_t position = std::min(memoryPosition_, memorySize_);
+        ahead.next = memory_ + position;
+        ahead.left = memorySize_ - position;
+        memoryPosition_ = memorySize_;
+        return;
+    }
+    ahead.left = readBytes(ahead.bytes, count);
+}
+
+// Steps over `skip` bytes and returns the `count` bytes after them (at most
+// ReadAheadSize), or null when the image ends first. What has not been read
+// yet is read a whole buffer at a time.
+const std::uint8_t* D88Image::readAheadBytes(ReadAhead& ahead, std::size_t skip,
+                                             std::size_t count) {
+    if (skip <= ahead.left && count <= ahead.left - skip) {
+        const std::uint8_t* bytes = ahead.next + skip;
+        ahead.next = bytes + count;
+        ahead.left -= skip + count;
+        return bytes;
+    }
+    return readMoreAhead(ahead, skip, count);
+}
+
+// readAheadBytes for bytes not all read yet.
+const std::uint8_t* D88Image::readMoreAhead(ReadAhead& ahead, std::size_t skip, std::size_t count) {
+    if (skip > ahead.left) {
+        const std::size_t beyond = skip - ahead.left;
+        ahead.left = 0;
+        if (!skipBytes(beyond)) {
+            return nullptr;
+        }
+    } else {
+        ahead.next += skip;
+        ahead.left -= skip;
+    }
+    if (ahead.left < count) {
+        std::memmove(ahead.bytes, ahead.next, ahead.left);
+        ahead.next = ahead.bytes;
+        ahead.left += readBytes(ahead.bytes + ahead.left, ReadAheadSize - ahead.left);
+        if (ahead.left < count) {
+            return nullptr;
+        }
+    }
+    const std::uint8_t* bytes = ahead.next;
+    ahead.next += count;
+    ahead.left -= count;
+    return bytes;
+}
+
+// Copies the next `count` bytes to `dst`, first those already read, and
+// returns how many the image had.
+std::size_t D88Image::takeBytes(ReadAhead& ahead, std::uint8_t* dst, std::size_t count) {
+    const std::size_t taken = std::min(count, ahead.left);
+    if (taken > 0) {
+        std::memcpy(dst, ahead.next, taken);
+        ahead.next += taken;
+        ahead.left -= taken;
+    }
+    return taken == count ? taken : taken + readBytes(dst + taken, count - taken);
+}
+
+// Steps over `dataBefore` bytes, the data of the record before (0 at the
+// start of a track), and reads the record header after them; the walk is
+// left at its data. Fails when the image ends first.
+bool D88Image::readSectorHeader(ReadAhead& ahead, std::size_t dataBefore, SectorHeader& header) {
+    const std::uint8_t* bytes = readAheadBytes(ahead, dataBefore, SectorHeaderSize);
+    if (bytes == nullptr) {
         return false;
     }
     header = decodeSectorHeader(bytes);
     return true;
-}
-
-// Moves from the data of the record at `position` to the next record. Fails
-// when the next record lies out of reach or the image ends inside the data,
-// where the walk would find no header anyway.
-bool D88Image::skipSectorData(std::int32_t& position, const SectorHeader& header) {
-    return stepToNextRecord(position, header.dataSize) &&
-           skipBytes(static_cast<std::size_t>(header.dataSize));
 }
 
 bool D88Image::seekTo(std::int32_t position) {

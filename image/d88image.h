@@ -171,8 +171,16 @@ private:
     void forgetCurrentDisk();
     void buildDirectory();
     bool startTrackWalk(std::int32_t track, std::int32_t& position);
-    bool readSectorHeader(SectorHeader& header);
-    bool skipSectorData(std::int32_t& position, const SectorHeader& header);
+
+    // A walk reads the image ahead of itself in stretches, within one
+    // operation, and takes the record headers out of them (ReadAhead is
+    // defined with the walk).
+    struct ReadAhead;
+    void startReadAhead(ReadAhead& ahead, std::size_t count);
+    const std::uint8_t* readAheadBytes(ReadAhead& ahead, std::size_t skip, std::size_t count);
+    const std::uint8_t* readMoreAhead(ReadAhead& ahead, std::size_t skip, std::size_t count);
+    std::size_t takeBytes(ReadAhead& ahead, std::uint8_t* dst, std::size_t count);
+    bool readSectorHeader(ReadAhead& ahead, std::size_t dataBefore, SectorHeader& header);
 
     // The source: a file through its stream, or the caller's bytes.
     bool seekTo(std::int32_t position);

@@ -456,21 +456,88 @@ TEST_F(ReaderTest, ReadSectorReturnsOnlyTheBytesThatArrived) {
 }
 
 TEST_F(ReaderTest, TruncationAnywhereIsHandled) {
-    // Cut the image at every length: R 2 reads whole, in part or not at all,
-    // and nothing is ever counted that the file did not hold.
-    const Bytes whole = writeDisk(plainDisk("", 2));
-    const std::size_t r2Data = DiskHeaderSize + 2 * SectorHeaderSize + 256;
-    for (std::size_t length = 0; length <= whole.size(); ++length) {
-        SCOPED_TRACE(length);
-        openImage(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
-        const bool wholeHeader = length >= static_cast<std::size_t>(DiskHeaderSize);
-        ASSERT_EQ(reader.diskCount(), wholeHeader ? 1 : 0);
-        if (wholeHeader) {
-            ASSERT_TRUE(reader.selectDisk(0));
-            const std::size_t expected =
-                length < r2Data ? 0 : std::min<std::size_t>(256, length - r2Data);
-            ASSERT_EQ(read(0, 0, 0, 2), static_cast<std::int32_t>(expected));
+    // Cut the image at every length: the last sector of the track reads
+    // whole, in part or not at all, and nothing is ever counted that the file
+    // did not hold. A track of 20 records is more than a walk reads at once;
+    // it is cut only around its last two records.
+    for (const int sectors : {2, 20}) {
+        SCOPED_TRACE(sectors);
+        const Bytes whole = writeDisk(plainDisk("", sectors));
+        const std::size_t lastData =
+            DiskHeaderSize + static_cast<std::size_t>(sectors) * (SectorHeaderSize + 256) - 256;
+        const std::size_t shortest = sectors == 2 ? 0 : lastData - 2 * (SectorHeaderSize + 256);
+        for (std::size_t length = shortest; length <= whole.size(); ++length) {
+            SCOPED_TRACE(length);
+            openImage(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+            const bool wholeHeader = length >= static_cast<std::size_t>(DiskHeaderSize);
+            ASSERT_EQ(reader.diskCount(), wholeHeader ? 1 : 0);
+            if (wholeHeader) {
+                ASSERT_TRUE(reader.selectDisk(0));
+                const std::size_t expected =
+                    length < lastData ? 0 : std::min<std::size_t>(256, length - lastData);
+                ASSERT_EQ(read(0, 0, 0, sectors), static_cast<std::int32_t>(expected));
+            }
         }
+    }
+}
+
+// Tracks whose walks go far, in records or in bytes, and whose numbering is
+// not the usual one: each record is found with its own bytes, from a file as
+// from memory, and the ids are listed in stored order.
+TEST_F(ReaderTest, LongAndUnusualTracksReadWhole) {
+    struct TrackShape {
+        const char* what;
+        std::vector<int> numbers;  // R of each record, in stored order
+        int sizeCode;
+        std::size_t dataSize;  // the data each record holds
+    };
+    std::vector<int> forty, reversed;
+    for (int r = 1; r <= 40; ++r) {
+        forty.push_back(r);
+    }
+    for (int r = 16; r >= 1; --r) {
+        reversed.push_back(r);
+    }
+    const TrackShape shapes[] = {
+        {"40 records of 256 bytes", forty, 1, 256},
+        {"40 records of 100 bytes", forty, 1, 100},
+        {"40 records of 129 bytes, a header across the end of a stretch read", forty, 1, 129},
+        {"numbered from 16 down to 1", reversed, 1, 256},
+        {"numbered from 0", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 1, 256},
+        {"8 KiB sectors", {1, 2, 3, 4}, 6, 8192},
+        {"1 KiB sectors of a 2HD track", {1, 2, 3, 4, 5, 6, 7, 8}, 3, 1024},
+    };
+    for (const TrackShape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        DiskLayout disk;
+        for (int r : shape.numbers) {
+            disk.tracks[1].push_back(record(
+                0, 1, r, shape.sizeCode, filled(shape.dataSize, static_cast<std::uint8_t>(r + 1))));
+        }
+        const Bytes image = writeDisk(disk);
+        D88Image inMemory;
+        ASSERT_TRUE(inMemory.openBytes(image.data(), image.size()));
+        ASSERT_TRUE(inMemory.selectDisk(0));
+        selectOnly(image);
+        for (int r : shape.numbers) {
+            SCOPED_TRACE(r);
+            for (D88Image* source : {&reader, &inMemory}) {
+                Bytes sector(shape.dataSize + 1, 0);
+                ASSERT_EQ(source->readSector(1, 0, 1, r, shape.sizeCode, sector.data(),
+                                             static_cast<std::int32_t>(shape.dataSize + 1)),
+                          static_cast<std::int32_t>(shape.dataSize));
+                Bytes expected(shape.dataSize, static_cast<std::uint8_t>(r + 1));
+                expected.push_back(0);
+                EXPECT_EQ(sector, expected);
+            }
+        }
+        Bytes ids(4 * shape.numbers.size(), 0);
+        ASSERT_EQ(reader.listSectorIds(1, ids.data(), static_cast<std::int32_t>(ids.size())),
+                  static_cast<std::int32_t>(ids.size()));
+        for (std::size_t i = 0; i < shape.numbers.size(); ++i) {
+            EXPECT_EQ(ids[4 * i + 2], shape.numbers[i]);
+        }
+        EXPECT_EQ(reader.readError(), 0);
     }
 }
 

@@ -53,8 +53,8 @@ bool writeManifest(std::FILE* manifest, const DiskLayout& disk, std::size_t disk
     label.letter = letter;
     entries.push_back(label);
     if (letter == 'A') {
-        entries.push_back(entry("DRIVER", dataOffset(disk, diskStart, DriverSlot, DriverFirstR),
-                                DriverSectors));
+        entries.push_back(
+            entry("DRIVER", dataOffset(disk, diskStart, DriverSlot, DriverFirstR), DriverSectors));
     }
     const std::vector<int>& slots = syntheticMusicSlots(title, letter);
     for (std::size_t j = 0; j < slots.size(); ++j) {
