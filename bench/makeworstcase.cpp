@@ -15,7 +15,8 @@
 //     each of its eleven music tracks.
 //
 // Every disk is then title 2's disk B: 1 label read and 11 x 16 piece reads,
-// each of which walks from that disk's header to the end of the file.
+// each of which walks from that disk's header to the end of the file. The
+// program says how many record headers those walks read in all.
 //   makeworstcase BYTES IMAGE.d88
 
 #include <cstdio>
@@ -29,7 +30,7 @@ using namespace d88;
 
 namespace {
 
-constexpr int Disks = MaxDisks;
+constexpr std::size_t Disks = MaxDisks;
 constexpr std::uint32_t WalkStart = DiskHeaderSize;  // = the disk size
 constexpr std::uint32_t NeverRead = 1;               // a present slot no one reads
 
@@ -63,6 +64,22 @@ Bytes record(int c, int h, int r, int n, int count, Bytes data) {
     return writeRecord(rec, 0);
 }
 
+// The record headers tolvcut reads on this image. Every disk is title 2's
+// disk B; its label read and each of its music sector reads walk from the
+// next disk's header (43 records) through the tail to their own record among
+// the targets, which are stored in the order they are read.
+unsigned long long headersWalked(std::size_t tailRecords, std::size_t targetCount) {
+    constexpr std::size_t RecordsPerHeader = DiskHeaderSize / SectorHeaderSize;
+    unsigned long long total = 0;
+    for (std::size_t k = 0; k < Disks; ++k) {
+        const std::size_t before = (Disks - 1 - k) * RecordsPerHeader + tailRecords;
+        for (std::size_t target = 0; target < targetCount; ++target) {
+            total += before + target + 1;
+        }
+    }
+    return total;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -79,7 +96,7 @@ int main(int argc, char* argv[]) {
             append(targets, record(slot >> 1, slot & 1, r, 1, 1, syntheticSector(2, 'B', slot, r)));
         }
     }
-    const std::size_t fixed = Disks * std::size_t{DiskHeaderSize} + targets.size();
+    const std::size_t fixed = Disks * DiskHeaderSize + targets.size();
     const std::size_t tailRecords = wanted > fixed ? (wanted - fixed) / SectorHeaderSize : 0;
 
     std::FILE* file = std::fopen(argv[2], "wb");
@@ -89,7 +106,7 @@ int main(int argc, char* argv[]) {
     }
     bool written = true;
     const Bytes h = header(slots);
-    for (int k = 0; k < Disks; ++k) {
+    for (std::size_t k = 0; k < Disks; ++k) {
         written = std::fwrite(h.data(), 1, h.size(), file) == h.size() && written;
     }
     // The first tail record is where the last disk's walks start (index 0):
@@ -104,7 +121,9 @@ int main(int argc, char* argv[]) {
         std::perror(argv[2]);
         return 1;
     }
-    std::printf("%zu tail records, %zu bytes\n", tailRecords,
-                fixed + tailRecords * SectorHeaderSize);
+    const std::size_t targetCount = 1 + slots.size() * SyntheticSectorsPerTrack;
+    std::printf("%zu tail records, %zu bytes, %llu record headers for tolvcut to read\n",
+                tailRecords, fixed + tailRecords * SectorHeaderSize,
+                headersWalked(tailRecords, targetCount));
     return 0;
 }
