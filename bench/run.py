@@ -6,9 +6,10 @@ and DISKS game disks of title 2 on full 2D geometry), then for each image runs
 the tool and the floor program alternately RUNS times, each writing into a
 folder of its own. It prints the median wall time and the mean user and
 system times of each, the median of the run-by-run ratios of wall time, the
-ratio of the mean CPU times (user + system), the system calls of one run of each (strace -c -f) and the shared
-objects each loads (ldd). The files and the standard output of both must be
-the same, byte for byte. Last come the reader's micro-benchmarks.
+ratio of the mean CPU times (user + system), the system calls of one run of
+each by kind (strace -c -f) and the shared objects each loads (ldd). The files
+and the standard output of both must be the same, byte for byte. Last come
+the reader's micro-benchmarks.
 
 With --worst BYTES it also makes the worst-case image of that size
 (bench/makeworstcase) and times the tool on it (--worst-runs times).
@@ -136,15 +137,20 @@ def compare(label, tool_program, image, manifest, runs):
 
 
 def worst_case(tool_program, size, runs):
+    """Times the tool on the worst-case image of `size` bytes: the median wall
+    time, its range, the mean user and system times, and the record headers
+    the generator says the tool reads there."""
     image = os.path.join(WORK, "worst%d.d88" % size)
-    if not os.path.exists(image):
-        run([os.path.join(BUILD, "bench", "makeworstcase"), str(size), image],
-            stdout=subprocess.DEVNULL)
+    made = subprocess.run([os.path.join(BUILD, "bench", "makeworstcase"), str(size), image],
+                          check=True, capture_output=True, text=True).stdout
+    headers = int(re.search(r"(\d+) record headers", made).group(1))
     folder = fresh_folder("worst%d" % size)
     times = [timed([tool_program, image], folder) for _ in range(runs)]
-    return [statistics.median(t[0] for t in times)] + \
-        [statistics.mean(t[k] for t in times) for k in (1, 2)], \
-        [min(t[0] for t in times), max(t[0] for t in times)]
+    return {"wall": statistics.median(t[0] for t in times),
+            "range": (min(t[0] for t in times), max(t[0] for t in times)),
+            "user": statistics.mean(t[1] for t in times),
+            "system": statistics.mean(t[2] for t in times),
+            "headers": headers}
 
 
 def ms(seconds):
@@ -196,10 +202,12 @@ def main():
         print("shared objects of %s: %d (%s)" % (name, len(objects), ", ".join(objects)))
 
     for size in options.worst:
-        (wall, user, system), (low, high) = worst_case(tool_program, size, options.worst_runs)
-        print("worst case, %.1f MB: wall %.2f s (%.2f .. %.2f), user %.2f s, system %.2f s"
-              " (median of %d runs)" % (size / 1e6, wall, low, high, user, system,
-                                        options.worst_runs))
+        w = worst_case(tool_program, size, options.worst_runs)
+        print("worst case, %.1f MB: %d record headers read, wall %.2f s (%.2f .. %.2f),"
+              " user %.2f s, system %.2f s (%d runs: median wall, mean user and system),"
+              " %.1f ns a header" % (size / 1e6, w["headers"], w["wall"], w["range"][0],
+                                     w["range"][1], w["user"], w["system"], options.worst_runs,
+                                     w["wall"] / w["headers"] * 1e9))
 
     if not options.no_micro:
         sys.stdout.flush()
