@@ -14,10 +14,10 @@ the reader's micro-benchmarks.
 With --worst BYTES it also makes the worst-case image of that size
 (bench/makeworstcase) and times the tool on it (--worst-runs times).
 --tool PATH times another build of tolvcut (an older one, say) in place of
-the one just built.
+the one just built; --out DIR has the programs write their files there.
 
     python3 bench/run.py [--runs N] [--disks N] [--no-micro] [--tool PATH]
-                         [--worst BYTES ...] [--worst-runs N]
+                         [--out DIR] [--worst BYTES ...] [--worst-runs N]
 """
 
 import argparse
@@ -32,7 +32,7 @@ import time
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(TOP, "build-bench")
 WORK = os.path.join(BUILD, "work")
-CALLS = ("lseek", "read", "write", "openat", "close")
+CALLS = ("lseek", "read", "write", "openat", "close", "newfstatat", "rename")
 
 
 def run(command, **kwargs):
@@ -80,8 +80,11 @@ def shared_objects(program):
     return [line.split()[0] for line in listing.splitlines() if line.strip()]
 
 
+OUTPUT = WORK  # where the programs write their files (--out)
+
+
 def fresh_folder(name):
-    folder = os.path.join(WORK, name)
+    folder = os.path.join(OUTPUT, name)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     return folder
@@ -165,7 +168,13 @@ def main():
     parser.add_argument("--tool", help="the tolvcut to time (default: the one built)")
     parser.add_argument("--worst", type=int, action="append", default=[], metavar="BYTES")
     parser.add_argument("--worst-runs", type=int, default=3)
+    parser.add_argument("--out", help="the folder the programs write their files into"
+                        " (default build-bench/work; a tmpfs folder leaves out most of what"
+                        " creating files costs)")
     options = parser.parse_args()
+    global OUTPUT
+    if options.out:
+        OUTPUT = os.path.abspath(options.out)
 
     build()
     os.makedirs(WORK, exist_ok=True)
