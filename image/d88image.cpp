@@ -221,32 +221,58 @@ void D88Image::setSectorRange(std::int32_t first, std::int32_t last) {
 std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                   std::int32_t r, std::int32_t n, std::uint8_t* dst,
                                   std::int32_t capacity) {
-    std::int32_t position = 0;
-    if (!startTrackWalk(track, position)) {
+    ReadAhead ahead;
+    const SectorSearch search = searchTrack(ahead, track, c, h, r, n, MaxImagePosition);
+    if (!search.found) {
         return 0;
     }
-    // Sectors are found by address, never by position, so interleaved or
-    // unordered R numbers are fine. The walk ends at the record whose index
-    // is its own count - 1; records whose counts disagree keep it going
-    // through whatever bytes follow, up to a count of 0 or the end of the file.
+    const std::int32_t wanted = std::clamp(capacity, 0, search.header.dataSize);
+    return static_cast<std::int32_t>(takeBytes(ahead, dst, static_cast<std::size_t>(wanted)));
+}
+
+std::int32_t D88Image::findSector(std::int32_t track, std::int32_t c, std::int32_t h,
+                                  std::int32_t r, std::int32_t n) {
     ReadAhead ahead;
+    const SectorSearch search = searchTrack(ahead, track, c, h, r, n, MaxImagePosition);
+    return search.found ? search.position : -1;
+}
+
+std::int32_t D88Image::searchLength(std::int32_t track, std::int32_t limit) {
+    // No record carries a cylinder of -1: the search never matches.
+    ReadAhead ahead;
+    return searchTrack(ahead, track, -1, 0, 0, 0, limit).compared;
+}
+
+// Sectors are found by address, never by position, so interleaved or
+// unordered R numbers are fine. The walk ends at the record whose index is
+// its own count - 1; records whose counts disagree keep it going through
+// whatever bytes follow, up to a count of 0 or the end of the file. On a
+// match `ahead` stands at the record's data.
+D88Image::SectorSearch D88Image::searchTrack(ReadAhead& ahead, std::int32_t track, std::int32_t c,
+                                             std::int32_t h, std::int32_t r, std::int32_t n,
+                                             std::int32_t limit) {
+    SectorSearch search{false, 0, SectorHeader{}, 0};
+    if (!startTrackWalk(track, search.position)) {
+        return search;
+    }
     startReadAhead(ahead, recordsUpTo(r, n));
     std::size_t dataBefore = 0;
-    for (std::int32_t i = 0;; ++i) {
-        SectorHeader header{};
+    for (std::int32_t i = 0; i < limit; ++i) {
+        SectorHeader& header = search.header;
         if (!readSectorHeader(ahead, dataBefore, header) || header.sectorCount == 0) {
-            return 0;
+            return search;
         }
+        ++search.compared;
         if (header.c == c && header.h == h && header.r == r && header.n == n) {
-            const std::int32_t wanted = std::clamp(capacity, 0, header.dataSize);
-            return static_cast<std::int32_t>(
-                takeBytes(ahead, dst, static_cast<std::size_t>(wanted)));
+            search.found = true;
+            return search;
         }
-        if (i == header.sectorCount - 1 || !stepToNextRecord(position, header.dataSize)) {
-            return 0;
+        if (i == header.sectorCount - 1 || !stepToNextRecord(search.position, header.dataSize)) {
+            return search;
         }
         dataBefore = static_cast<std::size_t>(header.dataSize);
     }
+    return search;
 }
 
 std::int32_t D88Image::listSectorIds(std::int32_t track, std::uint8_t* out, std::int32_t capacity) {

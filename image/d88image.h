@@ -57,6 +57,16 @@ struct TrackListing {
     ListingEnd end;
 };
 
+// A sector's address as the reader's calls take it: the track slot, and the
+// C, H, R, N the record must carry.
+struct SectorAddress {
+    std::int32_t track;
+    std::int32_t c;
+    std::int32_t h;
+    std::int32_t r;
+    std::int32_t n;
+};
+
 class D88Image {
 public:
     D88Image() = default;
@@ -140,6 +150,26 @@ public:
     std::int32_t readRun(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                          std::int32_t n, std::uint8_t* dst, std::int32_t total);
 
+    // Steps `address` to the sector a run reads next, as readRun does: R + 1,
+    // or after the last sector number the first one of the next slot, whose
+    // head and cylinder follow (head 0 -> 1, head 1 -> head 0 of cylinder
+    // C + 1). False, and `address` unchanged, where a field would leave the
+    // 32-bit range.
+    bool nextRunAddress(SectorAddress& address) const;
+
+    // The file offset of the record header whose data readSector copies for
+    // (c, h, r, n) in slot `track`, or -1 when it finds none.
+    std::int32_t findSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                            std::int32_t n);
+
+    // How many records of slot `track`, at most `limit`, a sector search
+    // compares before it gives up on an address the track does not hold: the
+    // records readSector can find. Where a track's counts disagree this is
+    // not the number of its records: the search stops early at a record whose
+    // count is 0 or whose index is its own count - 1, or goes on past the
+    // track's last record through whatever follows.
+    std::int32_t searchLength(std::int32_t track, std::int32_t limit);
+
     // Writes C, H, R, N of the records of slot `track`, four bytes each in
     // stored order, into `out` while they fit in `capacity`, and returns the
     // bytes written. Unlike readSector the listing does not stop at a sector
@@ -181,6 +211,16 @@ private:
     const std::uint8_t* readMoreAhead(ReadAhead& ahead, std::size_t skip, std::size_t count);
     std::size_t takeBytes(ReadAhead& ahead, std::uint8_t* dst, std::size_t count);
     bool readSectorHeader(ReadAhead& ahead, std::size_t dataBefore, SectorHeader& header);
+
+    // Where a sector search ended: at the record found, or not.
+    struct SectorSearch {
+        bool found;
+        std::int32_t position;  // file offset of the record found
+        SectorHeader header;    // and its fields
+        std::int32_t compared;  // records whose address was compared
+    };
+    SectorSearch searchTrack(ReadAhead& ahead, std::int32_t track, std::int32_t c, std::int32_t h,
+                             std::int32_t r, std::int32_t n, std::int32_t limit);
 
     // The source: a file through its stream, or the caller's bytes.
     bool seekTo(std::int32_t position);

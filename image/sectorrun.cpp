@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 
 #include "image/d88image.h"
 
@@ -17,30 +18,45 @@ std::int32_t D88Image::readRun(std::int32_t track, std::int32_t c, std::int32_t 
         return 0;
     }
     const std::int32_t sectorSize = SectorSizeUnit << n;
+    SectorAddress at{track, c, h, r, n};
     std::int32_t done = 0;
     while (done < total) {
         // Each piece is one sector read, the last one cut to what is left.
         const std::int32_t piece = std::min(sectorSize, total - done);
-        if (readSector(track, c, h, r, n, dst + done, piece) < piece) {
+        if (readSector(at.track, at.c, at.h, at.r, at.n, dst + done, piece) < piece) {
             return done;
         }
         done += piece;
         // A piece was read, so r, c and track came from a real record (bytes)
-        // and a real slot: none of the steps below can overflow.
-        if (r == lastSectorNumber_) {
-            ++track;
-            if (h == 0) {
-                h = 1;
-            } else {
-                h = 0;
-                ++c;
-            }
-            r = firstSectorNumber_;
-        } else {
-            ++r;
+        // and a real slot: the step cannot fail.
+        if (!nextRunAddress(at)) {
+            return done;
         }
     }
     return done;
+}
+
+bool D88Image::nextRunAddress(SectorAddress& address) const {
+    constexpr std::int32_t Largest = std::numeric_limits<std::int32_t>::max();
+    if (address.r != lastSectorNumber_) {
+        if (address.r == Largest) {
+            return false;
+        }
+        ++address.r;
+        return true;
+    }
+    if (address.track == Largest || (address.h != 0 && address.c == Largest)) {
+        return false;
+    }
+    ++address.track;
+    if (address.h == 0) {
+        address.h = 1;
+    } else {
+        address.h = 0;
+        ++address.c;
+    }
+    address.r = firstSectorNumber_;
+    return true;
 }
 
 }  // namespace d88

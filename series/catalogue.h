@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "image/d88image.h"
+
 namespace series {
 
 // One catalogued file: a run of 256-byte sectors (size code 1) starting at
@@ -17,13 +19,7 @@ struct CatalogueEntry {
 constexpr std::int32_t CatalogueSizeCode = 1;
 
 // The full address of the first sector of an entry's run, as the reader takes it.
-struct SectorAddress {
-    std::int32_t track;
-    std::int32_t c;
-    std::int32_t h;
-    std::int32_t r;
-    std::int32_t n;
-};
+using SectorAddress = d88::SectorAddress;
 
 constexpr SectorAddress firstSectorOf(const CatalogueEntry& entry) {
     return SectorAddress{entry.trackSlot, entry.trackSlot >> 1, entry.trackSlot & 1,

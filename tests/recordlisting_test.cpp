@@ -199,6 +199,53 @@ TEST_F(RecordListingTest, BytesInMemoryReadLikeTheFile) {
     EXPECT_EQ(reader.diskCount(), 0);
 }
 
+TEST_F(RecordListingTest, FindSectorGivesTheRecordReadSectorReads) {
+    DiskLayout disk = listedDisk();
+    disk.tracks[0].push_back(record(3, 256));  // a second R 3: the first one wins
+    disk.tracks[0].back().data.assign(256, 0x33);
+    openImage(writeDisk(disk));
+    ASSERT_TRUE(reader.selectDisk(0));
+    list(0);
+    EXPECT_EQ(reader.findSector(0, 0, 0, 1, 1), records[0].offset);
+    EXPECT_EQ(reader.findSector(0, 0, 0, 3, 1), records[2].offset);
+    EXPECT_EQ(reader.findSector(0, 7, 1, 2, 0), records[1].offset);
+    EXPECT_EQ(reader.findSector(0, 0, 0, 4, 1), -1);
+    EXPECT_EQ(reader.findSector(1, 0, 0, 1, 1), -1);
+    Bytes sector(256, 0);
+    EXPECT_EQ(reader.readSector(0, 0, 0, 3, 1, sector.data(), 256), 256);
+    EXPECT_EQ(sector[0], 3) << "the record found is the one read";
+}
+
+TEST_F(RecordListingTest, SearchLengthFollowsTheCountsOfTheRecords) {
+    struct Case {
+        const char* what;
+        std::vector<int> counts;  // of the track's records, in stored order
+        std::int32_t limit;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"counts agree", {4, 4, 4, 4}, 100, 4},
+        {"the second record says 2: the search stops after it", {4, 2, 4, 4}, 100, 2},
+        {"a count of 0 ends the search before that record", {4, 4, 0, 4}, 100, 2},
+        {"counts that never end it run on into the next track", {9, 9, 9, 9}, 100, 4 + 3},
+        {"the limit", {9, 9, 9, 9}, 5, 5},
+        {"empty track", {0}, 100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskLayout disk;
+        for (std::size_t i = 0; i < c.counts.size(); ++i) {
+            disk.tracks[0].push_back(record(static_cast<int>(i + 1), 16));
+            disk.tracks[0].back().sectorCount = c.counts[i];
+        }
+        disk.tracks[1] = {record(1, 16), record(2, 16), record(3, 16)};
+        openImage(writeDisk(disk));
+        ASSERT_TRUE(reader.selectDisk(0));
+        EXPECT_EQ(reader.searchLength(0, c.limit), c.expected);
+    }
+    EXPECT_EQ(reader.searchLength(2, 100), 0) << "absent track";
+}
+
 TEST(ReadError, APipeIsNotAnEmptyImage) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);

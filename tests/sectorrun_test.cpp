@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <tuple>
+
 #include "image/d88image.h"
 #include "tests/scratchdir.h"
 #include "tools/d88writer.h"
@@ -138,6 +141,36 @@ TEST_F(SectorRunTest, RefusesSizeCodesWithoutAPositivePieceSize) {
     for (std::int32_t n : {-1, 24, 255}) {
         buffer.assign(256, 0);
         EXPECT_EQ(reader.readRun(0, 0, 0, 1, n, buffer.data(), 256), 0) << n;
+    }
+}
+
+TEST_F(SectorRunTest, NextRunAddressStepsAsTheRunDoes) {
+    use(formattedDisk(1));
+    reader.setSectorRange(1, 16);
+    struct Step {
+        SectorAddress from;
+        SectorAddress to;
+    };
+    const Step steps[] = {
+        {{0, 0, 0, 2, 1}, {0, 0, 0, 3, 1}},
+        {{0, 0, 0, 16, 1}, {1, 0, 1, 1, 1}},
+        {{1, 0, 1, 16, 1}, {2, 1, 0, 1, 1}},
+        {{5, 2, 1, 17, 3}, {5, 2, 1, 18, 3}},  // above the last: counts on
+    };
+    for (const Step& step : steps) {
+        SectorAddress at = step.from;
+        ASSERT_TRUE(reader.nextRunAddress(at));
+        EXPECT_EQ(std::make_tuple(at.track, at.c, at.h, at.r, at.n),
+                  std::make_tuple(step.to.track, step.to.c, step.to.h, step.to.r, step.to.n));
+    }
+    constexpr std::int32_t Largest = std::numeric_limits<std::int32_t>::max();
+    for (SectorAddress edge :
+         {SectorAddress{0, 0, 0, Largest, 1}, SectorAddress{Largest, 0, 0, 16, 1},
+          SectorAddress{1, Largest, 1, 16, 1}}) {
+        const SectorAddress before = edge;
+        EXPECT_FALSE(reader.nextRunAddress(edge));
+        EXPECT_EQ(std::make_tuple(edge.track, edge.c, edge.r),
+                  std::make_tuple(before.track, before.c, before.r));
     }
 }
 
