@@ -259,7 +259,11 @@ D88Image::SectorSearch D88Image::searchTrack(ReadAhead& ahead, std::int32_t trac
     std::size_t dataBefore = 0;
     for (std::int32_t i = 0; i < limit; ++i) {
         SectorHeader& header = search.header;
-        if (!readSectorHeader(ahead, dataBefore, header) || header.sectorCount == 0) {
+        if (!readSectorHeader(ahead, dataBefore, header)) {
+            return search;
+        }
+        const SearchStep step = searchStep(i, header.sectorCount);
+        if (step == SearchStep::StopBefore) {
             return search;
         }
         ++search.compared;
@@ -267,7 +271,8 @@ D88Image::SectorSearch D88Image::searchTrack(ReadAhead& ahead, std::int32_t trac
             search.found = true;
             return search;
         }
-        if (i == header.sectorCount - 1 || !stepToNextRecord(search.position, header.dataSize)) {
+        if (step == SearchStep::CompareAndStop ||
+            !stepToNextRecord(search.position, header.dataSize)) {
             return search;
         }
         dataBefore = static_cast<std::size_t>(header.dataSize);
@@ -306,7 +311,7 @@ std::int32_t D88Image::listSectorIds(std::int32_t track, std::uint8_t* out, std:
 
 TrackListing D88Image::listRecords(std::int32_t track, SectorRecordInfo* out,
                                    std::int32_t capacity) {
-    TrackListing listing{0, ListingEnd::Complete};
+    TrackListing listing{0, ListingEnd::Complete, 0, false};
     std::int32_t position = 0;
     if (!startTrackWalk(track, position)) {
         listing.end = ListingEnd::Absent;
@@ -314,6 +319,9 @@ TrackListing D88Image::listRecords(std::int32_t track, SectorRecordInfo* out,
     }
     const std::int64_t diskEnd =
         static_cast<std::int64_t>(currentDiskOffset_) + static_cast<std::int64_t>(currentDiskSize_);
+    ReadAhead ahead;
+    startReadAhead(ahead, 0);
+    std::size_t dataBefore = 0;
     // The first record says how many the track holds; until it is read, one.
     std::int32_t expected = 1;
     for (std::int32_t i = 0; i < expected; ++i) {
@@ -325,12 +333,17 @@ TrackListing D88Image::listRecords(std::int32_t track, SectorRecordInfo* out,
             listing.end = ListingEnd::Capacity;
             break;
         }
-        std::uint8_t bytes[SectorHeaderSize];
-        if (readBytes(bytes, SectorHeaderSize) != SectorHeaderSize) {
+        const std::uint8_t* bytes = readAheadBytes(ahead, dataBefore, SectorHeaderSize);
+        if (bytes == nullptr) {
             listing.end = ListingEnd::FileEnd;
             break;
         }
         const SectorRecordInfo record = decodeSectorRecordInfo(bytes, position);
+        if (!listing.searchEnds) {
+            const SearchStep step = searchStep(i, record.sectorCount);
+            listing.searched += step == SearchStep::StopBefore ? 0 : 1;
+            listing.searchEnds = step != SearchStep::CompareAndGoOn;
+        }
         if (i == 0) {
             expected = record.sectorCount;
             if (expected == 0) {
@@ -341,18 +354,12 @@ TrackListing D88Image::listRecords(std::int32_t track, SectorRecordInfo* out,
         if (i + 1 == expected) {
             break;
         }
-        if (!stepToNextRecord(position, record.dataSize)) {
+        if (!stepToNextRecord(position, record.dataSize) ||
+            static_cast<std::int64_t>(position) > diskEnd) {
             listing.end = ListingEnd::DiskEnd;
             break;
         }
-        if (static_cast<std::int64_t>(position) > diskEnd) {
-            listing.end = ListingEnd::DiskEnd;
-            break;
-        }
-        if (!skipBytes(static_cast<std::size_t>(record.dataSize))) {
-            listing.end = ListingEnd::FileEnd;
-            break;
-        }
+        dataBefore = static_cast<std::size_t>(record.dataSize);
     }
     return listing;
 }
@@ -490,6 +497,10 @@ bool D88Image::skipBytes(std::size_t count) {
         memoryPosition_ += count;
         return true;
     }
+    return skipFileBytes(count);
+}
+
+bool D88Image::skipFileBytes(std::size_t count) {
     std::uint8_t discarded[1024];
     for (std::size_t left = count; left > 0;) {
         const std::size_t chunk = std::min(left, sizeof discarded);

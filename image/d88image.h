@@ -55,6 +55,12 @@ enum class ListingEnd {
 struct TrackListing {
     std::int32_t records;
     ListingEnd end;
+    // What a sector search of the track (readSector's walk) makes of the
+    // listed records: how many of them it compares, and whether it ends
+    // within them. Where the records' counts disagree it can end early, or
+    // not at all and go on past the last record listed.
+    std::int32_t searched;
+    bool searchEnds;
 };
 
 // A sector's address as the reader's calls take it: the track slot, and the
@@ -212,6 +218,17 @@ private:
     std::size_t takeBytes(ReadAhead& ahead, std::uint8_t* dst, std::size_t count);
     bool readSectorHeader(ReadAhead& ahead, std::size_t dataBefore, SectorHeader& header);
 
+    // How a sector search treats record `index` of a track, by the count that
+    // record carries: a count of 0 ends the search before the record's
+    // address is compared; the record whose index is its own count - 1 is the
+    // last one compared.
+    enum class SearchStep { StopBefore, CompareAndStop, CompareAndGoOn };
+    static constexpr SearchStep searchStep(std::int32_t index, std::int32_t sectorCount) {
+        return sectorCount == 0           ? SearchStep::StopBefore
+               : index == sectorCount - 1 ? SearchStep::CompareAndStop
+                                          : SearchStep::CompareAndGoOn;
+    }
+
     // Where a sector search ended: at the record found, or not.
     struct SectorSearch {
         bool found;
@@ -226,6 +243,7 @@ private:
     bool seekTo(std::int32_t position);
     std::size_t readBytes(std::uint8_t* dst, std::size_t count);
     bool skipBytes(std::size_t count);
+    bool skipFileBytes(std::size_t count);
     bool readAt(std::int32_t position, std::uint8_t* bytes, std::int32_t size);
     void noteReadError(int error);
 

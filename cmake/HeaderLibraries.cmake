@@ -1,0 +1,31 @@
+# nlohmann-json and CLI11, both header-only, for d88info.
+#
+# Natively they come through their CMake packages. A cross compiler cannot
+# take those as they are: their include folder is the host's /usr/include,
+# and with it would come glibc's headers. So a cross build finds the two
+# libraries' header folders on the host and hands the compiler a folder of
+# its own that holds just those two.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(nlohmann_json 3.2 REQUIRED)
+  find_package(CLI11 2 REQUIRED)
+  return()
+endif()
+
+set(host_headers ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${host_headers})
+foreach(library IN ITEMS nlohmann:json.hpp CLI:CLI.hpp)
+  string(REPLACE ":" ";" parts ${library})
+  list(GET parts 0 folder)
+  list(GET parts 1 header)
+  find_path(${folder}_HOST_INCLUDE_DIR NAMES ${folder}/${header}
+    PATHS /usr/include /usr/local/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT ${folder}_HOST_INCLUDE_DIR)
+    message(FATAL_ERROR "${folder}/${header} not found on the host (Debian: nlohmann-json3-dev, libcli11-dev)")
+  endif()
+  file(CREATE_LINK ${${folder}_HOST_INCLUDE_DIR}/${folder} ${host_headers}/${folder} SYMBOLIC COPY_ON_ERROR)
+endforeach()
+
+foreach(target IN ITEMS nlohmann_json::nlohmann_json CLI11::CLI11)
+  add_library(${target} INTERFACE IMPORTED)
+  set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${host_headers})
+endforeach()

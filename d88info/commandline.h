@@ -1,0 +1,24 @@
+#pragma once
+// The command line of d88info.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace d88info {
+
+struct Options {
+    std::vector<std::string> images;
+    std::optional<std::int32_t> disk;  // --disk N: only that disk
+    bool tracks = false;               // --tracks
+    bool sectors = false;              // --sectors
+    bool json = false;                 // --json
+};
+
+// Parses the arguments into `options`. Returns the exit status when the
+// program ends here: after --help or --version (0), after a usage error (1,
+// the message already on standard error).
+std::optional<int> parseCommandLine(int argc, char** argv, Options& options);
+
+}  // namespace d88info

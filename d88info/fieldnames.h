@@ -1,0 +1,18 @@
+#pragma once
+// The names of the coded bytes of the D88 layout that the inspector spells out.
+
+#include <cstdint>
+
+namespace d88info {
+
+// 2D, 2DD, 2HD, 1D, 1DD, or null for a media byte that is none of them.
+const char* mediaName(int mediaByte);
+
+// The status a dumping tool recorded for a sector read: "normal", "deleted
+// mark", "ID CRC error", ..., or null for a byte that is none of them.
+const char* statusName(int statusByte);
+
+// Status 0x10: the sector carries a deleted-data mark; no fault.
+constexpr int DeletedMarkStatus = 0x10;
+
+}  // namespace d88info

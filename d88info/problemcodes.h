@@ -1,0 +1,109 @@
+#pragma once
+// Every problem the inspector finds has a stable code, a severity and a
+// one-line meaning, all from the one table below: the program prints them,
+// the manual page lists them and the tests check both against it. Codes are
+// never renamed or reused; new ones are added at the end of their group.
+
+#include <cstddef>
+
+namespace d88info {
+
+enum class Severity {
+    Error,    // the image is damaged: data is missing or lies where it cannot be
+    Warning,  // the image is unusual in a way that changes what readers get
+    Info,     // worth knowing, harmless to readers
+};
+
+enum class ProblemCode {
+    // the chain of disks in the file
+    DiskSizeZero,
+    DiskSizeTooSmall,
+    DiskPastEnd,
+    TrailingBytes,
+    TooManyDisks,
+    // a disk's header
+    MediaUnknown,
+    NameUnterminated,
+    // the tracks of a disk
+    TrackOffsetOutsideDisk,
+    TracksOverlap,
+    TracksOutOfOrder,
+    RecordPastEnd,
+    CountMismatch,
+    WalkPastTrack,
+    WalkEndsEarly,
+    SectorMissing,
+    // single records
+    DuplicateSector,
+    SizeMismatch,
+    SectorStatus,
+    DeletedData,
+    AddressMismatch,
+    // what tolvcut makes of the disk
+    CutShort,
+};
+
+struct ProblemKind {
+    ProblemCode code;
+    const char* name;
+    Severity severity;
+    const char* meaning;
+};
+
+// One row a code, in the order of ProblemCode.
+// clang-format off
+inline constexpr ProblemKind ProblemKinds[] = {
+    {ProblemCode::DiskSizeZero,           "disk-size-zero",            Severity::Error,   "a disk's size field is 0: the chain of disks ends there, and tolvcut takes that disk again for every later entry of its directory"},
+    {ProblemCode::DiskSizeTooSmall,       "disk-size-too-small",       Severity::Error,   "a disk's size field is 1 to 687, less than its own header: the chain of disks ends there"},
+    {ProblemCode::DiskPastEnd,            "disk-past-end",             Severity::Error,   "a disk's size field reaches past the end of the file: the image is truncated"},
+    {ProblemCode::TrailingBytes,          "trailing-bytes",            Severity::Warning, "1 to 687 bytes follow the last disk, too few for a disk header"},
+    {ProblemCode::TooManyDisks,           "too-many-disks",            Severity::Warning, "the file holds more than 64 disks; tolvcut reads the first 64"},
+    {ProblemCode::MediaUnknown,           "media-unknown",             Severity::Warning, "the media byte is none of 0x00 (2D), 0x10 (2DD), 0x20 (2HD), 0x30 (1D), 0x40 (1DD)"},
+    {ProblemCode::NameUnterminated,       "name-unterminated",         Severity::Info,    "the 16 bytes of the name field hold no zero byte: readers must not look for one"},
+    {ProblemCode::TrackOffsetOutsideDisk, "track-offset-outside-disk", Severity::Error,   "a nonzero track offset below 688 (inside the disk header) or at or beyond the disk's size"},
+    {ProblemCode::TracksOverlap,          "tracks-overlap",            Severity::Error,   "a track's records reach into the records of another track"},
+    {ProblemCode::TracksOutOfOrder,       "tracks-out-of-order",       Severity::Info,    "a track is stored before the track of a lower slot"},
+    {ProblemCode::RecordPastEnd,          "record-past-end",           Severity::Error,   "a record header or its data runs past the end of the disk or of the file"},
+    {ProblemCode::CountMismatch,          "count-mismatch",            Severity::Warning, "a record's sector count differs from the first record's in that track"},
+    {ProblemCode::WalkPastTrack,          "walk-past-track",           Severity::Warning, "tolvcut's search of the track for a sector it does not hold goes on past the track's last record, through whatever follows"},
+    {ProblemCode::WalkEndsEarly,          "walk-ends-early",           Severity::Warning, "tolvcut's search of the track stops before the track's last record: the records after that point cannot be read"},
+    {ProblemCode::SectorMissing,          "sector-missing",            Severity::Info,    "sector numbers are missing between the lowest and the highest R of a track"},
+    {ProblemCode::DuplicateSector,        "duplicate-sector",          Severity::Warning, "the same C, H, R, N twice in one track: readers take the first"},
+    {ProblemCode::SizeMismatch,           "size-mismatch",             Severity::Warning, "a record's data size differs from the 128 << N bytes its size code says"},
+    {ProblemCode::SectorStatus,           "sector-status",             Severity::Warning, "a record's status byte is nonzero and not 0x10: the sector did not read cleanly when dumped"},
+    {ProblemCode::DeletedData,            "deleted-data",              Severity::Info,    "a record's deleted-data mark is set, or its status is 0x10"},
+    {ProblemCode::AddressMismatch,        "address-mismatch",          Severity::Info,    "a record's C differs from its slot / 2, or its H from slot % 2"},
+    {ProblemCode::CutShort,               "cut-short",                 Severity::Warning, "tolvcut would write fewer bytes of a catalogued file than the catalogue says, or none"},
+};
+// clang-format on
+
+constexpr std::size_t ProblemKindCount = sizeof ProblemKinds / sizeof ProblemKinds[0];
+
+constexpr const ProblemKind& problemKind(ProblemCode code) {
+    return ProblemKinds[static_cast<std::size_t>(code)];
+}
+
+constexpr const char* severityName(Severity severity) {
+    switch (severity) {
+        case Severity::Error:
+            return "error";
+        case Severity::Warning:
+            return "warning";
+        case Severity::Info:
+            return "info";
+    }
+    return "";
+}
+
+// The table is in the order of the enumeration, so that problemKind can index it.
+constexpr bool tableFollowsTheEnumeration() {
+    for (std::size_t i = 0; i < ProblemKindCount; ++i) {
+        if (static_cast<std::size_t>(ProblemKinds[i].code) != i) {
+            return false;
+        }
+    }
+    return ProblemKindCount == static_cast<std::size_t>(ProblemCode::CutShort) + 1;
+}
+static_assert(tableFollowsTheEnumeration(), "ProblemKinds lists every code in order");
+
+}  // namespace d88info

@@ -1,0 +1,51 @@
+#include "d88info/program.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "d88info/asciitext.h"
+#include "d88info/imagefile.h"
+#include "d88info/inspection.h"
+#include "d88info/jsonreport.h"
+#include "d88info/textreport.h"
+
+namespace d88info {
+
+namespace {
+
+int rank(int status) {
+    return status == Failure ? 2 : status == ProblemsFound ? 1 : 0;
+}
+
+}  // namespace
+
+int worseStatus(int a, int b) {
+    return rank(a) >= rank(b) ? a : b;
+}
+
+int reportOnFile(const std::string& path, const Options& options, bool& printed) {
+    ImageFile image;
+    std::string error;
+    if (!image.load(path, error)) {
+        std::fprintf(stderr, "d88info: %s: cannot read: %s\n", escapeBytes(path).c_str(),
+                     escapeBytes(error).c_str());
+        return Failure;
+    }
+    ImageReport report = inspectImage(path, image.data(), image.size(), options.sectors);
+    if (options.disk.has_value() && !limitToDisk(report, *options.disk)) {
+        std::fprintf(stderr, "d88info: %s: no disk %d (the file holds %zu)\n",
+                     escapeBytes(path).c_str(), *options.disk, report.disks.size());
+        return Failure;
+    }
+    const std::string text =
+        options.json ? renderJson(report) + "\n"
+                     : (printed ? "\n" : "") +
+                           renderText(report, TextDetail{options.tracks, options.sectors});
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    printed = true;
+    const bool problems =
+        countProblems(report, Severity::Error) + countProblems(report, Severity::Warning) > 0;
+    return problems ? ProblemsFound : Clean;
+}
+
+}  // namespace d88info

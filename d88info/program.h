@@ -1,0 +1,26 @@
+#pragma once
+// What d88info does with each file named on its command line, and the exit
+// status that comes of it.
+
+#include <string>
+
+#include "d88info/commandline.h"
+
+namespace d88info {
+
+// Exit statuses, from best to worst: the program ends with the worst status
+// of its files.
+constexpr int Clean = 0;          // nothing of severity error or warning
+constexpr int ProblemsFound = 2;  // an error or a warning in some file
+constexpr int Failure = 1;        // a usage error, or a file that cannot be read
+
+int worseStatus(int a, int b);
+
+// Reads the image at `path`, inspects it, prints the report as `options`
+// ask on standard output and returns the file's exit status. A file that
+// cannot be read is reported on standard error. `printed` says whether a
+// report was printed before (text reports are then set apart by a blank
+// line) and becomes true once one is.
+int reportOnFile(const std::string& path, const Options& options, bool& printed);
+
+}  // namespace d88info

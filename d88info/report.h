@@ -1,0 +1,131 @@
+#pragma once
+// What the inspector found in one image file, as plain data: the disks of
+// the chain with their header fields, tracks and records, tolvcut's verdict on
+// each disk, and every problem with its place. Built once, then rendered as
+// text for people or as JSON for scripts.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "d88info/problemcodes.h"
+#include "image/d88image.h"
+
+namespace d88info {
+
+// One problem, at the most exact place that applies; the rest is empty.
+struct Problem {
+    ProblemCode code;
+    std::optional<std::int32_t> disk;
+    std::optional<std::int32_t> slot;
+    std::optional<std::int32_t> record;     // index within the track's records
+    std::optional<std::int64_t> offset;     // in the file
+    std::optional<std::int32_t> otherSlot;  // the second track of a tracks-overlap
+    std::string message;
+};
+
+// The lowest and the highest value of a record field over a track.
+struct ValueRange {
+    std::int32_t low;
+    std::int32_t high;
+};
+
+struct TrackReport {
+    std::int32_t slot;
+    std::uint32_t offset;  // the track table's field: from the start of the disk
+    // The records are listed from the track's offset, as many as the first one
+    // says, when that offset lies inside the disk.
+    bool listed;
+    d88::ListingEnd end;
+    std::int32_t recordCount;
+    // Over the listed records, when there are any.
+    ValueRange c;
+    ValueRange h;
+    ValueRange r;
+    // The distinct data sizes in the order they come, the first MaxDataSizes
+    // of them, and whether there are more.
+    static constexpr std::size_t MaxDataSizes = 4;
+    std::array<std::int32_t, MaxDataSizes> dataSizes;
+    std::ptrdiff_t dataSizeCount;
+    bool moreDataSizes;
+    // The records themselves, when the inspection keeps them.
+    std::vector<d88::SectorRecordInfo> records;
+};
+
+// One sector of a run tolvcut reads for a catalogued file.
+struct PlannedSector {
+    d88::SectorAddress address;
+    std::int32_t bytes;   // taken from it: 0 when the run ended before it
+    std::int32_t record;  // file offset of the record header read, or -1
+};
+
+struct PlannedFile {
+    std::string name;
+    std::int32_t bytes;     // what tolvcut writes: 0 = the file is not cut
+    std::int32_t expected;  // what the catalogue says
+    // The sector the run could not read, when it stopped short.
+    std::optional<d88::SectorAddress> stop;
+    // Every sector of the run, when the inspection lists sectors.
+    std::vector<PlannedSector> sectors;
+};
+
+enum class VerdictKind {
+    Recognised,
+    NotRead,        // past the disks tolvcut's directory holds
+    NoLabelSector,  // no record C 0 H 0 R 16 N 1 that tolvcut finds on track 0
+    ShortLabel,     // the label sector holds fewer than 256 bytes
+    UnknownTitle,   // bytes 240..254 match neither title's label
+    UnknownLetter,  // a title's label with a letter none of A, B, C, U
+};
+
+// A record of track 0 that is nearly the label sector: R 16 with another
+// C, H or N, or the label's very address where tolvcut's search misses it.
+struct NearMiss {
+    std::int32_t record;  // index within track 0's records
+    d88::SectorRecordInfo fields;
+};
+
+// What tolvcut does with the disk, and why.
+struct Verdict {
+    VerdictKind kind = VerdictKind::NotRead;
+    int title = 0;       // once recognised
+    int labelTitle = 0;  // the title whose label text matched, even with an unknown letter
+    std::int32_t labelBytes = 0;
+    std::optional<std::string> labelText;  // bytes 240..254, once read in full
+    std::optional<std::uint8_t> letter;    // byte 255, once read in full
+    std::string reason;                    // why not recognised; empty when it is
+    std::vector<NearMiss> nearMisses;
+    std::vector<PlannedFile> files;  // game disks A and B only
+};
+
+struct DiskReport {
+    std::int32_t index;
+    std::int64_t offset;
+    std::uint32_t sizeField;
+    std::int64_t bytesPresent;  // of the size, what the file holds
+    std::array<std::uint8_t, d88::DiskNameSize> nameField;
+    int writeProtect;
+    int media;
+    std::vector<TrackReport> tracks;  // the slots with a nonzero offset, in slot order
+    std::int64_t sectorCount;         // records listed over all tracks
+    bool sectorsListed;               // the tracks and planned files list their sectors
+    Verdict tolvcut;
+};
+
+struct ImageReport {
+    std::string file;  // the path as given
+    std::int64_t size;
+    std::vector<DiskReport> disks;
+    std::vector<Problem> problems;
+};
+
+// Keeps only disk `index` and its problems; false when there is no such disk.
+bool limitToDisk(ImageReport& report, std::int32_t index);
+
+// The number of problems of `severity`.
+std::size_t countProblems(const ImageReport& report, Severity severity);
+
+}  // namespace d88info

@@ -1,0 +1,208 @@
+#include "d88info/verdict.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "d88info/asciitext.h"
+#include "series/catalogue.h"
+#include "series/labelsector.h"
+
+namespace d88info {
+
+namespace {
+
+std::string addressText(std::int32_t c, std::int32_t h, std::int32_t r, std::int32_t n) {
+    char text[64];
+    std::snprintf(text, sizeof text, "C %d H %d R %d N %d", c, h, r, n);
+    return text;
+}
+
+const std::string& labelAddress() {
+    static const std::string text = addressText(series::LabelCylinder, series::LabelHead,
+                                                series::LabelRecord, series::LabelSizeCode) +
+                                    " on track " + std::to_string(series::LabelTrack);
+    return text;
+}
+
+bool isLabelAddress(const d88::SectorRecordInfo& record) {
+    return record.c == series::LabelCylinder && record.h == series::LabelHead &&
+           record.r == series::LabelRecord && record.n == series::LabelSizeCode;
+}
+
+const TrackReport* findTrack(const DiskReport& disk, std::int32_t slot) {
+    for (const TrackReport& track : disk.tracks) {
+        if (track.slot == slot) {
+            return &track;
+        }
+    }
+    return nullptr;
+}
+
+std::string quoted(const std::string& bytes) {
+    return "\"" + escapeBytes(bytes) + "\"";
+}
+
+// Why the label read found nothing, in terms of what track 0 holds.
+std::string noLabelReason(d88::D88Image& image, const DiskReport& disk,
+                          const std::vector<d88::SectorRecordInfo>& records, Verdict& verdict) {
+    const TrackReport* track = findTrack(disk, series::LabelTrack);
+    const std::string none = "no label sector (" + labelAddress() + ")";
+    if (track == nullptr) {
+        return none + ": track 0 is absent";
+    }
+    if (!track->listed) {
+        return none + ": track 0's offset " + std::to_string(track->offset) +
+               " lies outside the disk";
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const d88::SectorRecordInfo& record = records[i];
+        if (record.r == series::LabelRecord) {
+            verdict.nearMisses.push_back(NearMiss{static_cast<std::int32_t>(i), record});
+        }
+    }
+    const auto exact =
+        std::find_if(verdict.nearMisses.begin(), verdict.nearMisses.end(),
+                     [](const NearMiss& miss) { return isLabelAddress(miss.fields); });
+    if (exact != verdict.nearMisses.end()) {
+        const std::string which = "record " + std::to_string(exact->record) + " of track 0";
+        const std::int32_t found =
+            image.findSector(series::LabelTrack, series::LabelCylinder, series::LabelHead,
+                             series::LabelRecord, series::LabelSizeCode);
+        if (found >= 0) {
+            return "the label sector (" + labelAddress() + ", " + which + ") holds no data";
+        }
+        return none + " that tolvcut finds: it is " + which +
+               ", past where tolvcut's search of the track stops";
+    }
+    if (records.empty()) {
+        return none + ": track 0 holds no records";
+    }
+    if (!verdict.nearMisses.empty()) {
+        std::string instead;
+        for (const NearMiss& miss : verdict.nearMisses) {
+            instead += (instead.empty() ? "" : ", ") +
+                       addressText(miss.fields.c, miss.fields.h, miss.fields.r, miss.fields.n);
+        }
+        return none + "; track 0 has " + instead + " instead";
+    }
+    const auto [low, high] = std::minmax_element(
+        records.begin(), records.end(),
+        [](const d88::SectorRecordInfo& a, const d88::SectorRecordInfo& b) { return a.r < b.r; });
+    return none + "; track 0 holds " + std::to_string(records.size()) + " sectors, R " +
+           std::to_string(low->r) + " to " + std::to_string(high->r);
+}
+
+// The run tolvcut reads for `file`, into `run`: what it yields, where it
+// stops, and with `listSectors` the sectors it takes bytes from.
+PlannedFile planFile(d88::D88Image& image, const series::PlannedFile& file,
+                     std::vector<std::uint8_t>& run, bool listSectors) {
+    const series::SectorAddress first = series::firstSectorOf(file.entry);
+    PlannedFile planned{file.name, 0, file.entry.length, std::nullopt, {}};
+    run.resize(std::max<std::size_t>(run.size(),
+                                     static_cast<std::size_t>(std::max(file.entry.length, 0))));
+    planned.bytes = image.readRun(first.track, first.c, first.h, first.r, first.n, run.data(),
+                                  file.entry.length);
+
+    // The run's sectors, stepped as the run steps: whole pieces of 128 << N
+    // bytes, the last one cut to the length. Those within what the run
+    // counted were read, from the record the reader finds for them; the
+    // first beyond is where it stopped.
+    const std::int32_t pieceSize = d88::SectorSizeUnit << first.n;
+    d88::SectorAddress at = first;
+    if (listSectors) {
+        planned.sectors.reserve(
+            static_cast<std::size_t>((file.entry.length + pieceSize - 1) / pieceSize));
+    }
+    for (std::int32_t done = 0; done < file.entry.length;) {
+        const std::int32_t piece = std::min(pieceSize, file.entry.length - done);
+        const bool read = done + piece <= planned.bytes;
+        if (!read && !planned.stop) {
+            planned.stop = at;
+            if (!listSectors) {
+                break;
+            }
+        }
+        if (listSectors) {
+            planned.sectors.push_back(
+                PlannedSector{at, read ? piece : 0,
+                              read ? image.findSector(at.track, at.c, at.h, at.r, at.n) : -1});
+        }
+        done += piece;
+        if (!image.nextRunAddress(at)) {
+            break;
+        }
+    }
+    return planned;
+}
+
+}  // namespace
+
+Verdict judgeDisk(d88::D88Image& image, const DiskReport& disk,
+                  const std::vector<d88::SectorRecordInfo>& trackZero,
+                  std::vector<std::uint8_t>& run, bool listSectors) {
+    Verdict verdict;
+    if (disk.index >= image.diskCount() || image.diskOffset(disk.index) != disk.offset) {
+        verdict.kind = VerdictKind::NotRead;
+        verdict.reason =
+            "tolvcut reads only the first " + std::to_string(d88::MaxDisks) + " disks of a file";
+        return verdict;
+    }
+    std::uint8_t label[series::LabelSectorSize];
+    const series::DiskIdentity identity = series::identifyDisk(image, disk.index, label);
+    verdict.labelBytes = identity.labelBytes;
+    if (identity.verdict != series::LabelVerdict::NoLabelSector &&
+        identity.verdict != series::LabelVerdict::ShortLabel) {
+        verdict.labelText =
+            std::string(reinterpret_cast<const char*>(label) + series::LabelTextOffset,
+                        series::LabelTextLength);
+        verdict.letter = label[series::DiskLetterOffset];
+        verdict.labelTitle = identity.title;
+    }
+    switch (identity.verdict) {
+        case series::LabelVerdict::NoLabelSector:
+            verdict.kind = VerdictKind::NoLabelSector;
+            verdict.reason = noLabelReason(image, disk, trackZero, verdict);
+            return verdict;
+        case series::LabelVerdict::ShortLabel:
+            verdict.kind = VerdictKind::ShortLabel;
+            verdict.reason = "the label sector (" + labelAddress() + ") holds only " +
+                             std::to_string(identity.labelBytes) + " of its " +
+                             std::to_string(series::LabelSectorSize) + " bytes";
+            return verdict;
+        case series::LabelVerdict::UnknownTitle:
+            verdict.kind = VerdictKind::UnknownTitle;
+            verdict.reason = "the label text " + quoted(*verdict.labelText) + " at bytes " +
+                             std::to_string(series::LabelTextOffset) + ".." +
+                             std::to_string(series::LabelTextOffset + series::LabelTextLength - 1) +
+                             " matches neither title's (" + quoted(series::TitleLabel[0]) + ", " +
+                             quoted(series::TitleLabel[1]) + ")";
+            return verdict;
+        case series::LabelVerdict::UnknownLetter: {
+            verdict.kind = VerdictKind::UnknownLetter;
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", *verdict.letter);
+            verdict.reason =
+                "title " + std::to_string(identity.title) + "'s label, but the disk letter " +
+                quoted(std::string(1, static_cast<char>(*verdict.letter))) + " (" + byte +
+                ") at byte " + std::to_string(series::DiskLetterOffset) + " is none of A, B, C, U";
+            return verdict;
+        }
+        case series::LabelVerdict::Recognised:
+            break;
+    }
+    verdict.kind = VerdictKind::Recognised;
+    verdict.title = identity.title;
+    const series::ExtractionPlan* plan = series::extractionPlan(identity.title, identity.letter);
+    if (plan != nullptr) {
+        series::PlannedFile files[series::MaxPlannedFiles];
+        const int count = series::listPlannedFiles(*plan, files);
+        verdict.files.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            verdict.files.push_back(planFile(image, files[i], run, listSectors));
+        }
+    }
+    return verdict;
+}
+
+}  // namespace d88info
