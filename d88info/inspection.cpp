@@ -80,6 +80,7 @@ public:
 
     ImageReport run() {
         walkChain();
+        report_.diskCount = report_.disks.size();
         return std::move(report_);
     }
 

@@ -96,15 +96,20 @@ Json trackJson(const DiskReport& disk, const TrackReport& track) {
     return json;
 }
 
+Json addressJson(const d88::SectorAddress& address) {
+    Json json = Json::object();
+    json["slot"] = address.track;
+    json["c"] = address.c;
+    json["h"] = address.h;
+    json["r"] = address.r;
+    json["n"] = address.n;
+    return json;
+}
+
 Json plannedFileJson(const PlannedFile& file, bool sectorsListed) {
     Json sectors = sectorsListed ? Json::array() : Json(nullptr);
     for (const PlannedSector& sector : file.sectors) {
-        Json json = Json::object();
-        json["slot"] = sector.address.track;
-        json["c"] = sector.address.c;
-        json["h"] = sector.address.h;
-        json["r"] = sector.address.r;
-        json["n"] = sector.address.n;
+        Json json = addressJson(sector.address);
         json["bytes"] = sector.bytes;
         json["offset"] = sector.record >= 0 ? Json(sector.record) : Json(nullptr);
         sectors.push_back(std::move(json));
@@ -113,6 +118,7 @@ Json plannedFileJson(const PlannedFile& file, bool sectorsListed) {
     json["name"] = file.name;
     json["bytes"] = file.bytes;
     json["expected"] = file.expected;
+    json["stop"] = file.stop ? addressJson(*file.stop) : Json(nullptr);
     json["sectors"] = std::move(sectors);
     return json;
 }
@@ -208,6 +214,7 @@ std::string renderJson(const ImageReport& report) {
     document["schema"] = JsonSchemaVersion;
     document["file"] = escapeBytes(report.file);
     document["size"] = report.size;
+    document["diskCount"] = report.diskCount;
     document["disks"] = std::move(disks);
     document["warnings"] = std::move(warnings);
     document["counts"] = std::move(counts);

@@ -34,7 +34,7 @@ int reportOnFile(const std::string& path, const Options& options, bool& printed)
     ImageReport report = inspectImage(path, image.data(), image.size(), options.sectors);
     if (options.disk.has_value() && !limitToDisk(report, *options.disk)) {
         std::fprintf(stderr, "d88info: %s: no disk %d (the file holds %zu)\n",
-                     escapeBytes(path).c_str(), *options.disk, report.disks.size());
+                     escapeBytes(path).c_str(), *options.disk, report.diskCount);
         return Failure;
     }
     const std::string text =

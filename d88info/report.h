@@ -118,6 +118,7 @@ struct DiskReport {
 struct ImageReport {
     std::string file;  // the path as given
     std::int64_t size;
+    std::size_t diskCount = 0;  // in the chain, also when `disks` is limited to one
     std::vector<DiskReport> disks;
     std::vector<Problem> problems;
 };

@@ -84,14 +84,14 @@ std::string flagText(const CodeSet& codes) {
 
 void renderSectors(std::string& text, const TrackReport& track) {
     text +=
-        "          record    C    H    R    N  count  density  deleted  status                 "
-        "size     offset\n";
+        "        record    C    H    R    N  count  density  deleted  status              size"
+        "     offset\n";
     for (std::size_t i = 0; i < track.records.size(); ++i) {
         const d88::SectorRecordInfo& r = track.records[i];
         const char* status = statusName(r.status);
         appendf(
             text,
-            "          %6zu  %3d  %3d  %3d  %3d  %5d  0x%02X     0x%02X     0x%02X %-15s  %5d  %9d\n",
+            "        %6zu  %3d  %3d  %3d  %3d  %5d  0x%02X     0x%02X     0x%02X %-15s %5d  %9d\n",
             i, r.c, r.h, r.r, r.n, r.sectorCount, r.density, r.deletedMark, r.status,
             status != nullptr ? status : "unknown", r.dataSize, r.offset);
     }
@@ -103,11 +103,11 @@ void renderTracks(std::string& text, const ImageReport& report, const DiskReport
         return;
     }
     const std::map<std::int32_t, CodeSet> flags = trackFlags(report, disk.index);
-    text += "  slot      offset  sectors  C/H        R        sizes      flags\n";
+    text += "    slot      offset  sectors  C/H      R        sizes      flags\n";
     for (const TrackReport& track : disk.tracks) {
         const auto found = flags.find(track.slot);
         const std::string ch = rangeText(track, track.c) + "/" + rangeText(track, track.h);
-        appendf(text, "  %4d  %10u  %7d  %-9s  %-7s  %-9s  %s\n", track.slot, track.offset,
+        appendf(text, "    %4d  %10u  %7d  %-7s  %-7s  %-9s  %s\n", track.slot, track.offset,
                 track.recordCount, ch.c_str(), rangeText(track, track.r).c_str(),
                 dataSizes(track).c_str(),
                 found != flags.end() ? flagText(found->second).c_str() : "-");
@@ -119,18 +119,24 @@ void renderTracks(std::string& text, const ImageReport& report, const DiskReport
 
 void renderVerdict(std::string& text, const Verdict& verdict) {
     switch (verdict.kind) {
-        case VerdictKind::Recognised:
-            appendf(text, "  tolvcut        recognised: %s%s\n",
-                    diskDescription(verdict.title, static_cast<char>(*verdict.letter)).c_str(),
-                    verdict.files.empty() ? "; nothing to cut" : "");
+        case VerdictKind::Recognised: {
+            const std::string disk =
+                diskDescription(verdict.title, static_cast<char>(*verdict.letter));
+            if (verdict.files.empty()) {
+                appendf(text, "  tolvcut        %s: announced, nothing to cut\n", disk.c_str());
+                return;
+            }
+            appendf(text, "  tolvcut        %s: cuts %zu files\n", disk.c_str(),
+                    verdict.files.size());
             for (const PlannedFile& file : verdict.files) {
-                appendf(text, "    %-12s %5d of %d bytes%s\n", file.name.c_str(), file.bytes,
-                        file.expected,
-                        file.bytes == 0              ? " (not cut)"
-                        : file.bytes < file.expected ? " (short)"
+                appendf(text, "                   %-8s %5d of %5d bytes%s\n", file.name.c_str(),
+                        file.bytes, file.expected,
+                        file.bytes == 0              ? ", not cut"
+                        : file.bytes < file.expected ? ", short"
                                                      : "");
             }
             return;
+        }
         case VerdictKind::NotRead:
             appendf(text, "  tolvcut        not read: %s\n", verdict.reason.c_str());
             return;
@@ -143,18 +149,18 @@ void renderVerdict(std::string& text, const Verdict& verdict) {
 void renderDisk(std::string& text, const ImageReport& report, const DiskReport& disk,
                 const TextDetail& detail) {
     const std::uint8_t* name = disk.nameField.data();
-    const std::size_t nameLength = static_cast<std::size_t>(
+    const auto nameLength = static_cast<std::size_t>(
         std::find(disk.nameField.begin(), disk.nameField.end(), 0) - disk.nameField.begin());
     const char* media = mediaName(disk.media);
     appendf(text, "\ndisk %d at offset %s\n", disk.index, std::to_string(disk.offset).c_str());
-    appendf(text, "  size field     %u, %s bytes present\n", disk.sizeField,
+    appendf(text, "  size field     %u (%s bytes present)\n", disk.sizeField,
             std::to_string(disk.bytesPresent).c_str());
     appendf(text, "  name           \"%s\"\n", escapeBytes(name, nameLength).c_str());
     appendf(text, "  write-protect  0x%02X%s\n", disk.writeProtect,
             disk.writeProtect != 0 ? " (protected)" : "");
-    appendf(text, "  media          0x%02X %s\n", disk.media,
-            media != nullptr ? media : "(unknown)");
-    appendf(text, "  tracks         %zu, %s sectors\n", disk.tracks.size(),
+    appendf(text, "  media          0x%02X (%s)\n", disk.media,
+            media != nullptr ? media : "unknown");
+    appendf(text, "  tracks         %zu present, %s sectors\n", disk.tracks.size(),
             std::to_string(disk.sectorCount).c_str());
     renderVerdict(text, disk.tolvcut);
     if (detail.tracks || detail.sectors) {
@@ -202,8 +208,8 @@ std::string diskDescription(int title, char letter) {
 std::string renderText(const ImageReport& report, const TextDetail& detail) {
     std::string text;
     appendf(text, "%s: %s bytes, %zu disk%s\n", escapeBytes(report.file).c_str(),
-            std::to_string(report.size).c_str(), report.disks.size(),
-            report.disks.size() == 1 ? "" : "s");
+            std::to_string(report.size).c_str(), report.diskCount,
+            report.diskCount == 1 ? "" : "s");
     for (const DiskReport& disk : report.disks) {
         renderDisk(text, report, disk, detail);
     }

@@ -11,6 +11,11 @@
 #include <sstream>
 #include <stdexcept>
 
+// A suite that starts another program has no tolvcut of its own.
+#ifndef TOLVCUT_PROGRAM
+#define TOLVCUT_PROGRAM ""
+#endif
+
 namespace {
 
 std::string environment(const char* name, const char* fallback) {
@@ -56,6 +61,12 @@ std::string launcherName() {
 
 ToolRun runTolvcut(const std::vector<std::string>& arguments, const std::string& workDir,
                    const RunSetup& setup) {
+    return runProgram(programPath(), programArgv0(), arguments, workDir, setup);
+}
+
+ToolRun runProgram(const std::string& program, const std::string& argv0,
+                   const std::vector<std::string>& arguments, const std::string& workDir,
+                   const RunSetup& setup) {
     // The launcher is a command line of words split at spaces.
     std::vector<std::string> command;
     std::istringstream launcher(environment("TOLVCUT_LAUNCHER", ""));
@@ -63,13 +74,13 @@ ToolRun runTolvcut(const std::vector<std::string>& arguments, const std::string&
         command.push_back(word);
     }
     if (!setup.outputFile.empty() && launcherName() == "wine") {
-        std::string line = programArgv0();
+        std::string line = argv0;
         for (const std::string& argument : arguments) {
             line += " " + argument;
         }
         command.insert(command.end(), {"cmd", "/c", line + " > " + setup.outputFile});
     } else {
-        command.push_back(programPath());
+        command.push_back(program);
         command.insert(command.end(), arguments.begin(), arguments.end());
     }
 

@@ -35,6 +35,12 @@ struct RunSetup {
     std::function<void()> inChild;  // last setup in the child before exec, e.g. a limit
 };
 
+// Runs `program` with `arguments` in the folder `workDir`, through the
+// launcher; `argv0` is what it is called by on a Windows shell's command line.
+ToolRun runProgram(const std::string& program, const std::string& argv0,
+                   const std::vector<std::string>& arguments, const std::string& workDir,
+                   const RunSetup& setup = {});
+
 // Runs the program with `arguments` in the folder `workDir`.
 ToolRun runTolvcut(const std::vector<std::string>& arguments, const std::string& workDir,
                    const RunSetup& setup = {});

@@ -1,0 +1,736 @@
+// The inspector on images made in code: one fixture for each problem code,
+// tolvcut's verdicts on the series' disks and on the disks that just miss,
+// the JSON document read back, and the real images from other tools.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "d88info/asciitext.h"
+#include "d88info/inspection.h"
+#include "d88info/jsonreport.h"
+#include "d88info/problemcodes.h"
+#include "d88info/textreport.h"
+#include "image/d88layout.h"
+#include "tests/scratchdir.h"
+#include "tools/d88writer.h"
+#include "tools/syntheticseries.h"
+
+using namespace d88info;
+
+namespace {
+
+ImageReport inspect(const Bytes& image, bool listSectors = false) {
+    return inspectImage("image.d88", image.data(), image.size(), listSectors);
+}
+
+std::vector<const Problem*> problemsWith(const ImageReport& report, ProblemCode code) {
+    std::vector<const Problem*> found;
+    for (const Problem& problem : report.problems) {
+        if (problem.code == code) {
+            found.push_back(&problem);
+        }
+    }
+    return found;
+}
+
+// A disk of `tracks` formatted slots, 16 sectors of 256 bytes each.
+DiskLayout formattedDisk(int tracks) {
+    DiskLayout disk;
+    disk.name = "PLAIN";
+    for (int slot = 0; slot < tracks; ++slot) {
+        disk.tracks[slot] = formattedTrack(slot, 16, 1, [slot](int r) {
+            return Bytes(256, static_cast<std::uint8_t>(slot * 16 + r));
+        });
+    }
+    return disk;
+}
+
+// Where a record of a disk written by writeDisk lies: tracks of 16 records of
+// 256 bytes, one after another from the end of the header.
+constexpr std::int64_t RecordSize = 16 + 256;
+constexpr std::int64_t recordAt(int slot, int record) {
+    return d88::DiskHeaderSize + (slot * 16 + record) * RecordSize;
+}
+
+TEST(ProblemCodes, EveryCodeOfTheTableHasItsNameAndSeverity) {
+    // The codes users filter by, with the severity they were promised.
+    const std::vector<std::pair<std::string, std::string>> promised = {
+        {"disk-size-zero", "error"},
+        {"disk-size-too-small", "error"},
+        {"disk-past-end", "error"},
+        {"trailing-bytes", "warning"},
+        {"too-many-disks", "warning"},
+        {"media-unknown", "warning"},
+        {"track-offset-outside-disk", "error"},
+        {"tracks-overlap", "error"},
+        {"record-past-end", "error"},
+        {"count-mismatch", "warning"},
+        {"duplicate-sector", "warning"},
+        {"size-mismatch", "warning"},
+        {"sector-status", "warning"},
+        {"deleted-data", "info"},
+        {"address-mismatch", "info"},
+    };
+    for (const auto& [name, severity] : promised) {
+        const auto kind = std::find_if(std::begin(ProblemKinds), std::end(ProblemKinds),
+                                       [&](const ProblemKind& k) { return k.name == name; });
+        ASSERT_NE(kind, std::end(ProblemKinds)) << name;
+        EXPECT_EQ(severityName(kind->severity), severity) << name;
+    }
+    std::set<std::string> names;
+    for (const ProblemKind& kind : ProblemKinds) {
+        EXPECT_TRUE(std::regex_match(kind.name, std::regex("[a-z]+(-[a-z]+)*"))) << kind.name;
+        EXPECT_TRUE(names.insert(kind.name).second) << kind.name << " twice";
+        EXPECT_GT(std::strlen(kind.meaning), 20u) << kind.name;
+    }
+}
+
+// The manual page lists every code with its severity and its meaning.
+TEST(ProblemCodes, TheManualPageListsThemAll) {
+    std::ifstream in(std::filesystem::path(SOURCE_DIR) / "man" / "d88info.1");
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(page.empty());
+    // As the page is written: minus signs escaped, lines joined.
+    page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+    page = std::regex_replace(page, std::regex(R"(\\\(aq)"), "'");
+    page = std::regex_replace(page, std::regex("\n"), " ");
+    for (const ProblemKind& kind : ProblemKinds) {
+        const std::string entry = std::string(".TP .BR ") + kind.name + " \" (" +
+                                  severityName(kind.severity) + ")\" " + kind.meaning;
+        EXPECT_NE(page.find(entry), std::string::npos) << "no entry " << entry;
+    }
+}
+
+struct Fixture {
+    const char* code;
+    const char* severity;
+    std::function<Bytes()> image;
+    std::optional<std::int32_t> disk;
+    std::optional<std::int32_t> slot;
+    std::optional<std::int32_t> record;
+    std::optional<std::int64_t> offset;
+    const char* says = "";  // a part of the message
+};
+
+Bytes damagedDisk(const std::function<void(DiskLayout&)>& damage, int tracks = 2) {
+    DiskLayout disk = formattedDisk(tracks);
+    damage(disk);
+    return writeDisk(disk);
+}
+
+Bytes patched(Bytes bytes, const std::function<void(Bytes&)>& patch) {
+    patch(bytes);
+    return bytes;
+}
+
+const Bytes& plainDisk() {
+    static const Bytes disk = writeDisk(formattedDisk(2));
+    return disk;
+}
+
+const std::int64_t PlainSize = static_cast<std::int64_t>(d88::DiskHeaderSize + 32 * RecordSize);
+
+std::vector<Fixture> fixtures() {
+    using std::nullopt;
+    return {
+        {"disk-size-zero", "error",
+         [] { return patched(plainDisk(), [](Bytes& b) { putLE32(b, diskSizeField(0), 0); }); }, 0,
+         nullopt, nullopt, 0, "disks 1 to 63"},
+        {"disk-size-too-small", "error",
+         [] { return patched(plainDisk(), [](Bytes& b) { putLE32(b, diskSizeField(0), 100); }); },
+         0, nullopt, nullopt, 0, "next disk at offset 100"},
+        {"disk-past-end", "error",
+         [] { return patched(plainDisk(), [](Bytes& b) { b.resize(b.size() - 100); }); }, 0,
+         nullopt, nullopt, 0, "reaches 100 bytes past the end of the file"},
+        {"trailing-bytes", "warning",
+         [] { return patched(plainDisk(), [](Bytes& b) { b.resize(b.size() + 687); }); }, nullopt,
+         nullopt, nullopt, PlainSize, "687 bytes"},
+        {"too-many-disks", "warning",
+         [] {
+             Bytes bytes;
+             for (int i = 0; i <= d88::MaxDisks; ++i) {
+                 append(bytes, writeDisk(DiskLayout{}));
+             }
+             return bytes;
+         },
+         nullopt, nullopt, nullopt, 64 * d88::DiskHeaderSize, "65 disks"},
+        {"media-unknown", "warning",
+         [] { return damagedDisk([](DiskLayout& d) { d.mediaType = 0x55; }); }, 0, nullopt, nullopt,
+         0, "0x55"},
+        {"name-unterminated", "info",
+         [] { return damagedDisk([](DiskLayout& d) { d.name = "0123456789ABCDEF"; }); }, 0, nullopt,
+         nullopt, 0, ""},
+        {"track-offset-outside-disk", "error",
+         [] {
+             return patched(plainDisk(), [](Bytes& b) { putLE32(b, trackTableField(0, 5), 100); });
+         },
+         0, 5, nullopt, 100, "inside the 688-byte disk header"},
+        {"track-offset-outside-disk", "error",
+         [] {
+             return patched(plainDisk(), [](Bytes& b) {
+                 putLE32(b, trackTableField(0, 6), static_cast<std::uint32_t>(b.size()));
+             });
+         },
+         0, 6, nullopt, PlainSize, "at or beyond the disk size"},
+        {"tracks-overlap", "error",
+         [] {
+             return patched(plainDisk(), [](Bytes& b) {
+                 putLE32(b, trackTableField(0, 1), static_cast<std::uint32_t>(recordAt(0, 1)));
+             });
+         },
+         0, 0, 1, recordAt(0, 1), "reach into those of slot 1"},
+        {"tracks-out-of-order", "info",
+         [] {
+             return patched(plainDisk(), [](Bytes& b) {
+                 putLE32(b, trackTableField(0, 0), static_cast<std::uint32_t>(recordAt(1, 0)));
+                 putLE32(b, trackTableField(0, 1), static_cast<std::uint32_t>(recordAt(0, 0)));
+             });
+         },
+         0, 1, nullopt, recordAt(0, 0), "before slot 0"},
+        {"record-past-end", "error",
+         [] { return patched(plainDisk(), [](Bytes& b) { b.resize(b.size() - 10); }); }, 0, 1, 15,
+         recordAt(1, 15), "runs 10 bytes past the end of the file"},
+        {"record-past-end", "error",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[1][0].sectorCount = 17; }); }, 0, 1,
+         16, PlainSize, "header of record 16 runs past the end of the disk"},
+        {"count-mismatch", "warning",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][3].sectorCount = 15; }); }, 0, 0,
+         3, recordAt(0, 3), "sector count 15"},
+        {"walk-past-track", "warning",
+         [] {
+             return damagedDisk([](DiskLayout& d) {
+                 for (std::size_t i = 1; i < 16; ++i) {
+                     d.tracks[0][i].sectorCount = 20;
+                 }
+             });
+         },
+         0, 0, 15, recordAt(1, 0), "reads on"},
+        {"walk-ends-early", "warning",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][5].sectorCount = 6; }); }, 0, 0, 6,
+         recordAt(0, 6), "records 6 to 15"},
+        {"sector-missing", "info",
+         [] {
+             return damagedDisk([](DiskLayout& d) { d.tracks[1].erase(d.tracks[1].begin() + 4); });
+         },
+         0, 1, nullopt, nullopt, "R 5"},
+        {"duplicate-sector", "warning",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][7].r = 3; }); }, 0, 0, 7,
+         recordAt(0, 7), "as record 2"},
+        {"size-mismatch", "warning",
+         [] {
+             return damagedDisk([](DiskLayout& d) {
+                 d.tracks[1].back().data.resize(128);  // the last: nothing moves after it
+             });
+         },
+         0, 1, 15, recordAt(1, 15), "data size 128, size code 1 says 256"},
+        {"sector-status", "warning",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][4].status = 0xB0; }); }, 0, 0, 4,
+         recordAt(0, 4), "0xB0 (data CRC error)"},
+        {"deleted-data", "info",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][1].deletedMark = 0x10; }); }, 0, 0,
+         1, recordAt(0, 1), "deleted-data mark 0x10"},
+        {"deleted-data", "info",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][2].status = 0x10; }); }, 0, 0, 2,
+         recordAt(0, 2), "status 0x10"},
+        {"address-mismatch", "info",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[1][0].h = 0; }); }, 0, 1, 0,
+         recordAt(1, 0), "C 0 H 0 in slot 1"},
+        {"cut-short", "warning",
+         [] {
+             DiskLayout disk = syntheticSeriesDisk(1, 'A');
+             disk.tracks[26].erase(disk.tracks[26].begin() + 8);  // R 9
+             return writeDisk(disk);
+         },
+         0, 26, nullopt, nullopt, "only 2048 of the 4096 bytes of MUS101"},
+    };
+}
+
+TEST(Problems, EachCodeIsFoundWithItsSeverityAndPlace) {
+    std::set<std::string> covered;
+    for (const Fixture& fixture : fixtures()) {
+        SCOPED_TRACE(std::string(fixture.code) + ": " + fixture.says);
+        const ImageReport report = inspect(fixture.image());
+        const auto kind =
+            std::find_if(std::begin(ProblemKinds), std::end(ProblemKinds),
+                         [&](const ProblemKind& k) { return k.name == std::string(fixture.code); });
+        ASSERT_NE(kind, std::end(ProblemKinds));
+        EXPECT_EQ(severityName(kind->severity), std::string(fixture.severity));
+        const auto found = problemsWith(report, kind->code);
+        const auto at = std::find_if(found.begin(), found.end(), [&](const Problem* p) {
+            return p->disk == fixture.disk && p->slot == fixture.slot &&
+                   p->record == fixture.record && p->offset == fixture.offset;
+        });
+        ASSERT_NE(at, found.end()) << renderText(report, {});
+        EXPECT_NE((*at)->message.find(fixture.says), std::string::npos) << (*at)->message;
+        covered.insert(fixture.code);
+    }
+    for (const ProblemKind& kind : ProblemKinds) {
+        EXPECT_EQ(covered.count(kind.name), 1u) << "no fixture for " << kind.name;
+    }
+}
+
+TEST(Problems, ACleanDiskHasNone) {
+    EXPECT_TRUE(inspect(plainDisk()).problems.empty()) << renderText(inspect(plainDisk()), {});
+    Bytes sample;
+    for (int title = 1; title <= 2; ++title) {
+        for (char letter : {'A', 'B', 'C', 'U'}) {
+            append(sample, writeDisk(syntheticSeriesDisk(title, letter)));
+        }
+    }
+    const ImageReport report = inspect(sample);
+    EXPECT_TRUE(report.problems.empty()) << renderText(report, {});
+}
+
+TEST(Problems, OverlapNamesBothTracks) {
+    const ImageReport report = inspect(patched(plainDisk(), [](Bytes& b) {
+        putLE32(b, trackTableField(0, 1), static_cast<std::uint32_t>(recordAt(0, 1)));
+    }));
+    const auto overlaps = problemsWith(report, ProblemCode::TracksOverlap);
+    ASSERT_EQ(overlaps.size(), 1u);
+    EXPECT_EQ(overlaps[0]->slot, 0);
+    EXPECT_EQ(overlaps[0]->otherSlot, 1);
+}
+
+TEST(Problems, StatusNamesAndTheDeletedMarkApart) {
+    // Status 0x10 is a deleted mark, not a fault; other bytes are shown raw.
+    for (int status : {0x10, 0xA0, 0xE0, 0xF0, 0x55}) {
+        SCOPED_TRACE(status);
+        const ImageReport report = inspect(damagedDisk(
+            [&](DiskLayout& d) { d.tracks[0][0].status = static_cast<std::uint8_t>(status); }));
+        const auto faults = problemsWith(report, ProblemCode::SectorStatus);
+        ASSERT_EQ(faults.size(), status == 0x10 ? 0u : 1u);
+        if (status == 0x55) {
+            EXPECT_NE(faults[0]->message.find("0x55 (unknown)"), std::string::npos);
+        }
+    }
+}
+
+TEST(Chain, ListsDisksPastTheDirectoryAndEndsWhereItMust) {
+    Bytes bytes;
+    for (int i = 0; i < d88::MaxDisks + 2; ++i) {
+        append(bytes, writeDisk(syntheticSeriesDisk(2, 'C')));
+    }
+    const ImageReport report = inspect(bytes);
+    ASSERT_EQ(report.disks.size(), 66u);
+    EXPECT_EQ(report.disks[63].tolvcut.kind, VerdictKind::Recognised);
+    for (int i : {64, 65}) {
+        EXPECT_EQ(report.disks[static_cast<std::size_t>(i)].tolvcut.kind, VerdictKind::NotRead);
+        EXPECT_NE(report.disks[static_cast<std::size_t>(i)].tolvcut.reason.find("first 64 disks"),
+                  std::string::npos);
+    }
+
+    // A disk whose size field is 0 or too small is listed, and is the last.
+    for (std::uint32_t size : {0u, 687u}) {
+        Bytes two = plainDisk();
+        append(two, plainDisk());
+        putLE32(two, diskSizeField(0), size);
+        const ImageReport cut = inspect(two);
+        ASSERT_EQ(cut.disks.size(), 1u) << size;
+        EXPECT_EQ(cut.disks[0].sizeField, size);
+        EXPECT_EQ(cut.disks[0].bytesPresent, size);
+    }
+    // A truncated disk: what the file holds of it.
+    const ImageReport truncated = inspect(Bytes(plainDisk().begin(), plainDisk().end() - 1000));
+    ASSERT_EQ(truncated.disks.size(), 1u);
+    EXPECT_EQ(truncated.disks[0].bytesPresent, PlainSize - 1000);
+    EXPECT_TRUE(inspect(Bytes(687, 0)).disks.empty());
+    EXPECT_TRUE(inspect(Bytes{}).problems.empty());
+}
+
+TEST(Chain, HeaderFieldsAsStored) {
+    const ImageReport report = inspect(damagedDisk([](DiskLayout& d) {
+        d.name = std::string("A\x83\x67\\\"", 5);
+        d.writeProtect = 0x10;
+        d.mediaType = 0x20;
+    }));
+    ASSERT_EQ(report.disks.size(), 1u);
+    const DiskReport& disk = report.disks[0];
+    EXPECT_EQ(disk.writeProtect, 0x10);
+    EXPECT_EQ(disk.media, 0x20);
+    const std::string text = renderText(report, {});
+    EXPECT_NE(text.find("name           \"A\\x83g\\x5C\\x22\""), std::string::npos) << text;
+    EXPECT_NE(text.find("0x20 (2HD)"), std::string::npos);
+    EXPECT_NE(text.find("0x10 (protected)"), std::string::npos);
+}
+
+TEST(Escaping, NonPrintableAndNonAsciiBytesBecomeHex) {
+    const std::uint8_t bytes[] = {'O', 'K', ' ', 0x00, 0x1F, 0x7F, 0x80, 0xFF, '\\', '"', '~'};
+    EXPECT_EQ(escapeBytes(bytes, sizeof bytes), "OK \\x00\\x1F\\x7F\\x80\\xFF\\x5C\\x22~");
+    EXPECT_EQ(hexBytes(bytes, 3), "4F4B20");
+}
+
+// Disks of the series that just miss, and what the verdict says about each.
+struct NearMissCase {
+    const char* what;
+    std::function<void(DiskLayout&)> change;
+    VerdictKind kind;
+    const char* says;
+};
+
+SectorRecord& labelRecord(DiskLayout& disk) {
+    return disk.tracks[0][15];
+}
+
+TEST(Verdict, SaysWhyADiskIsNotRecognised) {
+    const NearMissCase cases[] = {
+        {"label with N 2", [](DiskLayout& d) { labelRecord(d).n = 2; }, VerdictKind::NoLabelSector,
+         "track 0 has C 0 H 0 R 16 N 2 instead"},
+        {"label on another cylinder", [](DiskLayout& d) { labelRecord(d).c = 1; },
+         VerdictKind::NoLabelSector, "track 0 has C 1 H 0 R 16 N 1 instead"},
+        {"label on head 1", [](DiskLayout& d) { labelRecord(d).h = 1; }, VerdictKind::NoLabelSector,
+         "C 0 H 1 R 16 N 1"},
+        {"no R 16 at all", [](DiskLayout& d) { d.tracks[0].pop_back(); },
+         VerdictKind::NoLabelSector, "track 0 holds 15 sectors, R 1 to 15"},
+        {"track 0 absent", [](DiskLayout& d) { d.tracks.erase(0); }, VerdictKind::NoLabelSector,
+         "track 0 is absent"},
+        {"track 0 empty",
+         [](DiskLayout& d) {
+             d.tracks[0].resize(1);
+             d.tracks[0][0].sectorCount = 0;
+         },
+         VerdictKind::NoLabelSector, "track 0 holds no records"},
+        {"label past where the search stops", [](DiskLayout& d) { d.tracks[0][3].sectorCount = 4; },
+         VerdictKind::NoLabelSector, "it is record 15 of track 0, past where tolvcut's search"},
+        {"label sector without data", [](DiskLayout& d) { labelRecord(d).data.clear(); },
+         VerdictKind::NoLabelSector, "holds no data"},
+        {"short label", [](DiskLayout& d) { labelRecord(d).data.resize(255); },
+         VerdictKind::ShortLabel, "holds only 255 of its 256 bytes"},
+        {"label text changed",
+         [](DiskLayout& d) { labelRecord(d).data = labelSector("TOLVANIK3 PC88 ", 'A'); },
+         VerdictKind::UnknownTitle,
+         "\"TOLVANIK3 PC88 \" at bytes 240..254 matches neither title's (\"TOLVANIK  PC88 \", "
+         "\"TOLVANIK2 PC88 \")"},
+        {"label text in Shift_JIS",
+         [](DiskLayout& d) {
+             labelRecord(d).data = labelSector("\x83\x67\x83\x8bPC88 TOLVANIK", 'A');
+         },
+         VerdictKind::UnknownTitle, "\"\\x83g\\x83\\x8BPC88 TOLVAN\" at"},
+        {"unknown letter",
+         [](DiskLayout& d) { labelRecord(d).data = labelSector(SyntheticTitleLabel1, 'D'); },
+         VerdictKind::UnknownLetter, "title 1's label, but the disk letter \"D\" (0x44)"},
+        {"lower-case letter",
+         [](DiskLayout& d) { labelRecord(d).data = labelSector(SyntheticTitleLabel2, 'a'); },
+         VerdictKind::UnknownLetter, "title 2's label, but the disk letter \"a\" (0x61)"},
+    };
+    for (const NearMissCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskLayout disk = syntheticSeriesDisk(1, 'A');
+        c.change(disk);
+        const ImageReport report = inspect(writeDisk(disk));
+        ASSERT_EQ(report.disks.size(), 1u);
+        const Verdict& verdict = report.disks[0].tolvcut;
+        EXPECT_EQ(verdict.kind, c.kind);
+        EXPECT_NE(verdict.reason.find(c.says), std::string::npos) << verdict.reason;
+        EXPECT_TRUE(verdict.files.empty());
+    }
+}
+
+TEST(Verdict, NearMissesListTheRecordsOfR16) {
+    DiskLayout disk = syntheticSeriesDisk(2, 'B');
+    labelRecord(disk).n = 2;
+    const Verdict verdict = inspect(writeDisk(disk)).disks[0].tolvcut;
+    ASSERT_EQ(verdict.nearMisses.size(), 1u);
+    EXPECT_EQ(verdict.nearMisses[0].record, 15);
+    EXPECT_EQ(verdict.nearMisses[0].fields.n, 2);
+}
+
+TEST(Verdict, TheSeriesDisksAndWhatIsCutFromThem) {
+    struct Expected {
+        int title;
+        char letter;
+        std::vector<std::string> files;
+    };
+    const Expected expected[] = {
+        {1, 'A', {"DRIVER", "MUS100", "MUS101", "MUS102"}},
+        {1, 'B', {"MUS200", "MUS201"}},
+        {1, 'C', {}},
+        {1, 'U', {}},
+        {2, 'A', {"DRIVER", "MUS100", "MUS101", "MUS102", "MUS103", "MUS104"}},
+        {2,
+         'B',
+         {"MUS200", "MUS201", "MUS202", "MUS203", "MUS204", "MUS205", "MUS206", "MUS207", "MUS208",
+          "MUS209", "MUS210"}},
+        {2, 'C', {}},
+        {2, 'U', {}},
+    };
+    Bytes sample;
+    for (const Expected& e : expected) {
+        append(sample, writeDisk(syntheticSeriesDisk(e.title, e.letter)));
+    }
+    const ImageReport report = inspect(sample, true);
+    ASSERT_EQ(report.disks.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i) {
+        const Expected& e = expected[i];
+        SCOPED_TRACE(std::string(1, e.letter) + std::to_string(e.title));
+        const Verdict& verdict = report.disks[i].tolvcut;
+        EXPECT_EQ(verdict.kind, VerdictKind::Recognised);
+        EXPECT_EQ(verdict.title, e.title);
+        EXPECT_EQ(verdict.letter, static_cast<std::uint8_t>(e.letter));
+        ASSERT_EQ(verdict.files.size(), e.files.size());
+        for (std::size_t f = 0; f < e.files.size(); ++f) {
+            const PlannedFile& file = verdict.files[f];
+            EXPECT_EQ(file.name, e.files[f]);
+            EXPECT_EQ(file.expected, file.name == "DRIVER" ? 1536 : 4096);
+            EXPECT_EQ(file.bytes, file.expected);
+            EXPECT_FALSE(file.stop.has_value());
+            ASSERT_EQ(file.sectors.size(), file.name == "DRIVER" ? 6u : 16u);
+            for (const PlannedSector& sector : file.sectors) {
+                EXPECT_EQ(sector.bytes, 256);
+                EXPECT_GE(sector.record, 0);
+            }
+        }
+    }
+}
+
+TEST(Verdict, PlannedSectorsAreTheRecordsTheRunReads) {
+    DiskLayout disk = syntheticSeriesDisk(1, 'A');
+    disk.tracks[26].erase(disk.tracks[26].begin() + 8);  // MUS101 stops at R 9
+    std::swap(disk.tracks[25][3], disk.tracks[25][4]);   // found by address, not place
+    const ImageReport report = inspect(writeDisk(disk), true);
+    const DiskReport& d = report.disks[0];
+    for (const PlannedFile& file : d.tolvcut.files) {
+        SCOPED_TRACE(file.name);
+        for (const PlannedSector& sector : file.sectors) {
+            if (sector.bytes == 0) {
+                EXPECT_EQ(sector.record, -1);
+                continue;
+            }
+            // The record at that offset carries the sector's address.
+            const auto track =
+                std::find_if(d.tracks.begin(), d.tracks.end(),
+                             [&](const TrackReport& t) { return t.slot == sector.address.track; });
+            ASSERT_NE(track, d.tracks.end());
+            const auto record =
+                std::find_if(track->records.begin(), track->records.end(),
+                             [&](const auto& r) { return r.offset == sector.record; });
+            ASSERT_NE(record, track->records.end());
+            EXPECT_EQ(std::make_tuple(record->c, record->h, record->r, record->n),
+                      std::make_tuple(sector.address.c, sector.address.h, sector.address.r,
+                                      sector.address.n));
+        }
+    }
+    const PlannedFile& short101 = d.tolvcut.files[2];
+    EXPECT_EQ(short101.name, "MUS101");
+    EXPECT_EQ(short101.bytes, 2048);
+    ASSERT_TRUE(short101.stop.has_value());
+    EXPECT_EQ(short101.stop->track, 26);
+    EXPECT_EQ(short101.stop->r, 9);
+    EXPECT_EQ(short101.sectors[8].bytes, 0);
+    EXPECT_EQ(short101.sectors[7].bytes, 256);
+}
+
+TEST(Verdict, AFileThatIsNotCutAtAll) {
+    DiskLayout disk = syntheticSeriesDisk(2, 'B');
+    disk.tracks.erase(9);
+    const ImageReport report = inspect(writeDisk(disk));
+    const PlannedFile& file = report.disks[0].tolvcut.files[2];
+    EXPECT_EQ(file.name, "MUS202");
+    EXPECT_EQ(file.bytes, 0);
+    const auto cuts = problemsWith(report, ProblemCode::CutShort);
+    ASSERT_EQ(cuts.size(), 1u);
+    EXPECT_NE(cuts[0]->message.find("tolvcut does not cut MUS202"), std::string::npos);
+}
+
+TEST(Json, TheDocumentReadsBackWithTheSchemasKeys) {
+    Bytes image = writeDisk(syntheticSeriesDisk(1, 'A'));
+    append(image, patched(plainDisk(), [](Bytes& b) { b.resize(b.size() + 20); }));
+    for (bool sectors : {false, true}) {
+        SCOPED_TRACE(sectors ? "with sectors" : "without sectors");
+        const nlohmann::json document = nlohmann::json::parse(renderJson(inspect(image, sectors)));
+        EXPECT_EQ(document["schema"], 1);
+        EXPECT_EQ(document["file"], "image.d88");
+        EXPECT_EQ(document["size"], image.size());
+        ASSERT_EQ(document["disks"].size(), 2u);
+        for (const char* key : {"index", "offset", "sizeField", "bytesPresent", "name", "nameHex",
+                                "writeProtect", "media", "mediaName", "tracks", "tolvcut"}) {
+            EXPECT_TRUE(document["disks"][0].contains(key)) << key;
+        }
+        const nlohmann::json& disk = document["disks"][0];
+        EXPECT_EQ(disk["name"], "TOLVANIK A");
+        EXPECT_EQ(disk["nameHex"], "544F4C56414E494B2041000000000000");
+        EXPECT_EQ(disk["mediaName"], "2D");
+        const nlohmann::json& track = disk["tracks"][0];
+        EXPECT_EQ(track["slot"], 0);
+        EXPECT_EQ(track["offset"], 688);
+        const nlohmann::json& tolvcut = disk["tolvcut"];
+        EXPECT_EQ(tolvcut["recognised"], true);
+        EXPECT_EQ(tolvcut["title"], 1);
+        EXPECT_EQ(tolvcut["disk"], "A");
+        EXPECT_TRUE(tolvcut["reason"].is_null());
+        ASSERT_EQ(tolvcut["files"].size(), 4u);
+        EXPECT_EQ(tolvcut["files"][1]["name"], "MUS100");
+        EXPECT_EQ(tolvcut["files"][1]["bytes"], 4096);
+        EXPECT_EQ(tolvcut["files"][1]["expected"], 4096);
+        if (sectors) {
+            ASSERT_EQ(track["sectors"].size(), 16u);
+            const nlohmann::json& sector = track["sectors"][15];
+            for (const char* key :
+                 {"c", "h", "r", "n", "count", "density", "deleted", "status", "size", "offset"}) {
+                EXPECT_TRUE(sector[key].is_number_integer()) << key;
+            }
+            EXPECT_EQ(sector["r"], 16);
+            EXPECT_EQ(sector["offset"], recordAt(0, 15));
+            const nlohmann::json& planned = tolvcut["files"][0]["sectors"];
+            ASSERT_EQ(planned.size(), 6u);
+            EXPECT_EQ(planned[0]["slot"], 0);
+            EXPECT_EQ(planned[0]["r"], 2);
+            EXPECT_EQ(planned[0]["offset"], recordAt(0, 1));
+        } else {
+            EXPECT_TRUE(track["sectors"].is_null());
+            EXPECT_TRUE(tolvcut["files"][0]["sectors"].is_null());
+        }
+        const nlohmann::json& other = document["disks"][1]["tolvcut"];
+        EXPECT_EQ(other["recognised"], false);
+        EXPECT_TRUE(other["title"].is_null());
+        EXPECT_TRUE(other["disk"].is_null());
+        EXPECT_TRUE(other["reason"].is_string());
+        EXPECT_TRUE(other["files"].empty());
+
+        ASSERT_EQ(document["warnings"].size(), 1u);
+        const nlohmann::json& warning = document["warnings"][0];
+        EXPECT_EQ(warning["code"], "trailing-bytes");
+        EXPECT_EQ(warning["severity"], "warning");
+        EXPECT_TRUE(warning["disk"].is_null());
+        EXPECT_TRUE(warning["slot"].is_null());
+        EXPECT_TRUE(warning["record"].is_null());
+        EXPECT_EQ(warning["offset"], image.size() - 20);
+        EXPECT_TRUE(warning["message"].is_string());
+    }
+}
+
+TEST(Text, TracksAndSectorsOnRequest) {
+    const ImageReport report = inspect(damagedDisk([](DiskLayout& d) {
+                                           d.tracks[1][4].status = 0xA0;
+                                           d.tracks[1][5].data.resize(128);
+                                       }),
+                                       true);
+    const std::string plain = renderText(report, {});
+    EXPECT_EQ(plain.find("offset  sectors"), std::string::npos);
+    const std::string tracks = renderText(report, TextDetail{true, false});
+    EXPECT_NE(tracks.find("       0         688       16  0/0      1-16     256        -\n"),
+              std::string::npos)
+        << tracks;
+    EXPECT_NE(tracks.find("  256,128    size-mismatch,sector-status\n"), std::string::npos)
+        << tracks;
+    EXPECT_EQ(tracks.find("density"), std::string::npos);
+    const std::string sectors = renderText(report, TextDetail{false, true});
+    EXPECT_TRUE(std::regex_search(
+        sectors, std::regex(R"(\n +4 +0 +1 +5 +1 +16 +0x00 +0x00 +0xA0 ID CRC error +256 +\d+\n)")))
+        << sectors;
+    EXPECT_TRUE(std::regex_search(
+        sectors,
+        std::regex(
+            R"(\n  warning  sector-status +disk 0, slot 1, record 4, offset \d+: status 0xA0 \(ID CRC error\)\n)")))
+        << sectors;
+}
+
+TEST(Text, IsAsciiOnly) {
+    DiskLayout disk = formattedDisk(1);
+    disk.name = "\x83\x67\x83\x8b\x83\x94\x0a\x09";
+    disk.tracks[0][15].data = labelSector("\xff\xfe\x80 TOLVANIK PC8", 'A');
+    const ImageReport report = inspect(writeDisk(disk), true);
+    for (const std::string& text :
+         {renderText(report, TextDetail{true, true}), renderJson(report)}) {
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char ch) {
+            return (ch >= 0x20 && ch < 0x7F) || ch == '\n';
+        })) << text;
+    }
+}
+
+class RealImages : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(std::filesystem::path(REAL_IMAGES_DIR) / "SOURCES.md")) {
+            GTEST_SKIP() << "no real images at " << REAL_IMAGES_DIR;
+        }
+    }
+};
+
+struct RealImage {
+    const char* file;
+    const char* name;
+    int writeProtect;
+    int tracks;
+    int sectorsPerTrack;
+    int sizeCode;
+    bool nameFillsTheField;
+};
+
+const RealImage RealImageFacts[] = {
+    {"fmtowns-fputest-1232k-tsugaru.d77", "D77_DISK", 0, 154, 8, 3, false},
+    {"fmtowns-tsugaruutil-1232k-writeprotected.d77", "D77_DISK", 0x10, 154, 8, 3, false},
+    {"x1-hubasic-formatted-2d-d88dmp.d88", "by_github_ORYZAP", 0, 80, 16, 1, true},
+    {"x1-sos-sword-test-2d.d88", "", 0, 80, 16, 1, false},
+};
+
+void expectFacts(const DiskReport& disk, const RealImage& real) {
+    const std::string name(disk.nameField.begin(),
+                           std::find(disk.nameField.begin(), disk.nameField.end(), 0));
+    EXPECT_EQ(name, real.name);
+    EXPECT_EQ(disk.writeProtect, real.writeProtect);
+    EXPECT_EQ(disk.media, 0);
+    EXPECT_EQ(disk.bytesPresent, disk.sizeField);
+    ASSERT_EQ(disk.tracks.size(), static_cast<std::size_t>(real.tracks));
+    EXPECT_EQ(disk.sectorCount, real.tracks * real.sectorsPerTrack);
+    for (const TrackReport& track : disk.tracks) {
+        EXPECT_EQ(track.recordCount, real.sectorsPerTrack);
+        ASSERT_EQ(track.records.size(), static_cast<std::size_t>(real.sectorsPerTrack));
+        for (int i = 0; i < real.sectorsPerTrack; ++i) {
+            const d88::SectorRecordInfo& record = track.records[static_cast<std::size_t>(i)];
+            EXPECT_EQ(record.c, track.slot >> 1);
+            EXPECT_EQ(record.h, track.slot & 1);
+            EXPECT_EQ(record.r, i + 1);
+            EXPECT_EQ(record.n, real.sizeCode);
+            EXPECT_EQ(record.dataSize, 128 << real.sizeCode);
+            EXPECT_EQ(record.status, 0);
+            EXPECT_EQ(record.deletedMark, 0);
+        }
+    }
+    EXPECT_NE(disk.tolvcut.kind, VerdictKind::Recognised);
+}
+
+void expectNoErrorsOrWarnings(const ImageReport& report) {
+    for (const Problem& problem : report.problems) {
+        EXPECT_EQ(problemKind(problem.code).severity, Severity::Info)
+            << problemKind(problem.code).name << ": " << problem.message;
+    }
+}
+
+TEST_F(RealImages, EachIsListedWithItsFacts) {
+    for (const RealImage& real : RealImageFacts) {
+        SCOPED_TRACE(real.file);
+        const Bytes bytes = readFile(std::filesystem::path(REAL_IMAGES_DIR) / real.file);
+        const ImageReport report = inspect(bytes, true);
+        ASSERT_EQ(report.disks.size(), 1u);
+        expectFacts(report.disks[0], real);
+        expectNoErrorsOrWarnings(report);
+        EXPECT_EQ(problemsWith(report, ProblemCode::NameUnterminated).size(),
+                  real.nameFillsTheField ? 1u : 0u);
+    }
+}
+
+TEST_F(RealImages, AllInOneFile) {
+    Bytes all;
+    for (const RealImage& real : RealImageFacts) {
+        append(all, readFile(std::filesystem::path(REAL_IMAGES_DIR) / real.file));
+    }
+    const ImageReport report = inspect(all, true);
+    ASSERT_EQ(report.disks.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(RealImageFacts[i].file);
+        expectFacts(report.disks[i], RealImageFacts[i]);
+    }
+    expectNoErrorsOrWarnings(report);
+}
+
+}  // namespace
