@@ -1,7 +1,8 @@
 // libFuzzer target: one input is one image file. It runs what the program
 // does with every disk, then every extraction plan on every disk whatever its
-// label, and the reader's other queries over every track slot. The output
-// files land in a scratch folder made at start, never elsewhere.
+// label, and the reader's other queries over every track slot; then d88info's
+// whole inspection of the same bytes, with its text report. The output files
+// land in a scratch folder made at start, never elsewhere.
 
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "d88info/inspection.h"
+#include "d88info/textreport.h"
 #include "driver/diskwalk.h"
 #include "driver/extraction.h"
 #include "driver/programstate.h"
@@ -67,10 +70,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         std::uint8_t ids[4 * 256];
+        static d88::SectorRecordInfo records[d88::MaxRecordsPerTrack];
         for (int track = -1; track <= d88::TrackSlots; ++track) {
             image.listSectorIds(track, ids, sizeof ids);
+            const d88::TrackListing listing =
+                image.listRecords(track, records, d88::MaxRecordsPerTrack);
+            (void)image.searchLength(track, listing.records + 1);
+            if (listing.records > 0) {
+                const d88::SectorRecordInfo& last = records[listing.records - 1];
+                (void)image.findSector(track, last.c, last.h, last.r, last.n);
+            }
         }
     }
     image.open(nullptr);
+
+    // The text report reads every field of the report. The JSON one, whose
+    // code only copies fields into the library's objects, is left to the
+    // tests: under the sanitizers it would more than halve the inputs tried.
+    for (bool sectors : {false, true}) {
+        const d88info::ImageReport report = d88info::inspectImage("fuzz.d88", data, size, sectors);
+        (void)d88info::renderText(report, d88info::TextDetail{true, sectors});
+    }
     return 0;
 }

@@ -81,7 +81,9 @@ TEST(ProblemCodes, EveryCodeOfTheTableHasItsNameAndSeverity) {
         {"deleted-data", "info"},
         {"address-mismatch", "info"},
     };
-    for (const auto& [name, severity] : promised) {
+    for (const auto& entry : promised) {
+        const std::string& name = entry.first;
+        const std::string& severity = entry.second;
         const auto kind = std::find_if(std::begin(ProblemKinds), std::end(ProblemKinds),
                                        [&](const ProblemKind& k) { return k.name == name; });
         ASSERT_NE(kind, std::end(ProblemKinds)) << name;
