@@ -263,6 +263,14 @@ private:
             return RecordPlace{disk.index, track.slot, i, records[i].offset};
         };
         const std::int32_t slot = track.slot;
+        if (track.end == d88::ListingEnd::Complete && isPlainTrack(slot, records, end)) {
+            const SectorRecordInfo& first = records[0];
+            track.c = ValueRange{first.c, first.c};
+            track.h = ValueRange{first.h, first.h};
+            track.r = ValueRange{first.r, records.back().r};
+            addDataSize(track, first.dataSize);
+            return;
+        }
         std::bitset<256> numbers;  // the R seen
         bool ascending = true;     // by address, so that no address comes twice
         bool lastRunsPast = false;
@@ -343,6 +351,31 @@ private:
             *known = size;
             ++track.dataSizeCount;
         }
+    }
+
+    // Whether a track is as a formatting tool writes it: every record on one
+    // cylinder and head, the slot's, with one size code and the data size it
+    // says, the first record's count and a clean status, R counting up by one,
+    // and the last record's data within `end`. Nearly every track is, and
+    // then nothing is to be reported of it: this test is all it costs. It
+    // must let through no track that the full checks would report on.
+    static bool isPlainTrack(std::int32_t slot, const Records& records, std::int64_t end) {
+        if (records.empty() || !isPlainRecord(slot, records[0])) {
+            return false;
+        }
+        const SectorRecordInfo& first = records[0];
+        std::int32_t expectedR = first.r;
+        for (const SectorRecordInfo& record : records) {
+            if (record.r != expectedR || record.c != first.c || record.h != first.h ||
+                record.n != first.n || record.dataSize != first.dataSize ||
+                record.sectorCount != first.sectorCount || record.status != 0 ||
+                record.deletedMark != 0) {
+                return false;
+            }
+            ++expectedR;
+        }
+        // Records follow one another, so the last one ends last.
+        return recordEnd(records.back()) <= end;
     }
 
     // Whether checkRecord has nothing to say about a record: so it is for

@@ -89,8 +89,11 @@ std::string noLabelReason(d88::D88Image& image, const DiskReport& disk,
     const auto [low, high] = std::minmax_element(
         records.begin(), records.end(),
         [](const d88::SectorRecordInfo& a, const d88::SectorRecordInfo& b) { return a.r < b.r; });
+    const char* cut = track->end == d88::ListingEnd::FileEnd   ? ", and then the file ends"
+                      : track->end == d88::ListingEnd::DiskEnd ? ", and then the disk ends"
+                                                               : "";
     return none + "; track 0 holds " + std::to_string(records.size()) + " sectors, R " +
-           std::to_string(low->r) + " to " + std::to_string(high->r);
+           std::to_string(low->r) + " to " + std::to_string(high->r) + cut;
 }
 
 // The run tolvcut reads for `file`, into `run`: what it yields, where it
