@@ -152,7 +152,11 @@ else()
 tolvcut reads a D88 file of PC-8801 floppy disk images, recognises the game
 disks of the two Tolvanik titles by their label sector and writes the sound
 driver (DRIVER) and the music data (MUS1nn, MUS2nn) as plain files, byte for
-byte.")
+byte.
+.
+d88info, in the same package, shows what a D88 file holds (its disks,
+tracks and sectors, and any damage, each kind with a stable code) and why
+tolvcut does or does not cut files from each disk, as text or as JSON.")
 
   set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${PROJECT_NAME}-dev)
   set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
