@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 #include "d88info/asciitext.h"
 #include "d88info/fieldnames.h"
@@ -20,6 +22,39 @@ Json orNull(const std::optional<Value>& value) {
 
 Json orNull(const char* text) {
     return text != nullptr ? Json(text) : Json(nullptr);
+}
+
+// An object built member by member in the schema's order. Every key is put
+// in once, so none is looked up first: a large report holds hundreds of
+// thousands of objects, and the time goes into making them.
+class Members {
+public:
+    explicit Members(std::size_t count) : object_(Json::value_t::object) {
+        members().reserve(count);
+    }
+
+    template <typename Value>
+    Members& add(const char* key, Value&& value) {
+        members().emplace_back(key, std::forward<Value>(value));
+        return *this;
+    }
+
+    Json take() { return std::move(object_); }
+
+private:
+    Json::object_t& members() { return object_.get_ref<Json::object_t&>(); }
+
+    Json object_;
+};
+
+template <typename Item, typename Make>
+Json arrayOf(const std::vector<Item>& items, Make make) {
+    Json array = Json::array();
+    array.get_ref<Json::array_t&>().reserve(items.size());
+    for (const Item& item : items) {
+        array.push_back(make(item));
+    }
+    return array;
 }
 
 const char* listingEndName(const TrackReport& track) {
@@ -58,166 +93,141 @@ const char* verdictName(VerdictKind kind) {
     return "";
 }
 
-// A sector object with its members put in place in the schema's order: the
-// records are most of a large document, and so of the time it takes.
 Json sectorJson(const d88::SectorRecordInfo& record) {
-    Json sector(Json::value_t::object);
-    Json::object_t& members = sector.get_ref<Json::object_t&>();
-    members.reserve(10);
-    members.emplace_back("c", record.c);
-    members.emplace_back("h", record.h);
-    members.emplace_back("r", record.r);
-    members.emplace_back("n", record.n);
-    members.emplace_back("count", record.sectorCount);
-    members.emplace_back("density", record.density);
-    members.emplace_back("deleted", record.deletedMark);
-    members.emplace_back("status", record.status);
-    members.emplace_back("size", record.dataSize);
-    members.emplace_back("offset", record.offset);
-    return sector;
+    return Members(10)
+        .add("c", record.c)
+        .add("h", record.h)
+        .add("r", record.r)
+        .add("n", record.n)
+        .add("count", record.sectorCount)
+        .add("density", record.density)
+        .add("deleted", record.deletedMark)
+        .add("status", record.status)
+        .add("size", record.dataSize)
+        .add("offset", record.offset)
+        .take();
 }
 
 Json trackJson(const DiskReport& disk, const TrackReport& track) {
-    Json json = Json::object();
-    json["slot"] = track.slot;
-    json["offset"] = track.offset;
-    json["listing"] = orNull(listingEndName(track));
-    json["records"] = track.recordCount;
-    if (!disk.sectorsListed) {
-        json["sectors"] = nullptr;
-        return json;
-    }
-    Json sectors = Json::array();
-    sectors.get_ref<Json::array_t&>().reserve(track.records.size());
-    for (const d88::SectorRecordInfo& record : track.records) {
-        sectors.push_back(sectorJson(record));
-    }
-    json["sectors"] = std::move(sectors);
-    return json;
+    return Members(5)
+        .add("slot", track.slot)
+        .add("offset", track.offset)
+        .add("listing", orNull(listingEndName(track)))
+        .add("records", track.recordCount)
+        .add("sectors", disk.sectorsListed ? arrayOf(track.records, sectorJson) : Json(nullptr))
+        .take();
 }
 
-Json addressJson(const d88::SectorAddress& address) {
-    Json json = Json::object();
-    json["slot"] = address.track;
-    json["c"] = address.c;
-    json["h"] = address.h;
-    json["r"] = address.r;
-    json["n"] = address.n;
-    return json;
+Members addressMembers(const d88::SectorAddress& address, std::size_t count) {
+    Members members(count);
+    members.add("slot", address.track)
+        .add("c", address.c)
+        .add("h", address.h)
+        .add("r", address.r)
+        .add("n", address.n);
+    return members;
+}
+
+Json plannedSectorJson(const PlannedSector& sector) {
+    return addressMembers(sector.address, 7)
+        .add("bytes", sector.bytes)
+        .add("offset", sector.record >= 0 ? Json(sector.record) : Json(nullptr))
+        .take();
 }
 
 Json plannedFileJson(const PlannedFile& file, bool sectorsListed) {
-    Json sectors = sectorsListed ? Json::array() : Json(nullptr);
-    for (const PlannedSector& sector : file.sectors) {
-        Json json = addressJson(sector.address);
-        json["bytes"] = sector.bytes;
-        json["offset"] = sector.record >= 0 ? Json(sector.record) : Json(nullptr);
-        sectors.push_back(std::move(json));
-    }
-    Json json = Json::object();
-    json["name"] = file.name;
-    json["bytes"] = file.bytes;
-    json["expected"] = file.expected;
-    json["stop"] = file.stop ? addressJson(*file.stop) : Json(nullptr);
-    json["sectors"] = std::move(sectors);
-    return json;
+    return Members(5)
+        .add("name", file.name)
+        .add("bytes", file.bytes)
+        .add("expected", file.expected)
+        .add("stop", file.stop ? addressMembers(*file.stop, 5).take() : Json(nullptr))
+        .add("sectors", sectorsListed ? arrayOf(file.sectors, plannedSectorJson) : Json(nullptr))
+        .take();
+}
+
+Json nearMissJson(const NearMiss& miss) {
+    return Members(6)
+        .add("record", miss.record)
+        .add("c", miss.fields.c)
+        .add("h", miss.fields.h)
+        .add("r", miss.fields.r)
+        .add("n", miss.fields.n)
+        .add("offset", miss.fields.offset)
+        .take();
 }
 
 Json verdictJson(const Verdict& verdict, bool sectorsListed) {
     const bool recognised = verdict.kind == VerdictKind::Recognised;
-    Json nearMisses = Json::array();
-    for (const NearMiss& miss : verdict.nearMisses) {
-        Json json = Json::object();
-        json["record"] = miss.record;
-        json["c"] = miss.fields.c;
-        json["h"] = miss.fields.h;
-        json["r"] = miss.fields.r;
-        json["n"] = miss.fields.n;
-        json["offset"] = miss.fields.offset;
-        nearMisses.push_back(std::move(json));
-    }
-    Json files = Json::array();
-    for (const PlannedFile& file : verdict.files) {
-        files.push_back(plannedFileJson(file, sectorsListed));
-    }
-    Json json = Json::object();
-    json["recognised"] = recognised;
-    json["title"] = recognised ? Json(verdict.title) : Json(nullptr);
-    json["disk"] =
-        recognised ? Json(std::string(1, static_cast<char>(*verdict.letter))) : Json(nullptr);
-    json["reason"] = recognised ? Json(nullptr) : Json(verdict.reason);
-    json["files"] = std::move(files);
-    json["verdict"] = verdictName(verdict.kind);
-    json["labelBytes"] = verdict.labelBytes;
-    json["label"] = verdict.labelText ? Json(escapeBytes(*verdict.labelText)) : Json(nullptr);
-    json["letter"] = orNull(verdict.letter);
-    json["labelTitle"] = verdict.labelTitle != 0 ? Json(verdict.labelTitle) : Json(nullptr);
-    json["nearMisses"] = std::move(nearMisses);
-    return json;
+    return Members(11)
+        .add("recognised", recognised)
+        .add("title", recognised ? Json(verdict.title) : Json(nullptr))
+        .add("disk",
+             recognised ? Json(std::string(1, static_cast<char>(*verdict.letter))) : Json(nullptr))
+        .add("reason", recognised ? Json(nullptr) : Json(verdict.reason))
+        .add("files",
+             arrayOf(verdict.files,
+                     [&](const PlannedFile& file) { return plannedFileJson(file, sectorsListed); }))
+        .add("verdict", verdictName(verdict.kind))
+        .add("labelBytes", verdict.labelBytes)
+        .add("label", verdict.labelText ? Json(escapeBytes(*verdict.labelText)) : Json(nullptr))
+        .add("letter", orNull(verdict.letter))
+        .add("labelTitle", verdict.labelTitle != 0 ? Json(verdict.labelTitle) : Json(nullptr))
+        .add("nearMisses", arrayOf(verdict.nearMisses, nearMissJson))
+        .take();
 }
 
 Json diskJson(const DiskReport& disk) {
     const std::uint8_t* name = disk.nameField.data();
     const auto nameLength = static_cast<std::size_t>(
         std::find(disk.nameField.begin(), disk.nameField.end(), 0) - disk.nameField.begin());
-    Json tracks = Json::array();
-    for (const TrackReport& track : disk.tracks) {
-        tracks.push_back(trackJson(disk, track));
-    }
-    Json json = Json::object();
-    json["index"] = disk.index;
-    json["offset"] = disk.offset;
-    json["sizeField"] = disk.sizeField;
-    json["bytesPresent"] = disk.bytesPresent;
-    json["name"] = escapeBytes(name, nameLength);
-    json["nameHex"] = hexBytes(name, disk.nameField.size());
-    json["writeProtect"] = disk.writeProtect;
-    json["media"] = disk.media;
-    json["mediaName"] = orNull(mediaName(disk.media));
-    json["trackCount"] = disk.tracks.size();
-    json["sectorCount"] = disk.sectorCount;
-    json["tracks"] = std::move(tracks);
-    json["tolvcut"] = verdictJson(disk.tolvcut, disk.sectorsListed);
-    return json;
+    return Members(13)
+        .add("index", disk.index)
+        .add("offset", disk.offset)
+        .add("sizeField", disk.sizeField)
+        .add("bytesPresent", disk.bytesPresent)
+        .add("name", escapeBytes(name, nameLength))
+        .add("nameHex", hexBytes(name, disk.nameField.size()))
+        .add("writeProtect", disk.writeProtect)
+        .add("media", disk.media)
+        .add("mediaName", orNull(mediaName(disk.media)))
+        .add("trackCount", disk.tracks.size())
+        .add("sectorCount", disk.sectorCount)
+        .add("tracks",
+             arrayOf(disk.tracks, [&](const TrackReport& track) { return trackJson(disk, track); }))
+        .add("tolvcut", verdictJson(disk.tolvcut, disk.sectorsListed))
+        .take();
 }
 
 Json problemJson(const Problem& problem) {
     const ProblemKind& kind = problemKind(problem.code);
-    Json json = Json::object();
-    json["code"] = kind.name;
-    json["severity"] = severityName(kind.severity);
-    json["disk"] = orNull(problem.disk);
-    json["slot"] = orNull(problem.slot);
-    json["record"] = orNull(problem.record);
-    json["offset"] = orNull(problem.offset);
-    json["otherSlot"] = orNull(problem.otherSlot);
-    json["message"] = problem.message;
-    return json;
+    return Members(8)
+        .add("code", kind.name)
+        .add("severity", severityName(kind.severity))
+        .add("disk", orNull(problem.disk))
+        .add("slot", orNull(problem.slot))
+        .add("record", orNull(problem.record))
+        .add("offset", orNull(problem.offset))
+        .add("otherSlot", orNull(problem.otherSlot))
+        .add("message", problem.message)
+        .take();
 }
 
 }  // namespace
 
 std::string renderJson(const ImageReport& report) {
-    Json disks = Json::array();
-    for (const DiskReport& disk : report.disks) {
-        disks.push_back(diskJson(disk));
-    }
-    Json warnings = Json::array();
-    for (const Problem& problem : report.problems) {
-        warnings.push_back(problemJson(problem));
-    }
-    Json counts = Json::object();
+    Members counts(3);
     for (Severity severity : {Severity::Error, Severity::Warning, Severity::Info}) {
-        counts[severityName(severity)] = countProblems(report, severity);
+        counts.add(severityName(severity), countProblems(report, severity));
     }
-    Json document = Json::object();
-    document["schema"] = JsonSchemaVersion;
-    document["file"] = escapeBytes(report.file);
-    document["size"] = report.size;
-    document["diskCount"] = report.diskCount;
-    document["disks"] = std::move(disks);
-    document["warnings"] = std::move(warnings);
-    document["counts"] = std::move(counts);
+    const Json document = Members(7)
+                              .add("schema", JsonSchemaVersion)
+                              .add("file", escapeBytes(report.file))
+                              .add("size", report.size)
+                              .add("diskCount", report.diskCount)
+                              .add("disks", arrayOf(report.disks, diskJson))
+                              .add("warnings", arrayOf(report.problems, problemJson))
+                              .add("counts", counts.take())
+                              .take();
     // Every text in the report is ASCII already; nothing can be invalid UTF-8.
     return document.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
