@@ -209,7 +209,10 @@ private:
         track.listed = true;
         d88::TrackListing listing{};
         const Records records = listTrack(slot, listing);
-        track.end = listing.end;
+        // Inside a disk whose size field reaches 2^31 or more, an offset
+        // that far is out of the reader's reach, and so past the end of any
+        // file it reads: the file ends before the track's first record.
+        track.end = listing.end == d88::ListingEnd::Absent ? d88::ListingEnd::FileEnd : listing.end;
         track.recordCount = listing.records;
         checkRecords(disk, track, records);
         checkWalk(disk, track, listing, records);

@@ -345,6 +345,17 @@ TEST(Chain, ListsDisksPastTheDirectoryAndEndsWhereItMust) {
     const ImageReport truncated = inspect(Bytes(plainDisk().begin(), plainDisk().end() - 1000));
     ASSERT_EQ(truncated.disks.size(), 1u);
     EXPECT_EQ(truncated.disks[0].bytesPresent, PlainSize - 1000);
+    // Fields of 2^31 and more: out of the reader's reach, past the file's end.
+    const ImageReport huge = inspect(patched(plainDisk(), [](Bytes& b) {
+        putLE32(b, diskSizeField(0), 0xFFFFFFF0u);
+        putLE32(b, trackTableField(0, 1), 0x90000000u);
+    }));
+    ASSERT_EQ(huge.disks.size(), 1u);
+    EXPECT_EQ(problemsWith(huge, ProblemCode::DiskPastEnd).size(), 1u);
+    const auto beyond = problemsWith(huge, ProblemCode::RecordPastEnd);
+    ASSERT_EQ(beyond.size(), 1u);
+    EXPECT_EQ(beyond[0]->slot, 1);
+    EXPECT_EQ(beyond[0]->offset, 0x90000000);
     EXPECT_TRUE(inspect(Bytes(687, 0)).disks.empty());
     EXPECT_TRUE(inspect(Bytes{}).problems.empty());
 }
