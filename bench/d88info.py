@@ -4,8 +4,8 @@
 Builds the Release tree build-bench/ (as run.py does), makes the image of
 DISKS game disks on full 2D geometry, then runs `cat IMAGE` and d88info
 alternately RUNS times, every output to /dev/null, and prints the median wall
-times and the median of the run-by-run ratios: d88info's default report, and
---json --sectors, the whole report. With --worst BYTES it also times d88info
+times and the median of the run-by-run ratios: d88info's default report,
+--json, and --json --sectors, the whole report. With --worst BYTES it also times d88info
 once on bench/makeworstcase's hostile image of that size.
 
     python3 bench/d88info.py [--runs N] [--disks N] [--worst BYTES]
@@ -59,7 +59,8 @@ def main():
 
     print("%-26s %10s %10s %8s" % ("%d disks, %.1f MB" % (options.disks, os.path.getsize(image) / 1e6),
                                    "d88info", "cat", "ratio"))
-    for label, arguments in (("default", []), ("--json --sectors", ["--json", "--sectors"])):
+    for label, arguments in (("default", []), ("--json", ["--json"]),
+                             ("--json --sectors", ["--json", "--sectors"])):
         t, f, ratio = paired([d88info] + arguments + [image], cat, options.runs)
         print("%-26s %8.2fms %8.2fms %8.2f" % (label, t * 1e3, f * 1e3, ratio))
     print("(median of %d runs each, taken alternately; ratio is the median of the run-by-run ratios)"
