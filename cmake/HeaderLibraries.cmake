@@ -1,4 +1,5 @@
-# nlohmann-json and CLI11, both header-only, for d88info.
+# nlohmann-json and CLI11, both header-only, for d88info. Sets
+# TOLVCUT_HEADER_LIBRARIES_FOUND.
 #
 # Natively they come through their CMake packages. A cross compiler cannot
 # take those as they are: their include folder is the host's /usr/include,
@@ -6,8 +7,13 @@
 # libraries' header folders on the host and hands the compiler a folder of
 # its own that holds just those two.
 if(NOT CMAKE_CROSSCOMPILING)
-  find_package(nlohmann_json 3.2 REQUIRED)
-  find_package(CLI11 2 REQUIRED)
+  find_package(nlohmann_json 3.2 QUIET)
+  find_package(CLI11 2 QUIET)
+  if(nlohmann_json_FOUND AND CLI11_FOUND)
+    set(TOLVCUT_HEADER_LIBRARIES_FOUND ON)
+  else()
+    set(TOLVCUT_HEADER_LIBRARIES_FOUND OFF)
+  endif()
   return()
 endif()
 
@@ -20,7 +26,8 @@ foreach(library IN ITEMS nlohmann:json.hpp CLI:CLI.hpp)
   find_path(${folder}_HOST_INCLUDE_DIR NAMES ${folder}/${header}
     PATHS /usr/include /usr/local/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   if(NOT ${folder}_HOST_INCLUDE_DIR)
-    message(FATAL_ERROR "${folder}/${header} not found on the host (Debian: nlohmann-json3-dev, libcli11-dev)")
+    set(TOLVCUT_HEADER_LIBRARIES_FOUND OFF)
+    return()
   endif()
   file(CREATE_LINK ${${folder}_HOST_INCLUDE_DIR}/${folder} ${host_headers}/${folder} SYMBOLIC COPY_ON_ERROR)
 endforeach()
@@ -29,3 +36,4 @@ foreach(target IN ITEMS nlohmann_json::nlohmann_json CLI11::CLI11)
   add_library(${target} INTERFACE IMPORTED)
   set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${host_headers})
 endforeach()
+set(TOLVCUT_HEADER_LIBRARIES_FOUND ON)

@@ -44,7 +44,9 @@ if(WIN32)
   windows_text(${packaging_dir}/readme-windows.txt README.txt -DSUBSTITUTE=ON)
   windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
   windows_text(${PROJECT_SOURCE_DIR}/CHANGELOG.md CHANGELOG.txt)
-  windows_text(${PROJECT_SOURCE_DIR}/d88info/SCHEMA.md d88info-schema.txt)
+  if(d88info IN_LIST TOLVCUT_PROGRAMS)
+    windows_text(${PROJECT_SOURCE_DIR}/d88info/SCHEMA.md d88info-schema.txt)
+  endif()
   if(GROFF_COMMAND)
     foreach(program IN LISTS TOLVCUT_PROGRAMS)
       windows_text(${PROJECT_SOURCE_DIR}/man/${program}.1 ${program}-manual.txt -DGROFF=${GROFF_COMMAND})
@@ -114,8 +116,10 @@ else()
   install(FILES ${gzipped_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
   install(FILES README.md ${debian_copyright} ${debian_changelog}
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME} COMPONENT programs)
-  install(FILES d88info/SCHEMA.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}
-    RENAME d88info-schema.md COMPONENT programs)
+  if(d88info IN_LIST TOLVCUT_PROGRAMS)
+    install(FILES d88info/SCHEMA.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}
+      RENAME d88info-schema.md COMPONENT programs)
+  endif()
 
   # The reader, for other disk tools.
   install(TARGETS d88image EXPORT tolvcutTargets
