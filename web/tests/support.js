@@ -1,0 +1,144 @@
+// What the web tests share: where the native build and the site are, the
+// images they run on, and running a program natively and in WebAssembly the
+// same way the page does: the image in ../image/, the working directory work/.
+'use strict';
+
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+
+const top = path.resolve(__dirname, '../..');
+const nativeBuild = path.resolve(process.env.TOLVCUT_NATIVE_BUILD || path.join(top, 'build-tests/linux'));
+const site = path.resolve(process.env.TOLVCUT_SITE || path.join(top, 'build-tests/site'));
+const realImagesDir = path.resolve(process.env.TOLVCUT_REAL_IMAGES_DIR || path.join(top, '../shared/real-images'));
+
+const { runProgram } = require(path.join(site, 'runprogram.js'));
+
+// The programs of both builds; d88info only where the project has it.
+function programs() {
+    const found = [{ name: 'tolvcut', native: path.join(nativeBuild, 'tolvcut'), wasm: path.join(site, 'tolvcut.js'), options: [] }];
+    const d88info = { name: 'd88info', native: path.join(nativeBuild, 'd88info', 'd88info'), wasm: path.join(site, 'd88info.js'), options: ['--json', '--sectors'] };
+    if (!fs.existsSync(d88info.native)) {
+        d88info.native = path.join(nativeBuild, 'd88info');
+    }
+    if (fs.existsSync(d88info.wasm) && fs.existsSync(d88info.native)) {
+        found.push(d88info);
+    }
+    return found;
+}
+
+function scratchDir() {
+    return fs.mkdtempSync(path.join(os.tmpdir(), 'tolvcut-web-'));
+}
+
+// The regular files of a folder, by name, as { name, bytes }.
+function filesIn(folder) {
+    return fs.readdirSync(folder, { withFileTypes: true })
+        .filter((entry) => entry.isFile())
+        .map((entry) => entry.name)
+        .sort()
+        .map((name) => ({ name, bytes: new Uint8Array(fs.readFileSync(path.join(folder, name))) }));
+}
+
+// A run: { args } the arguments (default: the image's path), { image: { name, bytes } }
+// written beside the working directory unless null, { folders } made in the
+// working directory first.
+function nativeRun(program, run) {
+    const scratch = scratchDir();
+    try {
+        const work = path.join(scratch, 'work');
+        fs.mkdirSync(path.join(scratch, 'image'));
+        fs.mkdirSync(work);
+        for (const folder of run.folders || []) {
+            fs.mkdirSync(path.join(work, folder));
+        }
+        if (run.image) {
+            fs.writeFileSync(path.join(scratch, 'image', run.image.name), run.image.bytes);
+        }
+        const args = run.args || [...program.options, `../image/${run.image.name}`];
+        const result = spawnSync(program.native, args, { cwd: work, maxBuffer: 1 << 30 });
+        // The same run once more with both streams in one pipe, standard
+        // output line-buffered as on a console: the order the page shows.
+        const combined = spawnSync('sh', ['-c', 'exec stdbuf -oL "$0" "$@" 2>&1', program.native, ...args], { cwd: work, maxBuffer: 1 << 30 });
+        return {
+            status: result.status,
+            stdout: new Uint8Array(result.stdout),
+            stderr: new Uint8Array(result.stderr),
+            combined: new Uint8Array(combined.stdout),
+            files: filesIn(work),
+        };
+    } finally {
+        fs.rmSync(scratch, { recursive: true, force: true });
+    }
+}
+
+async function wasmRun(program, run) {
+    const inputs = run.image ? { [`/image/${run.image.name}`]: run.image.bytes } : {};
+    const result = await runProgram(require(program.wasm), {
+        programName: program.native,
+        inputs,
+        folders: ['/image', ...(run.folders || []).map((folder) => `/work/${folder}`)],
+        cwd: '/work',
+        args: run.args || [...program.options, `../image/${run.image.name}`],
+    });
+    const combined = Buffer.concat(result.log.map((piece) => piece.bytes));
+    return { ...result, combined: new Uint8Array(combined) };
+}
+
+// The images: the sample the native build writes, and what is made from it.
+function sampleImage() {
+    return new Uint8Array(fs.readFileSync(path.join(nativeBuild, 'sample.d88')));
+}
+
+function realImages() {
+    if (!fs.existsSync(realImagesDir)) {
+        return [];
+    }
+    return fs.readdirSync(realImagesDir)
+        .filter((name) => /\.d(88|77)$/.test(name))
+        .sort()
+        .map((name) => ({ name, bytes: new Uint8Array(fs.readFileSync(path.join(realImagesDir, name))) }));
+}
+
+// The sample's first disk starts with its 688-byte header; its track 0 comes
+// first, a record being a 16-byte header and 256 bytes of data. Record 0 holds
+// R 1; the sound driver is R 2 to R 7.
+const DiskHeaderBytes = 688;
+const RecordBytes = 16 + 256;
+const RecordN = 3;
+const RecordDeleted = 7;
+const RecordStatus = 8;
+
+function patched(bytes, changes) {
+    const copy = Uint8Array.from(bytes);
+    for (const [record, field, value] of changes) {
+        copy[DiskHeaderBytes + record * RecordBytes + field] = value;
+    }
+    return copy;
+}
+
+// Damaged and odd images, each with what it shows.
+function damagedImages(sample) {
+    return [
+        { name: 'truncated-in-header.d88', bytes: sample.slice(0, 500) },
+        { name: 'truncated-in-driver.d88', bytes: sample.slice(0, DiskHeaderBytes + 4 * RecordBytes + 100) },
+        { name: 'truncated-in-half.d88', bytes: sample.slice(0, sample.length >> 1) },
+        { name: 'one-byte-short.d88', bytes: sample.slice(0, sample.length - 1) },
+        { name: 'data-crc-error.d88', bytes: patched(sample, [[2, RecordStatus, 0xb0]]) },
+        { name: 'deleted-mark.d88', bytes: patched(sample, [[3, RecordDeleted, 0x10], [3, RecordStatus, 0x10]]) },
+        { name: 'size-code-changed.d88', bytes: patched(sample, [[4, RecordN, 2]]) },
+        { name: 'empty.d88', bytes: new Uint8Array(0) },
+        { name: 'not-a-disk.txt', bytes: new TextEncoder().encode('This is a text file, not a D88 image.\n'.repeat(40)) },
+    ];
+}
+
+function multiDiskImage(sample) {
+    const parts = [sample, ...realImages().map((image) => image.bytes), sample];
+    return { name: 'multi.d88', bytes: new Uint8Array(Buffer.concat(parts)) };
+}
+
+module.exports = {
+    top, nativeBuild, site, programs, scratchDir, filesIn, nativeRun, wasmRun,
+    sampleImage, realImages, damagedImages, multiDiskImage,
+};

@@ -1,0 +1,72 @@
+// The programs compiled to WebAssembly, run as the page runs them, against
+// the native builds: exit status, standard output, standard error, the
+// order of the two as a console shows them, and every file, byte for byte.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const support = require('./support.js');
+
+const sample = support.sampleImage();
+
+function sameRun(wasm, native) {
+    assert.equal(wasm.status, native.status, 'exit status');
+    assert.deepEqual(Buffer.from(wasm.stdout), Buffer.from(native.stdout), 'standard output');
+    assert.deepEqual(Buffer.from(wasm.stderr), Buffer.from(native.stderr), 'standard error');
+    assert.deepEqual(Buffer.from(wasm.combined), Buffer.from(native.combined), 'both streams in order');
+    assert.deepEqual(wasm.files.map((file) => file.name), native.files.map((file) => file.name), 'file names');
+    wasm.files.forEach((file, i) => {
+        assert.deepEqual(Buffer.from(file.bytes), Buffer.from(native.files[i].bytes), file.name);
+    });
+}
+
+const images = [
+    { name: 'sample.d88', bytes: sample },
+    support.multiDiskImage(sample),
+    ...support.realImages(),
+    ...support.damagedImages(sample),
+];
+
+for (const program of support.programs()) {
+    test(`${program.name}: WebAssembly and native agree on every image`, async (t) => {
+        for (const image of images) {
+            await t.test(image.name, async () => {
+                const run = { image };
+                sameRun(await support.wasmRun(program, run), support.nativeRun(program, run));
+            });
+        }
+    });
+}
+
+test('tolvcut: WebAssembly and native agree on the failures', async (t) => {
+    const program = support.programs()[0];
+    const cases = [
+        { what: 'no argument', args: [] },
+        { what: 'two arguments', args: ['a.d88', 'b.d88'] },
+        { what: 'missing image', args: ['../image/missing.d88'] },
+        { what: 'image is a folder', args: ['../image'] },
+        { what: 'an output file cannot be written', image: { name: 'sample.d88', bytes: sample }, folders: ['MUS101'] },
+    ];
+    for (const run of cases) {
+        await t.test(run.what, async () => {
+            sameRun(await support.wasmRun(program, run), support.nativeRun(program, run));
+        });
+    }
+});
+
+test('tolvcut: the sample is cut as the README says', async () => {
+    const run = await support.wasmRun(support.programs()[0], { image: { name: 'sample.d88', bytes: sample } });
+    assert.equal(run.status, 0);
+    assert.equal(run.files.length, 17);
+    assert.equal(run.stderr.length, 0);
+    assert.match(new TextDecoder('shift_jis').decode(run.stdout), /^トルヴァニク : ゲームディスクAを認識しました. \ncutting \.\.\. DRIVER\n/);
+});
+
+test('tolvcut: a fresh instance for every run', async () => {
+    const program = support.programs()[0];
+    const first = await support.wasmRun(program, { image: { name: 'sample.d88', bytes: sample } });
+    const second = await support.wasmRun(program, { image: { name: 'empty.d88', bytes: new Uint8Array(0) } });
+    assert.equal(first.files.length, 17);
+    assert.equal(second.files.length, 0);
+    assert.equal(second.log.length, 0);
+});
