@@ -6,7 +6,7 @@
 (function (root) {
     'use strict';
 
-    const Cell = 9;          // pixels per cell, gap included
+    const Cell = 10;         // pixels per cell, gap included
     const Gap = 1;
     const Left = 26;         // room for the record numbers
     const Top = 16;          // room for the slot numbers

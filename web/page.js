@@ -35,16 +35,16 @@
         return (dot > 0 ? name.slice(0, dot) : name) + '.zip';
     }
 
-    // Both programs run in /work with the image beside it, so that the
-    // image is never among the files tolvcut writes, and its path never
-    // reads as an option.
-    function runOn(createModule, args, name, bytes) {
+    // Both programs run in /work with the image in /image beside it, so the
+    // image is never among the files tolvcut writes, and its path never reads
+    // as an option.
+    function runOn(createModule, programName, options, name, bytes) {
         const path = `${ImageFolder}/${name}`;
         return runProgram(createModule, {
-            programName: args.program,
+            programName,
             inputs: { [path]: bytes },
             cwd: WorkFolder,
-            args: [...args.options, `..${path}`],
+            args: [...options, `..${path}`],
         });
     }
 
@@ -53,7 +53,7 @@
             return { missing: true };
         }
         try {
-            const run = await runOn(createD88info, { program: 'd88info', options: ['--json', '--sectors'] }, name, bytes);
+            const run = await runOn(createD88info, 'd88info', ['--json', '--sectors'], name, bytes);
             if (run.status !== 0 && run.status !== 2) {
                 return { error: utf8.decode(run.stderr).trim() || `exit status ${run.status}` };
             }
@@ -72,7 +72,7 @@
         let result;
         try {
             const bytes = new Uint8Array(await file.arrayBuffer());
-            const cut = await runOn(createTolvcut, { program: 'tolvcut', options: [] }, name, bytes);
+            const cut = await runOn(createTolvcut, 'tolvcut', [], name, bytes);
             const inspection = await inspect(name, bytes);
             result = { name, cut, inspection, urls: downloads(name, cut.files) };
         } catch (error) {
