@@ -174,6 +174,7 @@
         return list;
     }
 
+    root.DiskMapGeometry = { Left, Top, Cell };
     root.drawDiskMap = drawDiskMap;
     root.mapLegend = mapLegend;
     root.recordKey = recordKey;

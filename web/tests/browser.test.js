@@ -172,6 +172,47 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             await context.close();
         });
 
+        await t.test('served: the map colours each record by its state and names it on pointing', { skip: d88info === undefined && 'no d88info' }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const cases = [
+                ['data-crc-error.d88', 2, 'error'],
+                ['deleted-mark.d88', 3, 'deleted'],
+                ['size-code-changed.d88', 4, 'size'],
+                ['data-crc-error.d88', 0, 'normal'],
+            ];
+            for (const [name, record, state] of cases) {
+                await choose(page, damaged[name]);
+                const colours = await page.evaluate(([slot, row, wanted]) => {
+                    const canvas = document.querySelector('[data-testid=map][data-disk="0"] canvas');
+                    const { Left, Top, Cell } = DiskMapGeometry;
+                    const scale = canvas.width / parseFloat(canvas.style.width);
+                    const pixel = canvas.getContext('2d').getImageData(
+                        Math.round((Left + slot * Cell + Cell / 2) * scale), Math.round((Top + row * Cell + Cell / 2) * scale), 1, 1).data;
+                    const probe = document.createElement('canvas').getContext('2d');
+                    probe.fillStyle = getComputedStyle(document.documentElement).getPropertyValue('--state-' + wanted).trim();
+                    probe.fillRect(0, 0, 1, 1);
+                    return [[...pixel], [...probe.getImageData(0, 0, 1, 1).data]];
+                }, [0, record, state]);
+                assert.deepEqual(colours[0], colours[1], `${name}: record ${record} is drawn as ${state}`);
+            }
+
+            const report = JSON.parse(Buffer.from(support.nativeRun(d88info, { image: damaged['data-crc-error.d88'] }).stdout).toString());
+            const sector = report.disks[0].tracks[0].sectors[2];
+            await choose(page, damaged['data-crc-error.d88']);
+            const canvas = await page.locator('[data-testid=map][data-disk="0"] canvas').boundingBox();
+            const { Left, Top, Cell } = await page.evaluate(() => DiskMapGeometry);
+            await page.mouse.move(canvas.x + Left + Cell / 2, canvas.y + Top + 2 * Cell + Cell / 2);
+            const tip = await page.textContent('#tooltip');
+            assert.ok(await page.isVisible('#tooltip'));
+            assert.ok(tip.includes(`C ${sector.c}  H ${sector.h}  R ${sector.r}  N ${sector.n}`), tip);
+            assert.ok(tip.includes('status 0xB0'), tip);
+            assert.ok(tip.includes(`data size ${sector.size} bytes`), tip);
+            assert.ok(tip.includes(`(${sector.offset})`), tip);
+            assert.ok(tip.includes('sector-status'), tip);
+            expectQuiet(watch, [origin + '/', 'blob:' + origin + '/', 'data:']);
+            await context.close();
+        });
+
         await t.test('from disk: a first file, then a second one offline, in Japanese', async () => {
             const url = pathToFileURL(path.join(support.site, 'index.html')).href;
             const { context, page, watch } = await openPage(browser, url, 'ja-JP');
