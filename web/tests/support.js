@@ -18,12 +18,11 @@ const { runProgram } = require(path.join(site, 'runprogram.js'));
 // The programs of both builds; d88info only where the project has it.
 function programs() {
     const found = [{ name: 'tolvcut', native: path.join(nativeBuild, 'tolvcut'), wasm: path.join(site, 'tolvcut.js'), options: [] }];
-    const d88info = { name: 'd88info', native: path.join(nativeBuild, 'd88info', 'd88info'), wasm: path.join(site, 'd88info.js'), options: ['--json', '--sectors'] };
-    if (!fs.existsSync(d88info.native)) {
-        d88info.native = path.join(nativeBuild, 'd88info');
-    }
-    if (fs.existsSync(d88info.wasm) && fs.existsSync(d88info.native)) {
-        found.push(d88info);
+    const isFile = (file) => fs.existsSync(file) && fs.statSync(file).isFile();
+    const native = [path.join(nativeBuild, 'd88info', 'd88info'), path.join(nativeBuild, 'd88info')].find(isFile);
+    const wasm = path.join(site, 'd88info.js');
+    if (native !== undefined && isFile(wasm)) {
+        found.push({ name: 'd88info', native, wasm, options: ['--json', '--sectors'] });
     }
     return found;
 }
