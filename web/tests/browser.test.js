@@ -166,7 +166,16 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 expectNativeReport(result, damaged[name]);
                 assert.notEqual(result.report.trim(), '', `${name}: the page explains what it found`);
             }
-            await choose(page, damaged['size-code-changed.d88']);
+            // Dropped on the page rather than chosen.
+            const image = damaged['size-code-changed.d88'];
+            const transfer = await page.evaluateHandle(([name, bytes]) => {
+                const data = new DataTransfer();
+                data.items.add(new File([new Uint8Array(bytes)], name));
+                return data;
+            }, [image.name, [...image.bytes]]);
+            const run = await page.getAttribute('[data-testid=status]', 'data-run');
+            await page.dispatchEvent('body', 'drop', { dataTransfer: transfer });
+            await page.waitForFunction((before) => document.querySelector('[data-testid=status]').dataset.run !== before, run);
             assert.match((await shown(page)).messages, /cutting \.\.\. DRIVER\n警告: DRIVER は 1536 バイト中 768 バイトしか読めませんでした.\ncutting \.\.\. MUS100\n/);
             expectQuiet(watch, [origin + '/', 'blob:' + origin + '/', 'data:']);
             await context.close();
