@@ -42,13 +42,22 @@
         return '0x' + Number(value).toString(16).toUpperCase().padStart(2, '0');
     }
 
-    function cssColour(name) {
-        return getComputedStyle(document.documentElement).getPropertyValue('--' + name).trim();
+    // The map's colours as the style sheet sets them, read once for all maps
+    // (each read of a computed style may make the browser restyle the page).
+    function mapColours() {
+        const style = getComputedStyle(document.documentElement);
+        const colour = (name) => style.getPropertyValue('--' + name).trim();
+        return {
+            ink: colour('ink-muted'),
+            frame: colour('state-catalogued'),
+            state: Object.fromEntries(States.map((state) => [state, colour('state-' + state)])),
+        };
     }
 
     // disk: one disk of the report; problems: Map recordKey -> [problem];
-    // catalogued: Map recordKey -> file name; t: the texts of the page's language.
-    function drawDiskMap(disk, problems, catalogued, t, tooltip) {
+    // catalogued: Map recordKey -> file name; t: the texts of the page's
+    // language; colours: from mapColours.
+    function drawDiskMap(disk, problems, catalogued, t, colours, tooltip) {
         const figure = document.createElement('figure');
         figure.className = 'map';
         figure.dataset.testid = 'map';
@@ -77,7 +86,7 @@
         const context = canvas.getContext('2d');
         context.scale(scale, scale);
 
-        context.fillStyle = cssColour('ink-muted');
+        context.fillStyle = colours.ink;
         context.font = '9px sans-serif';
         context.textBaseline = 'top';
         for (let slot = 0; slot < slots; slot += TickEvery) {
@@ -89,25 +98,32 @@
             context.fillText(String(row), Left - 4, Top + row * Cell + Cell / 2);
         }
 
-        const colours = Object.fromEntries(States.map((state) => [state, cssColour('state-' + state)]));
-        const frame = cssColour('state-catalogued');
+        // One path per colour, filled once: far fewer drawing calls than a
+        // fill per cell on a disk of thousands of records.
+        const cells = Object.fromEntries(States.map((state) => [state, new Path2D()]));
+        const frames = new Path2D();
         const bySlot = new Map();
         for (const track of tracks) {
             bySlot.set(track.slot, track);
-            track.sectors.slice(0, rows).forEach((sector, record) => {
+            const shown = Math.min(rows, track.sectors.length);
+            for (let record = 0; record < shown; ++record) {
                 const key = recordKey(track.slot, record);
                 const codes = (problems.get(key) || []).map((problem) => problem.code);
                 const x = Left + track.slot * Cell;
                 const y = Top + record * Cell;
-                context.fillStyle = colours[stateOf(codes)];
-                context.fillRect(x, y, Cell - Gap, Cell - Gap);
+                cells[stateOf(codes)].rect(x, y, Cell - Gap, Cell - Gap);
                 if (catalogued.has(key)) {
-                    context.strokeStyle = frame;
-                    context.lineWidth = 2;
-                    context.strokeRect(x + 1, y + 1, Cell - Gap - 2, Cell - Gap - 2);
+                    frames.rect(x + 1, y + 1, Cell - Gap - 2, Cell - Gap - 2);
                 }
-            });
+            }
         }
+        for (const state of States) {
+            context.fillStyle = colours.state[state];
+            context.fill(cells[state]);
+        }
+        context.strokeStyle = colours.frame;
+        context.lineWidth = 2;
+        context.stroke(frames);
 
         const sectorAt = (event) => {
             const box = canvas.getBoundingClientRect();
@@ -176,6 +192,7 @@
 
     root.DiskMapGeometry = { Left, Top, Cell };
     root.drawDiskMap = drawDiskMap;
+    root.mapColours = mapColours;
     root.mapLegend = mapLegend;
     root.recordKey = recordKey;
     root.hex = hex;

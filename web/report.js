@@ -106,7 +106,7 @@
         return list;
     }
 
-    function diskCard(disk, problems, t, tooltip) {
+    function diskCard(disk, own, t, colours, tooltip) {
         const card = element('article', 'disk');
         card.dataset.disk = disk.index;
         const name = diskName(disk.nameHex || '');
@@ -136,7 +136,6 @@
             card.append(plan);
         }
 
-        const own = problems.filter((problem) => problem.disk === disk.index);
         if (own.length > 0) {
             card.append(element('h4', null, t.problems), problemList(own, t));
         }
@@ -148,25 +147,31 @@
                 byRecord.set(key, [...(byRecord.get(key) || []), problem]);
             }
         }
-        card.append(drawDiskMap(disk, byRecord, cataloguedRecords(disk), t, tooltip));
+        card.append(drawDiskMap(disk, byRecord, cataloguedRecords(disk), t, colours, tooltip));
         return card;
     }
 
     // Fills `container` with the report, in the texts `t`.
     function renderReport(container, report, t, tooltip) {
         const problems = report.warnings || [];
-        container.append(element('p', 'explanation', explanation(report, t)));
-        const disks = new Set(report.disks.map((disk) => disk.index));
-        const fileLevel = problems.filter((problem) => !disks.has(problem.disk));
+        const byDisk = new Map(report.disks.map((disk) => [disk.index, []]));
+        const fileLevel = [];
+        for (const problem of problems) {
+            (byDisk.get(problem.disk) || fileLevel).push(problem);
+        }
+        const parts = document.createDocumentFragment();
+        parts.append(element('p', 'explanation', explanation(report, t)));
         if (fileLevel.length > 0) {
-            container.append(element('h3', null, t.fileProblems), problemList(fileLevel, t));
+            parts.append(element('h3', null, t.fileProblems), problemList(fileLevel, t));
         }
         if (report.disks.length > 0) {
-            container.append(mapLegend(t));
+            parts.append(mapLegend(t));
         }
+        const colours = mapColours();
         for (const disk of report.disks) {
-            container.append(diskCard(disk, problems, t, tooltip));
+            parts.append(diskCard(disk, byDisk.get(disk.index), t, colours, tooltip));
         }
+        container.append(parts);
     }
 
     root.renderReport = renderReport;

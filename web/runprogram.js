@@ -6,8 +6,9 @@
 // Every run makes a fresh instance of the program: its static state, its
 // memory and its file system start clean, as when a native program starts.
 // The program's bytes on standard output and standard error come in as one
-// log in the order it wrote them (standard output is line-buffered, standard
-// error unbuffered, as on a console), each piece tagged with its stream.
+// log in the order it wrote them (emscripten's C library buffers standard
+// output by line and standard error not at all, as a console does), each
+// piece tagged with its stream.
 (function (root) {
     'use strict';
 
@@ -22,28 +23,11 @@
     // by name. A program that crashes rejects with the reason.
     async function runProgram(createModule, options) {
         const log = [];
-        const collect = (stream) => (byte) => {
-            if (byte === null) {
-                return;
-            }
-            let last = log[log.length - 1];
-            if (last === undefined || last.stream !== stream) {
-                last = { stream, bytes: new Uint8Array(256), length: 0 };
-                log.push(last);
-            }
-            if (last.length === last.bytes.length) {
-                const grown = new Uint8Array(last.bytes.length * 2);
-                grown.set(last.bytes);
-                last.bytes = grown;
-            }
-            last.bytes[last.length++] = byte & 0xff;  // emscripten hands over signed chars
-        };
         let abortReason = null;
         const module = await createModule({
             thisProgram: options.programName || './this.program',
-            stdin: () => null,
-            stdout: collect('stdout'),
-            stderr: collect('stderr'),
+            noFSInit: true,
+            preRun: [(instance) => connectStandardStreams(instance.FS, log)],
             print: () => {},
             printErr: () => {},
             onAbort: (reason) => { abortReason = String(reason); },
@@ -78,9 +62,39 @@
             .sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0))
             .map(({ name, path }) => ({ name, bytes: FS.readFile(path) }));
 
-        const pieces = log.map(({ stream, bytes, length }) => ({ stream, bytes: bytes.slice(0, length) }));
+        const pieces = log.map(({ stream, chunks }) => ({ stream, bytes: concat(chunks) }));
         const streamBytes = (stream) => concat(pieces.filter((piece) => piece.stream === stream).map((piece) => piece.bytes));
         return { status, log: pieces, stdout: streamBytes('stdout'), stderr: streamBytes('stderr'), files };
+    }
+
+    // The standard streams as devices of their own: standard input reads as
+    // empty, and every write to standard output or standard error goes into
+    // the log whole, in the order of the writes. (emscripten's stdout and
+    // stderr options instead take one call per byte, which a report of
+    // megabytes feels.) In place of the runtime's own FS.init: noFSInit.
+    function connectStandardStreams(FS, log) {
+        const device = (major, stream) => {
+            const id = FS.makedev(major, 0);
+            FS.registerDevice(id, {
+                read: () => 0,
+                write: (_, heap, offset, length) => {
+                    let last = log[log.length - 1];
+                    if (last === undefined || last.stream !== stream) {
+                        last = { stream, chunks: [] };
+                        log.push(last);
+                    }
+                    last.chunks.push(new Uint8Array(heap.buffer, heap.byteOffset + offset, length).slice());
+                    return length;
+                },
+            });
+            return id;
+        };
+        FS.mkdev('/dev/stdin', device(80, 'stdin'));
+        FS.mkdev('/dev/stdout', device(81, 'stdout'));
+        FS.mkdev('/dev/stderr', device(82, 'stderr'));
+        FS.open('/dev/stdin', 'r');   // descriptor 0
+        FS.open('/dev/stdout', 'w');  // 1
+        FS.open('/dev/stderr', 'w');  // 2
     }
 
     function parentOf(path) {

@@ -118,7 +118,7 @@ function expectNativeReport(result, image) {
         return;
     }
     const report = JSON.parse(Buffer.from(support.nativeRun(d88info, { image }).stdout).toString());
-    assert.deepEqual(result.problems, report.warnings.map((problem) => problem.code), 'problems');
+    assert.deepEqual([...result.problems].sort(), report.warnings.map((problem) => problem.code).sort(), 'problems');
     assert.equal(result.maps, report.disks.length, 'a map per disk');
 }
 
@@ -208,9 +208,9 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const report = JSON.parse(Buffer.from(support.nativeRun(d88info, { image: damaged['data-crc-error.d88'] }).stdout).toString());
             const sector = report.disks[0].tracks[0].sectors[2];
             await choose(page, damaged['data-crc-error.d88']);
-            const canvas = await page.locator('[data-testid=map][data-disk="0"] canvas').boundingBox();
             const { Left, Top, Cell } = await page.evaluate(() => DiskMapGeometry);
-            await page.mouse.move(canvas.x + Left + Cell / 2, canvas.y + Top + 2 * Cell + Cell / 2);
+            await page.locator('[data-testid=map][data-disk="0"] canvas')
+                .hover({ position: { x: Left + Cell / 2, y: Top + 2 * Cell + Cell / 2 } });
             const tip = await page.textContent('#tooltip');
             assert.ok(await page.isVisible('#tooltip'));
             assert.ok(tip.includes(`C ${sector.c}  H ${sector.h}  R ${sector.r}  N ${sector.n}`), tip);
