@@ -1,5 +1,7 @@
 #include "d88info/fieldnames.h"
 
+#include <cstddef>
+
 namespace d88info {
 
 namespace {
