@@ -54,9 +54,9 @@
         };
     }
 
-    // disk: one disk of the report; problems: Map recordKey -> [problem];
-    // catalogued: Map recordKey -> file name; t: the texts of the page's
-    // language; colours: from mapColours.
+    // disk: one disk of the report, its records listed; problems: Map
+    // recordKey -> [problem]; catalogued: Map record offset -> file name; t:
+    // the texts of the page's language; colours: from mapColours.
     function drawDiskMap(disk, problems, catalogued, t, colours, tooltip) {
         const figure = document.createElement('figure');
         figure.className = 'map';
@@ -107,12 +107,11 @@
             bySlot.set(track.slot, track);
             const shown = Math.min(rows, track.sectors.length);
             for (let record = 0; record < shown; ++record) {
-                const key = recordKey(track.slot, record);
-                const codes = (problems.get(key) || []).map((problem) => problem.code);
+                const codes = (problems.get(recordKey(track.slot, record)) || []).map((problem) => problem.code);
                 const x = Left + track.slot * Cell;
                 const y = Top + record * Cell;
                 cells[stateOf(codes)].rect(x, y, Cell - Gap, Cell - Gap);
-                if (catalogued.has(key)) {
+                if (catalogued.has(track.sectors[record].offset)) {
                     frames.rect(x + 1, y + 1, Cell - Gap - 2, Cell - Gap - 2);
                 }
             }
@@ -150,8 +149,8 @@
                 `${t.sectorSize} ${t.bytes(sector.size)}`,
                 `${t.sectorOffset} ${hex(sector.offset)} (${sector.offset})`,
             ];
-            if (catalogued.has(key)) {
-                lines.push(t.sectorFile(catalogued.get(key)));
+            if (catalogued.has(sector.offset)) {
+                lines.push(t.sectorFile(catalogued.get(sector.offset)));
             }
             for (const problem of problems.get(key) || []) {
                 lines.push(`${problem.code}: ${problem.message}`);

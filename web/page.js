@@ -48,12 +48,13 @@
         });
     }
 
-    async function inspect(name, bytes) {
+    // d88info's report: { report }, { error } or { missing } without d88info.
+    async function inspect(name, bytes, options) {
         if (typeof createD88info !== 'function') {
             return { missing: true };
         }
         try {
-            const run = await runOn(createD88info, 'd88info', ['--json', '--sectors'], name, bytes);
+            const run = await runOn(createD88info, 'd88info', ['--json', ...options], name, bytes);
             if (run.status !== 0 && run.status !== 2) {
                 return { error: utf8.decode(run.stderr).trim() || `exit status ${run.status}` };
             }
@@ -63,17 +64,25 @@
         }
     }
 
+    const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+
+    // The result comes in two steps. First tolvcut's messages and files and
+    // d88info's report, which are quick; then the maps, from a second report
+    // with every record listed, which on a large image takes d88info most of
+    // its time. status[data-run] counts the files handled, status[data-maps]
+    // the files whose maps are drawn.
     async function handleFile(file) {
         const name = imageName(file.name);
         state.working = name;
         render();
         // Let the page say it is working before the programs take the thread.
-        await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+        await nextFrame();
         let result;
+        let bytes;
         try {
-            const bytes = new Uint8Array(await file.arrayBuffer());
+            bytes = new Uint8Array(await file.arrayBuffer());
             const cut = await runOn(createTolvcut, 'tolvcut', [], name, bytes);
-            const inspection = await inspect(name, bytes);
+            const inspection = await inspect(name, bytes, []);
             result = { name, cut, inspection, urls: downloads(name, cut.files) };
         } catch (error) {
             result = { name, error: String(error.message || error) };
@@ -85,6 +94,22 @@
         state.working = null;
         state.runs += 1;
         render();
+
+        if (result.inspection && result.inspection.report) {
+            await nextFrame();
+            const detailed = await inspect(name, bytes, ['--sectors']);
+            if (detailed.report) {
+                result.inspection = detailed;
+            } else {
+                result.inspection.mapsFailed = detailed.error;
+            }
+            renderMaps(byId('report'), result.inspection.report, t(), tooltip, mapNote(result.inspection, t()));
+        }
+        status.dataset.maps = String(state.runs);
+    }
+
+    function mapNote(inspection, words) {
+        return inspection.mapsFailed ? words.mapFailed(inspection.mapsFailed) : words.mapPending;
     }
 
     function downloads(name, files) {
@@ -162,7 +187,7 @@
         } else if (inspection.error) {
             report.append(paragraph('explanation', words.inspectorFailed(inspection.error)));
         } else {
-            renderReport(report, inspection.report, words, tooltip);
+            renderReport(report, inspection.report, words, tooltip, mapNote(inspection, words));
         }
     }
 

@@ -86,16 +86,46 @@
         return list;
     }
 
-    // The records of the disk that the files tolvcut cuts are made of, as
-    // d88info lists them with each file of the cut plan.
+    // The records the files tolvcut cuts from the disk are made of, by the
+    // file offset of each record as d88info lists it with the cut plan.
     function cataloguedRecords(disk) {
         const records = new Map();
         for (const file of (disk.tolvcut && disk.tolvcut.files) || []) {
             for (const sector of file.sectors || []) {
-                records.set(recordKey(sector.slot, sector.record), file.name);
+                if (sector.offset !== null && sector.offset !== undefined) {
+                    records.set(sector.offset, file.name);
+                }
             }
         }
         return records;
+    }
+
+    // The problems at each record of the disk: the colours of its map.
+    function recordProblems(own) {
+        const byRecord = new Map();
+        for (const problem of own) {
+            if (problem.slot !== null && problem.slot !== undefined && problem.record !== null && problem.record !== undefined) {
+                const key = recordKey(problem.slot, problem.record);
+                byRecord.set(key, [...(byRecord.get(key) || []), problem]);
+            }
+        }
+        return byRecord;
+    }
+
+    // A report made without --sectors lists no record, so its maps wait for one made with.
+    function listsSectors(disk) {
+        return (disk.tracks || []).every((track) => Array.isArray(track.sectors));
+    }
+
+    function mapOrPlaceholder(disk, own, t, colours, tooltip, pending) {
+        if (listsSectors(disk)) {
+            return drawDiskMap(disk, recordProblems(own), cataloguedRecords(disk), t, colours, tooltip);
+        }
+        const figure = element('figure', 'map');
+        figure.dataset.testid = 'map';
+        figure.dataset.disk = disk.index;
+        figure.append(element('figcaption', null, t.map), element('p', 'quiet', pending));
+        return figure;
     }
 
     function facts(rows) {
@@ -106,21 +136,20 @@
         return list;
     }
 
-    function diskCard(disk, own, t, colours, tooltip) {
+    function diskCard(disk, own, t) {
         const card = element('article', 'disk');
         card.dataset.disk = disk.index;
         const name = diskName(disk.nameHex || '');
         card.append(element('h3', null, t.disk(disk.index) + (name ? ' · ' + name : '')));
 
-        const sectors = (disk.tracks || []).reduce((sum, track) => sum + track.sectors.length, 0);
         const verdict = disk.tolvcut || {};
         card.append(facts([
             [t.diskName, name || t.emptyName],
             [t.media, `${disk.mediaName || t.unknownMedia} (${hex(disk.media)})`],
             [t.writeProtect, `${disk.writeProtect !== 0 ? t.protectedYes : t.protectedNo} (${hex(disk.writeProtect)})`],
             [t.place, `${hex(disk.offset)}, ${t.bytes(disk.sizeField)}, ${t.bytes(disk.bytesPresent)}`],
-            [t.tracks, String((disk.tracks || []).length)],
-            [t.sectors, String(sectors)],
+            [t.tracks, String(disk.trackCount)],
+            [t.sectors, String(disk.sectorCount)],
             [t.verdict, (verdict.recognised ? t.recognised(verdict.title, verdict.disk) : t.notRecognised) +
                 (verdict.reason ? ': ' + verdict.reason : '')],
         ]));
@@ -139,26 +168,22 @@
         if (own.length > 0) {
             card.append(element('h4', null, t.problems), problemList(own, t));
         }
-
-        const byRecord = new Map();
-        for (const problem of own) {
-            if (problem.slot !== null && problem.record !== null && problem.slot !== undefined && problem.record !== undefined) {
-                const key = recordKey(problem.slot, problem.record);
-                byRecord.set(key, [...(byRecord.get(key) || []), problem]);
-            }
-        }
-        card.append(drawDiskMap(disk, byRecord, cataloguedRecords(disk), t, colours, tooltip));
         return card;
     }
 
-    // Fills `container` with the report, in the texts `t`.
-    function renderReport(container, report, t, tooltip) {
-        const problems = report.warnings || [];
+    function problemsByDisk(report) {
         const byDisk = new Map(report.disks.map((disk) => [disk.index, []]));
         const fileLevel = [];
-        for (const problem of problems) {
+        for (const problem of report.warnings || []) {
             (byDisk.get(problem.disk) || fileLevel).push(problem);
         }
+        return { byDisk, fileLevel };
+    }
+
+    // Fills `container` with the report, in the texts `t`. Where the report
+    // lists no records, each map says `pending` until renderMaps draws it.
+    function renderReport(container, report, t, tooltip, pending) {
+        const { byDisk, fileLevel } = problemsByDisk(report);
         const parts = document.createDocumentFragment();
         parts.append(element('p', 'explanation', explanation(report, t)));
         if (fileLevel.length > 0) {
@@ -169,10 +194,27 @@
         }
         const colours = mapColours();
         for (const disk of report.disks) {
-            parts.append(diskCard(disk, byDisk.get(disk.index), t, colours, tooltip));
+            const own = byDisk.get(disk.index);
+            const card = diskCard(disk, own, t);
+            card.append(mapOrPlaceholder(disk, own, t, colours, tooltip, pending));
+            parts.append(card);
         }
         container.append(parts);
     }
 
+    // Draws the maps of a report rendered earlier, from the same report made
+    // with its records, or says `failed` in each.
+    function renderMaps(container, report, t, tooltip, failed) {
+        const { byDisk } = problemsByDisk(report);
+        const colours = mapColours();
+        for (const disk of report.disks) {
+            const placeholder = container.querySelector(`[data-testid=map][data-disk="${disk.index}"]`);
+            if (placeholder !== null) {
+                placeholder.replaceWith(mapOrPlaceholder(disk, byDisk.get(disk.index), t, colours, tooltip, failed));
+            }
+        }
+    }
+
     root.renderReport = renderReport;
+    root.renderMaps = renderMaps;
 })(this);

@@ -112,6 +112,9 @@
     }
 
     function concat(arrays) {
+        if (arrays.length === 1) {
+            return arrays[0];
+        }
         const all = new Uint8Array(arrays.reduce((sum, array) => sum + array.length, 0));
         let at = 0;
         for (const array of arrays) {

@@ -70,17 +70,27 @@ async function openPage(browser, url, locale) {
     return { context, page, watch };
 }
 
-// Chooses the file and waits until the page has handled it; returns the
-// milliseconds that took.
+// Chooses the file and waits until the page has handled it and drawn its
+// maps; returns the milliseconds until it showed the result and until the maps.
 async function choose(page, image) {
     const run = await page.getAttribute('[data-testid=status]', 'data-run');
     const started = Date.now();
     const file = typeof image === 'string' ? image
         : { name: image.name, mimeType: 'application/octet-stream', buffer: Buffer.from(image.bytes) };
     await page.setInputFiles('input[type=file]', file);
-    await page.waitForFunction((before) => document.querySelector('[data-testid=status]').dataset.run !== before, run,
-        { polling: 'raf', timeout: 60000 });
-    return Date.now() - started;
+    return waitForRun(page, run, started);
+}
+
+async function waitForRun(page, before, started) {
+    const status = '[data-testid=status]';
+    await page.waitForFunction(([selector, run]) => document.querySelector(selector).dataset.run !== run,
+        [status, before], { polling: 'raf', timeout: 60000 });
+    const result = Date.now() - started;
+    await page.waitForFunction((selector) => {
+        const { dataset } = document.querySelector(selector);
+        return dataset.maps === dataset.run;
+    }, status, { polling: 'raf', timeout: 60000 });
+    return { result, maps: Date.now() - started };
 }
 
 async function shown(page) {
@@ -96,6 +106,30 @@ async function shown(page) {
         maps: document.querySelectorAll('[data-testid=map]').length,
         report: document.getElementById('report').textContent,
     }));
+}
+
+// The colours of cells of slot 0 in the map of disk `disk` (at a cell's
+// centre, or on its left edge where a frame is drawn), and the colours the
+// style sheet gives the states named: each canvas read back once.
+async function mapPixels(page, disk, cells, states) {
+    return page.evaluate(([index, points, names]) => {
+        const canvas = document.querySelector(`[data-testid=map][data-disk="${index}"] canvas`);
+        const { Left, Top, Cell } = DiskMapGeometry;
+        const scale = canvas.width / parseFloat(canvas.style.width);
+        const image = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+        const drawn = points.map(([record, where]) => {
+            const x = Math.floor((where === 'edge' ? Left + 1 : Left + Cell / 2) * scale);
+            const y = Math.floor((Top + record * Cell + Cell / 2) * scale);
+            return image.data.slice((y * image.width + x) * 4, (y * image.width + x) * 4 + 4).join();
+        });
+        const wanted = names.map((name) => {
+            const probe = document.createElement('canvas').getContext('2d');
+            probe.fillStyle = getComputedStyle(document.documentElement).getPropertyValue('--state-' + name).trim();
+            probe.fillRect(0, 0, 1, 1);
+            return probe.getImageData(0, 0, 1, 1).data.join();
+        });
+        return [drawn, wanted];
+    }, [disk, cells, states]);
 }
 
 async function download(page, selector) {
@@ -175,7 +209,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             }, [image.name, [...image.bytes]]);
             const run = await page.getAttribute('[data-testid=status]', 'data-run');
             await page.dispatchEvent('body', 'drop', { dataTransfer: transfer });
-            await page.waitForFunction((before) => document.querySelector('[data-testid=status]').dataset.run !== before, run);
+            await waitForRun(page, run, Date.now());
             assert.match((await shown(page)).messages, /cutting \.\.\. DRIVER\n警告: DRIVER は 1536 バイト中 768 バイトしか読めませんでした.\ncutting \.\.\. MUS100\n/);
             expectQuiet(watch, [origin + '/', 'blob:' + origin + '/', 'data:']);
             await context.close();
@@ -191,21 +225,16 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             ];
             for (const [name, record, state] of cases) {
                 await choose(page, damaged[name]);
-                const colours = await page.evaluate(([slot, row, wanted]) => {
-                    const canvas = document.querySelector('[data-testid=map][data-disk="0"] canvas');
-                    const { Left, Top, Cell } = DiskMapGeometry;
-                    const scale = canvas.width / parseFloat(canvas.style.width);
-                    const pixel = canvas.getContext('2d').getImageData(
-                        Math.round((Left + slot * Cell + Cell / 2) * scale), Math.round((Top + row * Cell + Cell / 2) * scale), 1, 1).data;
-                    const probe = document.createElement('canvas').getContext('2d');
-                    probe.fillStyle = getComputedStyle(document.documentElement).getPropertyValue('--state-' + wanted).trim();
-                    probe.fillRect(0, 0, 1, 1);
-                    return [[...pixel], [...probe.getImageData(0, 0, 1, 1).data]];
-                }, [0, record, state]);
-                assert.deepEqual(colours[0], colours[1], `${name}: record ${record} is drawn as ${state}`);
+                const [drawn, wanted] = await mapPixels(page, 0, [[record, 'centre']], [state]);
+                assert.equal(drawn[0], wanted[0], `${name}: record ${record} is drawn as ${state}`);
             }
 
-            const report = JSON.parse(Buffer.from(support.nativeRun(d88info, { image: damaged['data-crc-error.d88'] }).stdout).toString());
+            // The records of the files tolvcut cuts wear a frame: DRIVER is R 2 to R 7 of slot 0.
+            await choose(page, { name: 'sample.d88', bytes: sample });
+            const [edges, [frame, normal]] = await mapPixels(page, 0, [0, 1, 6, 7].map((record) => [record, 'edge']), ['catalogued', 'normal']);
+            assert.deepEqual(edges, [normal, frame, frame, normal]);
+
+            const report = JSON.parse(Buffer.from(support.nativeRun(d88info, { image: damaged['data-crc-error.d88'], options: ['--json', '--sectors'] }).stdout).toString());
             const sector = report.disks[0].tracks[0].sectors[2];
             await choose(page, damaged['data-crc-error.d88']);
             const { Left, Top, Cell } = await page.evaluate(() => DiskMapGeometry);
@@ -218,6 +247,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.ok(tip.includes(`data size ${sector.size} bytes`), tip);
             assert.ok(tip.includes(`(${sector.offset})`), tip);
             assert.ok(tip.includes('sector-status'), tip);
+            assert.ok(tip.includes('part of DRIVER'), tip);
             expectQuiet(watch, [origin + '/', 'blob:' + origin + '/', 'data:']);
             await context.close();
         });
@@ -251,8 +281,8 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.equal(made.status, 0, String(made.stderr));
             const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
             await choose(page, { name: 'sample.d88', bytes: sample });  // the first run pays for compiling
-            const milliseconds = await choose(page, image);
-            t.diagnostic(`the 64-disk image (${fs.statSync(image).size} bytes): result shown after ${milliseconds} ms`);
+            const times = await choose(page, image);
+            t.diagnostic(`the 64-disk image (${fs.statSync(image).size} bytes): result shown after ${times.result} ms, maps drawn after ${times.maps} ms`);
             const result = await shown(page);
             assert.equal(result.exit, '0');
             assert.equal(result.files.length, 17);

@@ -17,12 +17,13 @@ const { runProgram } = require(path.join(site, 'runprogram.js'));
 
 // The programs of both builds; d88info only where the project has it.
 function programs() {
-    const found = [{ name: 'tolvcut', native: path.join(nativeBuild, 'tolvcut'), wasm: path.join(site, 'tolvcut.js'), options: [] }];
+    // Each with the options the page runs it with.
+    const found = [{ name: 'tolvcut', native: path.join(nativeBuild, 'tolvcut'), wasm: path.join(site, 'tolvcut.js'), variants: [[]] }];
     const isFile = (file) => fs.existsSync(file) && fs.statSync(file).isFile();
     const native = [path.join(nativeBuild, 'd88info', 'd88info'), path.join(nativeBuild, 'd88info')].find(isFile);
     const wasm = path.join(site, 'd88info.js');
     if (native !== undefined && isFile(wasm)) {
-        found.push({ name: 'd88info', native, wasm, options: ['--json', '--sectors'] });
+        found.push({ name: 'd88info', native, wasm, variants: [['--json'], ['--json', '--sectors']] });
     }
     return found;
 }
@@ -40,7 +41,8 @@ function filesIn(folder) {
         .map((name) => ({ name, bytes: new Uint8Array(fs.readFileSync(path.join(folder, name))) }));
 }
 
-// A run: { args } the arguments (default: the image's path), { image: { name, bytes } }
+// A run: { args } the arguments (default: { options } or the program's first
+// variant, then the image's path), { image: { name, bytes } }
 // written beside the working directory unless null, { folders } made in the
 // working directory first.
 function nativeRun(program, run) {
@@ -55,7 +57,7 @@ function nativeRun(program, run) {
         if (run.image) {
             fs.writeFileSync(path.join(scratch, 'image', run.image.name), run.image.bytes);
         }
-        const args = run.args || [...program.options, `../image/${run.image.name}`];
+        const args = run.args || [...(run.options || program.variants[0]), `../image/${run.image.name}`];
         const result = spawnSync(program.native, args, { cwd: work, maxBuffer: 1 << 30 });
         // The same run once more with both streams in one pipe, standard
         // output line-buffered as on a console: the order the page shows.
@@ -79,7 +81,7 @@ async function wasmRun(program, run) {
         inputs,
         folders: ['/image', ...(run.folders || []).map((folder) => `/work/${folder}`)],
         cwd: '/work',
-        args: run.args || [...program.options, `../image/${run.image.name}`],
+        args: run.args || [...(run.options || program.variants[0]), `../image/${run.image.name}`],
     });
     const combined = Buffer.concat(result.log.map((piece) => piece.bytes));
     return { ...result, combined: new Uint8Array(combined) };

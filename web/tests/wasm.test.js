@@ -28,14 +28,16 @@ const images = [
 ];
 
 for (const program of support.programs()) {
-    test(`${program.name}: WebAssembly and native agree on every image`, async (t) => {
-        for (const image of images) {
-            await t.test(image.name, async () => {
-                const run = { image };
-                sameRun(await support.wasmRun(program, run), support.nativeRun(program, run));
-            });
-        }
-    });
+    for (const options of program.variants) {
+        test(`${[program.name, ...options].join(' ')}: WebAssembly and native agree on every image`, async (t) => {
+            for (const image of images) {
+                await t.test(image.name, async () => {
+                    const run = { image, options };
+                    sameRun(await support.wasmRun(program, run), support.nativeRun(program, run));
+                });
+            }
+        });
+    }
 }
 
 test('tolvcut: WebAssembly and native agree on the failures', async (t) => {
