@@ -55,8 +55,8 @@ async function serveSite() {
 }
 
 // A page that records every request it makes and every error it shows.
-async function openPage(browser, url, locale) {
-    const context = await browser.newContext({ locale, acceptDownloads: true });
+async function openPage(browser, url, locale, viewport = { width: 1280, height: 800 }) {
+    const context = await browser.newContext({ locale, viewport, acceptDownloads: true });
     const page = await context.newPage();
     const watch = { requests: [], errors: [] };
     context.on('request', (request) => watch.requests.push(request.url()));
@@ -254,7 +254,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
 
         await t.test('from disk: a first file, then a second one offline, in Japanese', async () => {
             const url = pathToFileURL(path.join(support.site, 'index.html')).href;
-            const { context, page, watch } = await openPage(browser, url, 'ja-JP');
+            const { context, page, watch } = await openPage(browser, url, 'ja-JP', { width: 1000, height: 800 });
             assert.equal(await page.getAttribute('html', 'lang'), 'ja');
             const image = { name: 'sample.d88', bytes: sample };
             await choose(page, image);
@@ -265,9 +265,9 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.equal(await page.getAttribute('[data-testid=status]', 'data-run'), '2');
             expectNativeResult(second, damaged['size-code-changed.d88']);
             assert.match(second.status, /終了ステータス 0/);
+            await page.screenshot({ path: screenshotPath(), fullPage: true, clip: { x: 0, y: 0, width: 1000, height: 1840 } });
 
             await choose(page, image);
-            await page.screenshot({ path: screenshotPath(), fullPage: true, clip: { x: 0, y: 0, width: 1100, height: 1400 } });
             await page.click('[data-language=en]');
             assert.equal(await page.getAttribute('html', 'lang'), 'en');
             assert.match((await shown(page)).status, /tolvcut finished on sample\.d88 with exit status 0/);
