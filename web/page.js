@@ -108,6 +108,18 @@
         status.dataset.maps = String(state.runs);
     }
 
+    // What went wrong in the page itself: said in the status line, and the
+    // next file is taken all the same.
+    function showFailure(name, error) {
+        if (state.working !== null) {
+            state.runs += 1;  // not counted yet: the file failed before its result showed
+        }
+        state.shown = { name, error: String((error && error.message) || error) };
+        state.working = null;
+        render();
+        status.dataset.maps = String(state.runs);
+    }
+
     function mapNote(inspection, words) {
         return inspection.mapsFailed ? words.mapFailed(inspection.mapsFailed) : words.mapPending;
     }
@@ -222,7 +234,7 @@
     // One file at a time, in the order they come.
     function take(file) {
         if (file) {
-            queue = queue.then(() => handleFile(file));
+            queue = queue.then(() => handleFile(file)).catch((error) => showFailure(imageName(file.name), error));
         }
     }
 
