@@ -197,6 +197,13 @@ int writeThroughTemporary(const char* name, const std::uint8_t* bytes, std::size
     return error;
 }
 
+// A directory may let its files be written but refuse to have a file made
+// or renamed in it: no write permission on it, or the sticky bit on a file
+// of another owner. An earlier file there can only be written in place.
+bool refusedByDirectory(int error) {
+    return error == EACCES || error == EPERM;
+}
+
 }  // namespace
 
 int writeOutputFile(const char* name, const std::uint8_t* bytes, std::size_t size) {
@@ -213,7 +220,11 @@ int writeOutputFile(const char* name, const std::uint8_t* bytes, std::size_t siz
         }
         closeDescriptor(check);
     }
-    return writeThroughTemporary(name, bytes, size, exists ? &existing : nullptr);
+    const int error = writeThroughTemporary(name, bytes, size, exists ? &existing : nullptr);
+    if (exists && refusedByDirectory(error)) {
+        return writeInPlace(name, bytes, size);
+    }
+    return error;
 }
 
 void removeUnfinishedFileOnSignals() {

@@ -9,7 +9,9 @@
 // the temporary file is removed. A name that is something else, a link, a
 // device, a pipe or a directory, is opened and written by that name as ever,
 // since replacing it would lose what it points to (a directory is refused as
-// ever).
+// ever). Where the directory refuses the temporary file or the rename but
+// the earlier file itself may be written, it too is written in place: that
+// is the only way left to write it.
 
 #include <cstddef>
 #include <cstdint>

@@ -48,9 +48,13 @@ struct Stage {
     std::vector<int> descriptors;              // closed once the program has ended
     std::set<std::string> ignored{ImageName};  // files in the folder that are not checked
     std::string mountPoint;
+    bool readOnlyFolder = false;  // made writable again, so that it can be removed
 
     ~Stage() {
         closeDescriptors();
+        if (readOnlyFolder) {
+            fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+        }
         if (!mountPoint.empty()) {
             umount2(mountPoint.c_str(), MNT_DETACH);
         }
@@ -350,6 +354,28 @@ std::vector<FaultCase> faultCases() {
          },
          1, t1a.out, writeError("MUS101", "Permission denied"),
          with(t1a.files, "MUS101", EarlierShortFile)},
+        // No file can be made in the folder, but the earlier ones may be
+        // written: they are, in place.
+        {"a read-only folder of writable earlier files", NotWine, disk1A,
+         [](Stage& s) {
+             for (const char* name : {"DRIVER", "MUS100", "MUS101", "MUS102"}) {
+                 writeFile(s.folder / name, EarlierShortFile);
+                 fs::permissions(s.folder / name, fs::perms::all);
+             }
+             s.readOnlyFolder = true;
+             fs::permissions(s.folder, fs::perms::owner_read | fs::perms::owner_exec |
+                                           fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
+             if (geteuid() == 0) {
+                 s.setup.inChild = [] {
+                     const uid_t nobody = 65534;
+                     if (setgid(nobody) != 0 || setuid(nobody) != 0) {
+                         _exit(126);
+                     }
+                 };
+             }
+         },
+         0, t1a.out, "", t1a.files},
         {"a directory named DRIVER", Anywhere, disk1A,
          [](Stage& s) { fs::create_directory(s.folder / "DRIVER"); }, 1, t1a.out,
          writeError("DRIVER", onWine.empty() ? "Is a directory" : "Permission denied"),
