@@ -1,6 +1,8 @@
 #include "d88info/program.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "d88info/asciitext.h"
@@ -41,7 +43,16 @@ int reportOnFile(const std::string& path, const Options& options, bool& printed)
         options.json ? renderJson(report) + "\n"
                      : (printed ? "\n" : "") +
                            renderText(report, TextDetail{options.tracks, options.sectors});
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    // The report is flushed at once, so that a full disk or a closed
+    // descriptor is found while errno still says why, and not taken for a
+    // report that was written.
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        const int reason = errno;
+        std::fprintf(stderr, "d88info: cannot write standard output: %s\n",
+                     escapeBytes(std::strerror(reason)).c_str());
+        return Failure;
+    }
     printed = true;
     const bool problems =
         countProblems(report, Severity::Error) + countProblems(report, Severity::Warning) > 0;

@@ -12,15 +12,15 @@ namespace d88info {
 // of its files.
 constexpr int Clean = 0;          // nothing of severity error or warning
 constexpr int ProblemsFound = 2;  // an error or a warning in some file
-constexpr int Failure = 1;        // a usage error, or a file that cannot be read
+constexpr int Failure = 1;        // a usage error, a file not read, a report not written
 
 int worseStatus(int a, int b);
 
 // Reads the image at `path`, inspects it, prints the report as `options`
 // ask on standard output and returns the file's exit status. A file that
-// cannot be read is reported on standard error. `printed` says whether a
-// report was printed before (text reports are then set apart by a blank
-// line) and becomes true once one is.
+// cannot be read, or a report that cannot be written, is reported on
+// standard error. `printed` says whether a report was printed before (text
+// reports are then set apart by a blank line) and becomes true once one is.
 int reportOnFile(const std::string& path, const Options& options, bool& printed);
 
 }  // namespace d88info

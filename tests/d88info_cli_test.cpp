@@ -1,7 +1,9 @@
 // d88info end to end: options, several files, files that cannot be read,
 // exit statuses, and the JSON it prints read back.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -170,6 +172,49 @@ TEST_F(D88infoCli, JsonOneDocumentALine) {
     const nlohmann::json document = nlohmann::json::parse(damaged.out);
     EXPECT_TRUE(document["disks"][0]["tracks"][0]["sectors"].is_null());
     EXPECT_EQ(document["counts"]["error"], 2) << "the disk and its last record run past the end";
+}
+
+// A report that cannot be written is an error, said on standard error, and
+// not a clean run: `d88info --json x.d88 > report.json` on a full disk must
+// not exit 0 with the JSON cut short.
+TEST_F(D88infoCli, StandardOutputThatFails) {
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    const std::string prefix = "d88info: cannot write standard output: ";
+    struct Case {
+        const char* what;
+        RunSetup setup;
+        std::vector<std::string> arguments;
+        std::string reason;  // "" where the platforms word it differently
+    };
+    RunSetup onFull;
+    onFull.standardOutput = full;
+    RunSetup closed;
+    closed.outputClosed = true;
+    const std::vector<Case> cases = {
+        {"text on a full device", onFull, {"sample.d88"}, "No space left on device"},
+        {"JSON on a full device",
+         onFull,
+         {"--json", "--sectors", "sample.d88"},
+         "No space left on device"},
+        {"a short report on a full device",
+         onFull,
+         {"--disk", "2", "sample.d88"},
+         "No space left on device"},
+        {"standard output closed", closed, {"--json", "sample.d88"}, ""},
+    };
+    for (const Case& c : cases) {
+        const ToolRun result =
+            runProgram(d88infoPath(), d88infoPath(), c.arguments, scratch.path().string(), c.setup);
+        EXPECT_EQ(result.status, 1) << c.what;
+        const std::string err = unixText(result.err);
+        EXPECT_EQ(err.rfind(prefix, 0), 0u) << c.what << ": " << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << c.what << ": one line: " << err;
+        if (!c.reason.empty()) {
+            EXPECT_EQ(err, prefix + c.reason + "\n") << c.what;
+        }
+    }
+    ::close(full);
 }
 
 TEST_F(D88infoCli, PrintsOnlyAscii) {
