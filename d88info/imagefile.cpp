@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "d88info/inspection.h"
 
@@ -103,15 +104,25 @@ bool ImageFile::readAll(const std::string& path, std::string& error) {
         return false;
     }
     bytes_.clear();
-    for (;;) {
-        const std::size_t filled = bytes_.size();
-        const std::size_t chunk = std::min(ChunkSize, MaxImageSize + 1 - filled);
-        bytes_.resize(filled + chunk);
-        const std::size_t got = std::fread(bytes_.data() + filled, 1, chunk, file.get());
-        bytes_.resize(filled + got);
-        if (got < chunk || bytes_.size() > MaxImageSize) {
-            break;
+    // A stream without end (a device such as /dev/zero) or a large file in a
+    // small address space (32-bit Windows, the browser) can run out of
+    // memory before MaxImageSize: that file cannot be read, and the next
+    // one is still reported.
+    try {
+        for (;;) {
+            const std::size_t filled = bytes_.size();
+            const std::size_t chunk = std::min(ChunkSize, MaxImageSize + 1 - filled);
+            bytes_.resize(filled + chunk);
+            const std::size_t got = std::fread(bytes_.data() + filled, 1, chunk, file.get());
+            bytes_.resize(filled + got);
+            if (got < chunk || bytes_.size() > MaxImageSize) {
+                break;
+            }
         }
+    } catch (const std::bad_alloc&) {
+        std::vector<std::uint8_t>().swap(bytes_);
+        error = std::strerror(ENOMEM);
+        return false;
     }
     if (std::ferror(file.get()) != 0) {
         error = std::strerror(errno);

@@ -17,8 +17,8 @@ public:
     ImageFile& operator=(const ImageFile&) = delete;
 
     // Loads the file at `path`. On failure returns false and says why in
-    // `error`: the system's reason, or that the file is larger than the
-    // reader can address.
+    // `error`: the system's reason (also when there is not the memory to
+    // read it), or that the file is larger than the reader can address.
     bool load(const std::string& path, std::string& error);
 
     const std::uint8_t* data() const { return data_; }

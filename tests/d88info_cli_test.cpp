@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,16 @@
 #include "tests/toolrun.h"
 #include "tools/d88writer.h"
 #include "tools/syntheticseries.h"
+
+// The program is built as this test is: with AddressSanitizer (g++ says so
+// by a macro, clang++ by a feature) or without.
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace {
 
@@ -215,6 +226,30 @@ TEST_F(D88infoCli, StandardOutputThatFails) {
         }
     }
     ::close(full);
+}
+
+// A file that is not mapped is read into memory; /dev/zero never ends, and
+// under a limit on the address space the memory runs out long before the
+// reader's limit on the size. That is a file that cannot be read, not an
+// abort, and the next file is still reported.
+TEST_F(D88infoCli, ReadingRunsOutOfMemory) {
+#ifdef UNDER_ADDRESS_SANITIZER
+    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any such limit";
+#endif
+    if (!launcherName().empty()) {
+        GTEST_SKIP() << "the limit is the program's own, not its launcher's";
+    }
+    RunSetup limited;
+    limited.inChild = [] {
+        const rlimit space{256u << 20, 256u << 20};
+        setrlimit(RLIMIT_AS, &space);
+    };
+    const ToolRun result = runProgram(d88infoPath(), d88infoPath(), {"/dev/zero", "sample.d88"},
+                                      scratch.path().string(), limited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(unixText(result.err), "d88info: /dev/zero: cannot read: Cannot allocate memory\n");
+    EXPECT_EQ(unixText(result.out).rfind("sample.d88: 131712 bytes, 8 disks\n", 0), 0u)
+        << result.out;
 }
 
 TEST_F(D88infoCli, PrintsOnlyAscii) {
