@@ -17,6 +17,11 @@ void announce(const char* format, ...) TOLVCUT_PRINTF(1);
 // printf to standard error, after standard output has been flushed.
 void report(const char* format, ...) TOLVCUT_PRINTF(1);
 
+// A text with nothing to fill in, to standard output, or to standard error
+// after standard output has been flushed.
+void announceText(const char* text);
+void reportText(const char* text);
+
 // Flushes standard output. Returns 0 when all of it went out, else the errno
 // of the first write that failed (EPIPE, ENOSPC, EBADF, ...).
 int finishStandardOutput();

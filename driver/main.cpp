@@ -75,7 +75,7 @@ int main(int argc, char* argv[]) {
         if (error != 0 && error != EISDIR) {
             reportReadError(imagePath);
         } else {
-            report("%s", OpenFailureMessage);
+            reportText(OpenFailureMessage);
         }
         return Failure;
     }
