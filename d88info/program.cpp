@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "d88info/asciitext.h"
+#include "d88info/decodedtext.h"
 #include "d88info/imagefile.h"
 #include "d88info/inspection.h"
 #include "d88info/jsonreport.h"
@@ -42,7 +43,8 @@ int reportOnFile(const std::string& path, const Options& options, bool& printed)
     const std::string text =
         options.json ? renderJson(report) + "\n"
                      : (printed ? "\n" : "") +
-                           renderText(report, TextDetail{options.tracks, options.sectors});
+                           renderText(report, TextDetail{options.tracks, options.sectors,
+                                                         terminalShowsUtf8()});
     // The report is flushed at once, so that a full disk or a closed
     // descriptor is found while errno still says why, and not taken for a
     // report that was written.
