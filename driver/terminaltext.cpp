@@ -19,6 +19,7 @@
 // No dynamic allocation and nothing of the C++ runtime library here: the
 // program needs no more than the C library (see CMakeLists.txt).
 
+#if !defined(__EMSCRIPTEN__)
 namespace {
 
 // The longest text the program writes, converted, with room to spare (a
@@ -26,6 +27,7 @@ namespace {
 constexpr std::size_t MessageCapacity = 2048;
 
 }  // namespace
+#endif
 
 #if defined(_WIN32)
 
