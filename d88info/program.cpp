@@ -40,11 +40,9 @@ int reportOnFile(const std::string& path, const Options& options, bool& printed)
                      escapeBytes(path).c_str(), *options.disk, report.diskCount);
         return Failure;
     }
-    const std::string text =
-        options.json ? renderJson(report) + "\n"
-                     : (printed ? "\n" : "") +
-                           renderText(report, TextDetail{options.tracks, options.sectors,
-                                                         terminalShowsUtf8()});
+    const TextDetail detail{options.tracks, options.sectors, !options.json && terminalShowsUtf8()};
+    const std::string text = options.json ? renderJson(report) + "\n"
+                                          : (printed ? "\n" : "") + renderText(report, detail);
     // The report is flushed at once, so that a full disk or a closed
     // descriptor is found while errno still says why, and not taken for a
     // report that was written.

@@ -224,8 +224,7 @@ bool convert(iconv_t converter, const char* text, char* converted, std::size_t c
 
 // `text` as the terminal behind `stream` is to get it: into `converted`, or
 // `text` itself. errno is left as it was, for the caller's check of the write.
-const char* forStream(std::FILE* stream, const char* text, char* converted,
-                      std::size_t capacity) {
+const char* forStream(std::FILE* stream, const char* text, char* converted, std::size_t capacity) {
     const int callerErrno = errno;
     const iconv_t converter = converterFor(stream);
     const bool done = converter != NoConverter && convert(converter, text, converted, capacity);

@@ -51,8 +51,7 @@ protected:
     ToolRun redirected(const std::vector<std::string>& arguments) {
         RunSetup setup;
         setup.environment = {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
-        return runProgram(d88infoPath(), d88infoPath(), arguments, scratch.path().string(),
-                          setup);
+        return runProgram(d88infoPath(), d88infoPath(), arguments, scratch.path().string(), setup);
     }
 
     std::string onTerminal(const std::vector<std::string>& arguments, const std::string& lang) {

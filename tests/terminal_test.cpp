@@ -1,11 +1,10 @@
 // On a terminal a person reads the messages in the terminal's character set;
 // everywhere else (files, pipes) a program reads the Shift_JIS bytes.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <string>
 #include <vector>
@@ -125,11 +124,11 @@ TEST_F(TerminalTest, UsageOnTerminalNamesTheProgramAsCalled) {
 
 // A pipe is read by a program: the bytes, whatever the locale.
 TEST_F(TerminalTest, PipeGetsTheBytesInEveryLocale) {
-    const std::string expected =
-        expected::recognised(1, 'A') + expected::cutting("DRIVER") +
-        expected::shortRun("DRIVER", 1536, 1024) + expected::cutting("MUS100") +
-        expected::cutting("MUS101") + expected::shortRun("MUS101", 4096, 2048) +
-        expected::cutting("MUS102") + expected::recognised(2, 'U');
+    const std::string expected = expected::recognised(1, 'A') + expected::cutting("DRIVER") +
+                                 expected::shortRun("DRIVER", 1536, 1024) +
+                                 expected::cutting("MUS100") + expected::cutting("MUS101") +
+                                 expected::shortRun("MUS101", 4096, 2048) +
+                                 expected::cutting("MUS102") + expected::recognised(2, 'U');
     for (const char* lang : {"C.UTF-8", "C"}) {
         SCOPED_TRACE(lang);
         int ends[2];
