@@ -4,6 +4,9 @@
 // standard output is flushed before a word is said on standard error (with
 // 2>&1 a warning then follows the line it belongs to), and so that a failed
 // write of standard output is not lost: it is remembered and told at the end.
+// A terminal gets the texts in its own character set (terminaltext.h); a
+// text of the program's own must therefore be the format, or go through
+// announceText or reportText, never fill a "%s".
 
 #if defined(__GNUC__)
 #define TOLVCUT_PRINTF(formatIndex) __attribute__((format(printf, formatIndex, formatIndex + 1)))
