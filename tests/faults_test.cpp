@@ -713,7 +713,8 @@ std::vector<FaultCase> faultCases() {
         {SIGTERM, "SIGTERM"}, {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"},
         {SIGALRM, "SIGALRM"}, {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
     };
-    for (const auto& [signalNumber, signalName] : endingSignals) {
+    for (const auto& [ending, signalName] : endingSignals) {
+        const int signalNumber = ending;  // a structured binding cannot be captured in C++17
         cases.push_back(
             {std::string(signalName) + " while a named temporary file is written", Shim, disk1A,
              [signalNumber](Stage& s) {
