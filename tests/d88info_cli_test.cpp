@@ -395,6 +395,40 @@ TEST_F(D88infoCli, ReadingRunsOutOfMemory) {
     }
 }
 
+// Names in any script: Windows hands the program its command line in
+// UTF-16, and a name outside the ANSI code page must still open. A Japanese
+// name and a Korean one, which no one code page holds together; the run
+// under Wine gets a code page without either. Messages and reports show the
+// name's UTF-8 bytes escaped, and the JSON's file holds them.
+TEST_F(D88infoCli, NamesInAnyScript) {
+    const std::string japanese = "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF.d88";
+    const std::string korean = "\xED\x95\x9C\xEA\xB8\x80.d88";
+    const std::string japaneseShown = "\\xE3\\x83\\x87\\xE3\\x82\\xA3\\xE3\\x82\\xB9\\xE3\\x82\\xAF.d88";
+    const std::string koreanShown = "\\xED\\x95\\x9C\\xEA\\xB8\\x80.d88";
+    scratch.write(japanese, readFile(scratch.file("sample.d88")));
+    scratch.write(korean, readFile(scratch.file("named.d88")));
+    RunSetup setup;
+    setup.environment = {{"LC_ALL", "C.UTF-8"}};
+
+    const ToolRun json = runProgram(d88infoPath(), d88infoPath(),
+                                    {"--json", japanese, "missing-" + korean, korean},
+                                    scratch.path().string(), setup);
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(unixText(json.err),
+              "d88info: missing-" + koreanShown + ": cannot read: No such file or directory\n");
+    const std::vector<std::string> documents = lines(json.out);
+    ASSERT_EQ(documents.size(), 2u) << json.out;
+    EXPECT_EQ(nlohmann::json::parse(documents[0])["file"], japaneseShown);
+    EXPECT_EQ(nlohmann::json::parse(documents[0])["diskCount"], 8);
+    EXPECT_EQ(nlohmann::json::parse(documents[1])["file"], koreanShown);
+
+    const ToolRun text = runProgram(d88infoPath(), d88infoPath(), {"--disk", "0", korean},
+                                    scratch.path().string(), setup);
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(lines(text.out).at(0), koreanShown + ": 5040 bytes, 1 disk");
+}
+
 TEST_F(D88infoCli, PrintsOnlyAscii) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--sectors", "named.d88"},
