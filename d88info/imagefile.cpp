@@ -245,9 +245,57 @@ private:
 
 }  // namespace
 
+namespace {
+
+const char* const DeviceRefused = "not read: a device, not an image file";
+
+// Reads the open file to its end into `bytes`, which holds `capacity` bytes
+// at first and grows by doubling. Fails on a read error, past MaxImageSize,
+// and when the memory runs out.
+bool readToEnd(int descriptor, std::size_t capacity, std::unique_ptr<std::uint8_t[]>& bytes,
+               std::size_t& filled, std::string& error) {
+    bytes.reset(new (std::nothrow) std::uint8_t[capacity]);
+    filled = 0;
+    for (;;) {
+        if (bytes == nullptr) {
+            error = cannotRead(ENOMEM);
+            return false;
+        }
+        const long got =
+            readSome(descriptor, bytes.get() + filled, std::min(capacity - filled, MaxRequest));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error = cannotRead(errno);
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        filled += static_cast<std::size_t>(got);
+        if (filled > MaxImageSize) {
+            error = tooLarge();
+            return false;
+        }
+        if (filled == capacity) {
+            // capacity <= MaxImageSize here, so the doubling cannot overflow.
+            const std::size_t larger = std::min(std::max(capacity * 2, ChunkSize), MaxImageSize + 1);
+            std::unique_ptr<std::uint8_t[]> grown(new (std::nothrow) std::uint8_t[larger]);
+            if (grown != nullptr) {
+                std::memcpy(grown.get(), bytes.get(), filled);
+                capacity = larger;
+            }
+            bytes = std::move(grown);
+        }
+    }
+}
+
+}  // namespace
+
 bool ImageFile::load(const std::string& path, std::string& error) {
     if (namesADevice(path)) {
-        error = "not read: a device, not an image file";
+        error = DeviceRefused;
         return false;
     }
     const OpenFile file(openForReading(path));
@@ -261,7 +309,7 @@ bool ImageFile::load(const std::string& path, std::string& error) {
         return false;
     }
     if (kind == Kind::Device) {
-        error = "not read: a device, not an image file";
+        error = DeviceRefused;
         return false;
     }
     // `d88info img.d88 >> img.d88` would report into the image it reads, and
@@ -290,49 +338,17 @@ bool ImageFile::load(const std::string& path, std::string& error) {
         }
         expected = static_cast<std::size_t>(*size);
     }
-
-    // The buffer holds one byte more than the file is known to have, so
-    // that the end is seen by a read that returns nothing and one past
-    // MaxImageSize refuses the file. A stream without end, or a large file
-    // in a small address space (32-bit Windows, the browser), runs out of
-    // memory first: that file cannot be read, and the next one is still
-    // reported.
-    std::size_t capacity = kind == Kind::Regular ? expected + 1 : ChunkSize;
-    std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[capacity]);
+    // A regular file is read into a buffer one byte larger than the file,
+    // so that its end is seen by a read that returns nothing. A stream
+    // without end, or a large file in a small address space (32-bit Windows,
+    // the browser), runs out of memory first: that file cannot be read, and
+    // the next one is still reported.
+    std::unique_ptr<std::uint8_t[]> bytes;
     std::size_t filled = 0;
-    for (;;) {
-        if (bytes == nullptr) {
-            error = cannotRead(ENOMEM);
-            return false;
-        }
-        const long got = readSome(file.descriptor(), bytes.get() + filled,
-                                  std::min(capacity - filled, MaxRequest));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            error = cannotRead(errno);
-            return false;
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
-        if (filled > MaxImageSize) {
-            error = tooLarge();
-            return false;
-        }
-        if (filled == capacity) {
-            const std::size_t larger = std::min(std::max(capacity * 2, ChunkSize), MaxImageSize + 1);
-            std::unique_ptr<std::uint8_t[]> grown(new (std::nothrow) std::uint8_t[larger]);
-            if (grown != nullptr) {
-                std::memcpy(grown.get(), bytes.get(), filled);
-                capacity = larger;
-            }
-            bytes = std::move(grown);
-        }
+    if (!readToEnd(file.descriptor(), kind == Kind::Regular ? expected + 1 : ChunkSize, bytes,
+                   filled, error)) {
+        return false;
     }
-
     // A file that another program cut short while this one read it (an
     // emulator writing its disk anew) is no image of any moment: its first
     // bytes are the old file's and its end is missing.
