@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "d88info/asciitext.h"
+#include "d88info/decodedtext.h"
 #include "d88info/imagefile.h"
 #include "d88info/inspection.h"
 #include "d88info/jsonreport.h"
@@ -39,10 +40,9 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
                      escapeBytes(path).c_str(), *options.disk, report.diskCount);
         return Failure;
     }
-    const std::string text =
-        options.json ? renderJson(report) + "\n"
-                     : (output.printed ? "\n" : "") +
-                           renderText(report, TextDetail{options.tracks, options.sectors});
+    const TextDetail detail{options.tracks, options.sectors, !options.json && terminalShowsUtf8()};
+    const std::string text = options.json ? renderJson(report) + "\n"
+                                          : (output.printed ? "\n" : "") + renderText(report, detail);
     // The report is flushed at once, so that a full disk or a closed
     // descriptor is found while errno still says why, and not taken for a
     // report that was written.

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "d88info/asciitext.h"
+#include "d88info/decodedtext.h"
 #include "d88info/fieldnames.h"
 
 namespace d88info {
@@ -117,7 +118,7 @@ void renderTracks(std::string& text, const ImageReport& report, const DiskReport
     }
 }
 
-void renderVerdict(std::string& text, const Verdict& verdict) {
+void renderVerdict(std::string& text, const Verdict& verdict, const TextDetail& detail) {
     switch (verdict.kind) {
         case VerdictKind::Recognised: {
             const std::string disk =
@@ -141,7 +142,10 @@ void renderVerdict(std::string& text, const Verdict& verdict) {
             appendf(text, "  tolvcut        not read: %s\n", verdict.reason.c_str());
             return;
         default:
-            appendf(text, "  tolvcut        not recognised: %s\n", verdict.reason.c_str());
+            appendf(text, "  tolvcut        not recognised: %s\n",
+                    detail.decoded && verdict.labelText
+                        ? withDecodedBeside(verdict.reason, *verdict.labelText).c_str()
+                        : verdict.reason.c_str());
             return;
     }
 }
@@ -155,14 +159,15 @@ void renderDisk(std::string& text, const ImageReport& report, const DiskReport& 
     appendf(text, "\ndisk %d at offset %s\n", disk.index, std::to_string(disk.offset).c_str());
     appendf(text, "  size field     %u (%s bytes present)\n", disk.sizeField,
             std::to_string(disk.bytesPresent).c_str());
-    appendf(text, "  name           \"%s\"\n", escapeBytes(name, nameLength).c_str());
+    appendf(text, "  name           \"%s\"%s\n", escapeBytes(name, nameLength).c_str(),
+            detail.decoded ? decodedBeside(name, nameLength).c_str() : "");
     appendf(text, "  write-protect  0x%02X%s\n", disk.writeProtect,
             disk.writeProtect != 0 ? " (protected)" : "");
     appendf(text, "  media          0x%02X (%s)\n", disk.media,
             media != nullptr ? media : "unknown");
     appendf(text, "  tracks         %zu present, %s sectors\n", disk.tracks.size(),
             std::to_string(disk.sectorCount).c_str());
-    renderVerdict(text, disk.tolvcut);
+    renderVerdict(text, disk.tolvcut, detail);
     if (detail.tracks || detail.sectors) {
         renderTracks(text, report, disk, detail);
     }

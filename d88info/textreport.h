@@ -10,6 +10,7 @@ namespace d88info {
 struct TextDetail {
     bool tracks = false;   // a line per present track
     bool sectors = false;  // a line per record, under its track's line
+    bool decoded = false;  // names and labels also decoded, for a UTF-8 terminal
 };
 
 std::string renderText(const ImageReport& report, const TextDetail& detail);

@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "driver/terminaltext.h"
+
 namespace {
 
 int firstOutputError = 0;
@@ -22,7 +24,7 @@ void announce(const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
     errno = 0;
-    std::vfprintf(stdout, format, arguments);
+    writeMessage(stdout, format, arguments);
     va_end(arguments);
     noteOutputError();
 }
@@ -33,8 +35,21 @@ void report(const char* format, ...) {
     noteOutputError();
     std::va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
+    writeMessage(stderr, format, arguments);
     va_end(arguments);
+}
+
+void announceText(const char* text) {
+    errno = 0;
+    writeMessageText(stdout, text);
+    noteOutputError();
+}
+
+void reportText(const char* text) {
+    errno = 0;
+    std::fflush(stdout);
+    noteOutputError();
+    writeMessageText(stderr, text);
 }
 
 int finishStandardOutput() {

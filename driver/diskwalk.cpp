@@ -14,7 +14,7 @@ DiskResult processDisk(std::int32_t index) {
     if (identity.verdict != series::LabelVerdict::Recognised) {
         return DiskResult::Done;
     }
-    announce("%s", recognitionMessage(identity.title, identity.letter));
+    announceText(recognitionMessage(identity.title, identity.letter));
     const series::ExtractionPlan* plan = series::extractionPlan(identity.title, identity.letter);
     return plan == nullptr ? DiskResult::Done : runExtractionPlan(*plan);
 }

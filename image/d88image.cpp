@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #endif
 
+#include "image/imagefileopen.h"
+
 namespace d88 {
 
 namespace {
@@ -81,7 +83,7 @@ bool D88Image::open(const char* path) {
     std::fill(std::begin(trackOffsets_), std::end(trackOffsets_), 0);
     readError_ = 0;
 
-    imageFile_ = std::fopen(path, "rb");
+    imageFile_ = openImageFile(path);
     if (imageFile_ == nullptr) {
         return false;
     }
