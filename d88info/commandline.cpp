@@ -3,9 +3,44 @@
 #include <CLI/CLI.hpp>
 #include <limits>
 
+#include "d88info/asciitext.h"
 #include "d88info/program.h"
 
 namespace d88info {
+
+namespace {
+
+constexpr std::int32_t MaxDiskIndex = std::numeric_limits<std::int32_t>::max();
+
+// A disk index as people write it: decimal digits, nothing else. By the
+// usual rules for integers "010" would be octal 8 and "0x1" hexadecimal 1,
+// and "08" no number at all.
+std::optional<std::int32_t> decimalIndex(const std::string& text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    for (const char digit : text) {
+        if (digit < '0' || digit > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (digit - '0');
+        if (value > MaxDiskIndex) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::string checkDiskIndex(const std::string& text) {
+    if (decimalIndex(text).has_value()) {
+        return "";
+    }
+    return "\"" + escapeBytes(text) + "\" is not a disk index: give a decimal number from 0 to " +
+           std::to_string(MaxDiskIndex);
+}
+
+}  // namespace
 
 std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
     CLI::App app{
@@ -13,11 +48,14 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
         "found, and whether tolvcut recognises each disk and what it would cut from it.",
         "d88info"};
     app.set_version_flag("--version", "d88info " D88INFO_VERSION);
-    std::int32_t disk = 0;
+    // Paths on Windows may start with a slash, as on every other system;
+    // options start with dashes everywhere.
+    app.allow_windows_style_options(false);
+    std::string disk;
     CLI::Option* diskOption =
-        app.add_option("--disk", disk, "Only disk N of each file, counted from 0")
+        app.add_option("--disk", disk, "Only disk N of each file, counted from 0, in decimal")
             ->type_name("N")
-            ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()));
+            ->check(CLI::Validator(checkDiskIndex, ""));
     app.add_flag("--tracks", options.tracks, "A line for each present track");
     app.add_flag("--sectors", options.sectors,
                  "A line for each sector record, under its track's line");
@@ -31,7 +69,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
         return app.exit(error) == 0 ? Clean : Failure;
     }
     if (diskOption->count() > 0) {
-        options.disk = disk;
+        options.disk = decimalIndex(disk);
     }
     return std::nullopt;
 }

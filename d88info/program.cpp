@@ -26,11 +26,11 @@ int worseStatus(int a, int b) {
     return rank(a) >= rank(b) ? a : b;
 }
 
-int reportOnFile(const std::string& path, const Options& options, bool& printed) {
+int reportOnFile(const std::string& path, const Options& options, Output& output) {
     ImageFile image;
     std::string error;
     if (!image.load(path, error)) {
-        std::fprintf(stderr, "d88info: %s: cannot read: %s\n", escapeBytes(path).c_str(),
+        std::fprintf(stderr, "d88info: %s: %s\n", escapeBytes(path).c_str(),
                      escapeBytes(error).c_str());
         return Failure;
     }
@@ -42,7 +42,7 @@ int reportOnFile(const std::string& path, const Options& options, bool& printed)
     }
     const TextDetail detail{options.tracks, options.sectors, !options.json && terminalShowsUtf8()};
     const std::string text = options.json ? renderJson(report) + "\n"
-                                          : (printed ? "\n" : "") + renderText(report, detail);
+                                          : (output.printed ? "\n" : "") + renderText(report, detail);
     // The report is flushed at once, so that a full disk or a closed
     // descriptor is found while errno still says why, and not taken for a
     // report that was written.
@@ -51,9 +51,10 @@ int reportOnFile(const std::string& path, const Options& options, bool& printed)
         const int reason = errno;
         std::fprintf(stderr, "d88info: cannot write standard output: %s\n",
                      escapeBytes(std::strerror(reason)).c_str());
+        output.failed = true;
         return Failure;
     }
-    printed = true;
+    output.printed = true;
     const bool problems =
         countProblems(report, Severity::Error) + countProblems(report, Severity::Warning) > 0;
     return problems ? ProblemsFound : Clean;

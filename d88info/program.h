@@ -16,11 +16,17 @@ constexpr int Failure = 1;        // a usage error, a file not read, a report no
 
 int worseStatus(int a, int b);
 
+// What the reports printed so far leave for the next one.
+struct Output {
+    bool printed = false;  // a report was printed: the next text report is set apart by a blank line
+    bool failed = false;   // standard output could not be written: no later report can be
+};
+
 // Reads the image at `path`, inspects it, prints the report as `options`
 // ask on standard output and returns the file's exit status. A file that
 // cannot be read, or a report that cannot be written, is reported on
-// standard error. `printed` says whether a report was printed before (text
-// reports are then set apart by a blank line) and becomes true once one is.
-int reportOnFile(const std::string& path, const Options& options, bool& printed);
+// standard error. `output` is updated by what this report made of the
+// standard output.
+int reportOnFile(const std::string& path, const Options& options, Output& output);
 
 }  // namespace d88info

@@ -4,11 +4,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -51,6 +58,73 @@ std::vector<std::string> lines(const std::string& text) {
     }
     return all;
 }
+
+// Another process that feeds a pipe, as `cat x.d88 | d88info /dev/stdin`
+// or `yes | d88info /dev/stdin` would: the bytes once, or without end.
+class Feeder {
+public:
+    Feeder() = default;
+    ~Feeder() { stop(); }
+    Feeder(const Feeder&) = delete;
+    Feeder& operator=(const Feeder&) = delete;
+
+    // Returns the end of a new pipe to read from, which stop() closes.
+    int start(const Bytes& bytes, bool forever = false) {
+        int ends[2];
+        if (::pipe(ends) != 0) {
+            return -1;
+        }
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ends[0]);
+            feed(ends[1], bytes, forever);
+        }
+        ::close(ends[1]);
+        readEnd_ = ends[0];
+        return readEnd_;
+    }
+
+    // The FIFO at `path` is fed: the other process opens it for writing, and
+    // so waits for its reader.
+    void startFifo(const std::string& path, const Bytes& bytes) {
+        child_ = ::fork();
+        if (child_ == 0) {
+            feed(::open(path.c_str(), O_WRONLY), bytes, false);
+        }
+    }
+
+    // Closes the reading end and ends the other process, whatever it has fed.
+    void stop() {
+        if (readEnd_ >= 0) {
+            ::close(readEnd_);
+            readEnd_ = -1;
+        }
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+            child_ = -1;
+        }
+    }
+
+private:
+    [[noreturn]] static void feed(int descriptor, const Bytes& bytes, bool forever) {
+        const Bytes zeros(1 << 16, 0);
+        const Bytes& source = forever ? zeros : bytes;
+        do {
+            for (std::size_t done = 0; done < source.size();) {
+                const ssize_t wrote = ::write(descriptor, source.data() + done, source.size() - done);
+                if (wrote <= 0) {
+                    _exit(0);
+                }
+                done += static_cast<std::size_t>(wrote);
+            }
+        } while (forever);
+        _exit(0);
+    }
+
+    pid_t child_ = -1;
+    int readEnd_ = -1;
+};
 
 class D88infoCli : public testing::Test {
 protected:
@@ -144,7 +218,9 @@ TEST_F(D88infoCli, UsageErrorsHelpAndVersion) {
                                                       {"--disk", "-1", "sample.d88"},
                                                       {"--disk", "x", "sample.d88"},
                                                       {"--frobnicate", "sample.d88"},
-                                                      {"--disk"}}) {
+                                                      {"--disk"},
+                                                      {"--disk", "0x1", "sample.d88"},
+                                                      {"--disk", "1e2", "sample.d88"}}) {
         const ToolRun result = run(arguments);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
@@ -158,6 +234,51 @@ TEST_F(D88infoCli, UsageErrorsHelpAndVersion) {
     const ToolRun version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(unixText(version.out), "d88info " D88INFO_VERSION "\n");
+}
+
+// --disk takes the index as people write it, in decimal: a leading zero is
+// no octal, 0x no hexadecimal, and a sign or a space is no part of it.
+TEST_F(D88infoCli, DiskIndexIsDecimal) {
+    struct Case {
+        const char* index;
+        int status;
+        std::string firstDisk;  // the report's disk line, or "" for none
+        std::string err;
+    };
+    const std::string usage = " is not a disk index: give a decimal number from 0 to 2147483647\n"
+                              "Run with --help for more information.\n";
+    const std::vector<Case> cases = {
+        {"7", 0, "disk 7 at offset 126672", ""},
+        {"07", 0, "disk 7 at offset 126672", ""},
+        {"0000", 0, "disk 0 at offset 0", ""},
+        {"010", 1, "", "d88info: sample.d88: no disk 10 (the file holds 8)\n"},
+        {"08", 1, "", "d88info: sample.d88: no disk 8 (the file holds 8)\n"},
+        {"2147483647", 1, "", "d88info: sample.d88: no disk 2147483647 (the file holds 8)\n"},
+        {"2147483648", 1, "", "--disk: \"2147483648\"" + usage},
+        {"0x1", 1, "", "--disk: \"0x1\"" + usage},
+        {"-1", 1, "", "--disk: \"-1\"" + usage},
+        {"+1", 1, "", "--disk: \"+1\"" + usage},
+        {" 1", 1, "", "--disk: \" 1\"" + usage},
+        {"1 ", 1, "", "--disk: \"1 \"" + usage},
+        {"0b1", 1, "", "--disk: \"0b1\"" + usage},
+        {"", 1, "", "--disk: \"\"" + usage},
+    };
+    for (const Case& c : cases) {
+        const ToolRun result = run({"--disk", c.index, "sample.d88"});
+        EXPECT_EQ(result.status, c.status) << c.index;
+        EXPECT_EQ(unixText(result.err), c.err) << c.index;
+        const std::vector<std::string> out = lines(result.out);
+        if (c.firstDisk.empty()) {
+            EXPECT_EQ(result.out, "") << c.index;
+        } else {
+            ASSERT_GE(out.size(), 3u) << c.index;
+            EXPECT_EQ(out[2], c.firstDisk) << c.index;
+            EXPECT_EQ(std::count_if(out.begin(), out.end(),
+                                    [](const std::string& line) { return line.rfind("disk ", 0) == 0; }),
+                      1)
+                << c.index;
+        }
+    }
 }
 
 TEST_F(D88infoCli, JsonOneDocumentALine) {
@@ -228,10 +349,11 @@ TEST_F(D88infoCli, StandardOutputThatFails) {
     ::close(full);
 }
 
-// A file that is not mapped is read into memory; /dev/zero never ends, and
-// under a limit on the address space the memory runs out long before the
-// reader's limit on the size. That is a file that cannot be read, not an
-// abort, and the next file is still reported.
+// A stream without end (a pipe fed by a program that never stops) and a
+// file larger than the memory left (a large file in a small address space,
+// as on 32-bit Windows) run out of memory long before the reader's limit on
+// the size, under a limit on the address space. That is a file that cannot
+// be read, not an abort, and the next file is still reported.
 TEST_F(D88infoCli, ReadingRunsOutOfMemory) {
 #ifdef UNDER_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any such limit";
@@ -239,17 +361,72 @@ TEST_F(D88infoCli, ReadingRunsOutOfMemory) {
     if (!launcherName().empty()) {
         GTEST_SKIP() << "the limit is the program's own, not its launcher's";
     }
-    RunSetup limited;
-    limited.inChild = [] {
-        const rlimit space{256u << 20, 256u << 20};
-        setrlimit(RLIMIT_AS, &space);
+    {
+        const int large = ::open(scratch.file("large.d88").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(large, 0);
+        ASSERT_EQ(::ftruncate(large, off_t{1} << 30), 0) << "a sparse file of 1 GiB";
+        ::close(large);
+    }
+    struct Case {
+        const char* what;
+        const char* image;
+        bool endlessInput;  // standard input a pipe that never ends
     };
-    const ToolRun result = runProgram(d88infoPath(), d88infoPath(), {"/dev/zero", "sample.d88"},
-                                      scratch.path().string(), limited);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(unixText(result.err), "d88info: /dev/zero: cannot read: Cannot allocate memory\n");
-    EXPECT_EQ(unixText(result.out).rfind("sample.d88: 131712 bytes, 8 disks\n", 0), 0u)
-        << result.out;
+    for (const Case& c : {Case{"a pipe without end", "/dev/stdin", true},
+                          Case{"a file larger than the memory", "large.d88", false}}) {
+        RunSetup limited;
+        limited.inChild = [] {
+            const rlimit space{256u << 20, 256u << 20};
+            setrlimit(RLIMIT_AS, &space);
+        };
+        Feeder endless;
+        if (c.endlessInput) {
+            limited.standardInput = endless.start({}, /*forever=*/true);
+        }
+        const ToolRun result = runProgram(d88infoPath(), d88infoPath(), {c.image, "sample.d88"},
+                                          scratch.path().string(), limited);
+        endless.stop();
+        EXPECT_EQ(result.status, 1) << c.what;
+        EXPECT_EQ(unixText(result.err),
+                  std::string("d88info: ") + c.image + ": cannot read: Cannot allocate memory\n")
+            << c.what;
+        EXPECT_EQ(unixText(result.out).rfind("sample.d88: 131712 bytes, 8 disks\n", 0), 0u)
+            << c.what << ": " << result.out;
+    }
+}
+
+// Names in any script: Windows hands the program its command line in
+// UTF-16, and a name outside the ANSI code page must still open. A Japanese
+// name and a Korean one, which no one code page holds together; the run
+// under Wine gets a code page without either. Messages and reports show the
+// name's UTF-8 bytes escaped, and the JSON's file holds them.
+TEST_F(D88infoCli, NamesInAnyScript) {
+    const std::string japanese = "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF.d88";
+    const std::string korean = "\xED\x95\x9C\xEA\xB8\x80.d88";
+    const std::string japaneseShown = "\\xE3\\x83\\x87\\xE3\\x82\\xA3\\xE3\\x82\\xB9\\xE3\\x82\\xAF.d88";
+    const std::string koreanShown = "\\xED\\x95\\x9C\\xEA\\xB8\\x80.d88";
+    scratch.write(japanese, readFile(scratch.file("sample.d88")));
+    scratch.write(korean, readFile(scratch.file("named.d88")));
+    RunSetup setup;
+    setup.environment = {{"LC_ALL", "C.UTF-8"}};
+
+    const ToolRun json = runProgram(d88infoPath(), d88infoPath(),
+                                    {"--json", japanese, "missing-" + korean, korean},
+                                    scratch.path().string(), setup);
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(unixText(json.err),
+              "d88info: missing-" + koreanShown + ": cannot read: No such file or directory\n");
+    const std::vector<std::string> documents = lines(json.out);
+    ASSERT_EQ(documents.size(), 2u) << json.out;
+    EXPECT_EQ(nlohmann::json::parse(documents[0])["file"], japaneseShown);
+    EXPECT_EQ(nlohmann::json::parse(documents[0])["diskCount"], 8);
+    EXPECT_EQ(nlohmann::json::parse(documents[1])["file"], koreanShown);
+
+    const ToolRun text = runProgram(d88infoPath(), d88infoPath(), {"--disk", "0", korean},
+                                    scratch.path().string(), setup);
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(lines(text.out).at(0), koreanShown + ": 5040 bytes, 1 disk");
 }
 
 TEST_F(D88infoCli, PrintsOnlyAscii) {
@@ -262,5 +439,377 @@ TEST_F(D88infoCli, PrintsOnlyAscii) {
         })) << result.out;
     }
 }
+
+// Faults from the world around d88info, each through the real program: a
+// standard output that is the image itself, devices and pipes as images, an
+// image cut short while it is read, a reader of the report that went away.
+// Each case checks the exit status, both streams and the files left in the
+// folder.
+
+enum Needs : unsigned {
+    Anywhere = 0,
+    ShrinkShim = 1u << 0,  // the library of shrinkshim.cpp, preloaded
+    NotWine = 1u << 1,
+    WineOnly = 1u << 2,
+    Root = 1u << 3,  // makes device nodes
+};
+
+// What a case prepares before the run and keeps open through it.
+struct Stage {
+    const ScratchDir& folder;
+    RunSetup setup;
+    std::vector<int> descriptors;  // closed after the run
+    Feeder feeder;
+    std::string skip;  // why the case cannot run here, found while preparing it
+};
+
+using Files = std::map<std::string, Bytes>;
+// The report of the file `source` as d88info prints it alone, in the name
+// `shownAs`.
+using ReportOf = std::function<std::string(const std::string& shownAs, const std::string& source)>;
+
+struct Fault {
+    const char* what;
+    unsigned needs;
+    std::function<void(Stage&)> arrange;
+    std::vector<std::string> arguments;
+    // Under Wine only: run through cmd with this redirection on its line.
+    std::string cmdRedirection;
+    int status;
+    // Standard output: the reports of these files, each as d88info prints it
+    // alone, as (the name given, the file it is the report of).
+    std::vector<std::pair<std::string, std::string>> reported;
+    // The lines of standard error; one that ends in "..." is the start of a
+    // line whose rest the platforms word differently.
+    std::vector<std::string> err;
+    // What becomes of the folder's files; null: each stays as it was.
+    std::function<void(Files&, const ReportOf&)> left;
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << fault.what;
+}
+
+std::pair<std::string, std::string> alone(const std::string& file) {
+    return {file, file};
+}
+
+void appendText(Bytes& bytes, const std::string& text) {
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+// Standard output into the file `name` of the folder, opened with `flags`.
+std::function<void(Stage&)> outputInto(const std::string& name, int flags) {
+    return [name, flags](Stage& stage) {
+        const int descriptor = ::open(stage.folder.file(name).c_str(), flags);
+        ASSERT_GE(descriptor, 0) << name;
+        stage.descriptors.push_back(descriptor);
+        stage.setup.standardOutput = descriptor;
+    };
+}
+
+std::function<void(Stage&)> both(std::function<void(Stage&)> first,
+                                 std::function<void(Stage&)> second) {
+    return [first, second](Stage& stage) {
+        first(stage);
+        second(stage);
+    };
+}
+
+const std::string NotReported = ": not read: it is the file that standard output writes to";
+const std::string NotADevice = ": not read: a device, not an image file";
+
+std::vector<Fault> faults() {
+    const auto reportOfNamedAppended = [](Files& files, const ReportOf& reportOf) {
+        appendText(files["sample.d88"], reportOf("named.d88", "named.d88"));
+    };
+    const auto shrunkTo = [](std::size_t size) {
+        return [size](Files& files, const ReportOf&) { files["sample.d88"].resize(size); };
+    };
+    const auto shrinking = [](const std::string& bytes) {
+        return [bytes](Stage& stage) {
+            stage.setup.environment.emplace_back("D88INFO_SHRINK_READING", "sample.d88:" + bytes);
+#ifdef D88INFO_SHRINK_SHIM
+            stage.setup.environment.emplace_back("LD_PRELOAD", D88INFO_SHRINK_SHIM);
+#endif
+        };
+    };
+    return {
+        // Standard output is the image: its report would go into it, as
+        // `d88info img.d88 >> img.d88` asks. The other files are reported.
+        {"standard output appends to the image",
+         Anywhere,
+         outputInto("sample.d88", O_WRONLY | O_APPEND),
+         {"sample.d88", "named.d88"},
+         "",
+         1,
+         {},
+         {"d88info: sample.d88" + NotReported},
+         reportOfNamedAppended},
+        {"standard output writes over the image, as 1<> opens it",
+         Anywhere,
+         outputInto("sample.d88", O_WRONLY),
+         {"sample.d88"},
+         "",
+         1,
+         {},
+         {"d88info: sample.d88" + NotReported},
+         nullptr},
+        {"standard output appends to a hard link of the image",
+         Anywhere,
+         both([](Stage& stage) {
+                  ASSERT_EQ(::link(stage.folder.file("sample.d88").c_str(),
+                                   stage.folder.file("copy.d88").c_str()),
+                            0);
+              },
+              outputInto("copy.d88", O_WRONLY | O_APPEND)),
+         {"sample.d88"},
+         "",
+         1,
+         {},
+         {"d88info: sample.d88" + NotReported},
+         nullptr},
+        {"the image by a symbolic link, standard output appends to it",
+         Anywhere,
+         both([](Stage& stage) {
+                  ASSERT_EQ(::symlink("sample.d88", stage.folder.file("link.d88").c_str()), 0);
+              },
+              outputInto("sample.d88", O_WRONLY | O_APPEND)),
+         {"link.d88", "named.d88"},
+         "",
+         1,
+         {},
+         {"d88info: link.d88" + NotReported},
+         [reportOfNamedAppended](Files& files, const ReportOf& reportOf) {
+             reportOfNamedAppended(files, reportOf);
+             files["link.d88"] = files["sample.d88"];  // read through the link
+         }},
+        {"cmd appends standard output to the image",
+         WineOnly,
+         nullptr,
+         {"sample.d88", "named.d88"},
+         ">> sample.d88",
+         1,
+         {},
+         {"d88info: sample.d88" + NotReported},
+         reportOfNamedAppended},
+
+        // Devices are no images, and some never end: refused before a byte
+        // is read. Pipes are read as ever.
+        {"devices",
+         Anywhere,
+         nullptr,
+         {"/dev/zero", "/dev/null", "/dev/stdin", "named.d88"},
+         "",
+         1,
+         {alone("named.d88")},
+         {"d88info: /dev/zero" + NotADevice, "d88info: /dev/null" + NotADevice,
+          "d88info: /dev/stdin" + NotADevice},
+         nullptr},
+        {"Windows' device names",
+         WineOnly,
+         nullptr,
+         {"AUX", "CON", "NUL", "COM1", "LPT1", "nul.d88", "C:\\aux", "named.d88"},
+         "",
+         1,
+         {alone("named.d88")},
+         {"d88info: AUX" + NotADevice, "d88info: CON" + NotADevice, "d88info: NUL" + NotADevice,
+          "d88info: COM1" + NotADevice, "d88info: LPT1" + NotADevice,
+          "d88info: nul.d88" + NotADevice, "d88info: C:\\x5Caux" + NotADevice},
+         nullptr},
+        {"device nodes named as images",
+         Root | NotWine,
+         [](Stage& stage) {
+             if (::mknod(stage.folder.file("disk.d88").c_str(), S_IFBLK | 0600, makedev(7, 0)) !=
+                     0 ||
+                 ::mknod(stage.folder.file("zero.d88").c_str(), S_IFCHR | 0600, makedev(1, 5)) !=
+                     0) {
+                 stage.skip = "no device nodes can be made here";
+             }
+         },
+         {"disk.d88", "zero.d88", "named.d88"},
+         "",
+         1,
+         {alone("named.d88")},
+         {"d88info: disk.d88" + NotADevice, "d88info: zero.d88" + NotADevice},
+         nullptr},
+        {"standard input a pipe",
+         NotWine,
+         [](Stage& stage) {
+             stage.setup.standardInput =
+                 stage.feeder.start(readFile(stage.folder.file("sample.d88")));
+         },
+         {"/dev/stdin"},
+         "",
+         0,
+         {{"/dev/stdin", "sample.d88"}},
+         {},
+         nullptr},
+        {"a FIFO",
+         Anywhere,
+         [](Stage& stage) {
+             const std::string fifo = stage.folder.file("fifo.d88");
+             ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+             stage.feeder.startFifo(fifo, readFile(stage.folder.file("sample.d88")));
+         },
+         {"fifo.d88", "named.d88"},
+         "",
+         0,
+         {{"fifo.d88", "sample.d88"}, alone("named.d88")},
+         {},
+         nullptr},
+
+        // Another program cuts the image short while d88info reads it: what
+        // was read is no image of any moment, and is not reported.
+        {"the image cut short while it is read",
+         ShrinkShim,
+         shrinking("65536"),
+         {"sample.d88", "named.d88"},
+         "",
+         1,
+         {alone("named.d88")},
+         {"d88info: sample.d88: cannot read: the file changed while being read: 131712 bytes at "
+          "the start, 65536 at the end"},
+         shrunkTo(65536)},
+        {"the image emptied while it is read",
+         ShrinkShim,
+         shrinking("0"),
+         {"--json", "sample.d88"},
+         "",
+         1,
+         {},
+         {"d88info: sample.d88: cannot read: the file changed while being read: 131712 bytes at "
+          "the start, 0 at the end"},
+         shrunkTo(0)},
+
+        // The reader of the report went away (`d88info x.d88 | head -c1`):
+        // a report that cannot be written, said once; the files after it
+        // are not read, as their reports have nowhere to go.
+        {"the reader of standard output went away",
+         Anywhere,
+         [](Stage& stage) {
+             int ends[2];
+             ASSERT_EQ(::pipe(ends), 0);
+             ::close(ends[0]);
+             stage.descriptors.push_back(ends[1]);
+             stage.setup.standardOutput = ends[1];
+         },
+         {"sample.d88", "missing.d88", "named.d88"},
+         "",
+         1,
+         {},
+         {"d88info: cannot write standard output: ..."},
+         nullptr},
+    };
+}
+
+std::string faultName(const testing::TestParamInfo<Fault>& info) {
+    std::string name;
+    for (const char* ch = info.param.what; *ch != '\0'; ++ch) {
+        name += std::isalnum(static_cast<unsigned char>(*ch)) != 0 ? *ch : '_';
+    }
+    return name;
+}
+
+// A Windows path to the program, for cmd's command line.
+std::string windowsPath(const std::string& path) {
+    std::string windows = "Z:" + path;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
+}
+
+class D88infoFault : public D88infoCli, public testing::WithParamInterface<Fault> {};
+
+TEST_P(D88infoFault, ExitStatusStreamsAndFilesLeft) {
+    const Fault& fault = GetParam();
+    const bool wine = launcherName() == "wine";
+#ifndef D88INFO_SHRINK_SHIM
+    if ((fault.needs & ShrinkShim) != 0) {
+        GTEST_SKIP() << "no shrinking shim in this build";
+    }
+#endif
+    if ((fault.needs & ShrinkShim) != 0 && wine) {
+        GTEST_SKIP() << "a preloaded library does not reach into Wine's program";
+    }
+    if ((fault.needs & NotWine) != 0 && wine) {
+        GTEST_SKIP() << "the program runs under Wine";
+    }
+    if (((fault.needs & WineOnly) != 0 || !fault.cmdRedirection.empty()) && !wine) {
+        GTEST_SKIP() << "Windows only";
+    }
+    if ((fault.needs & Root) != 0 && ::geteuid() != 0) {
+        GTEST_SKIP() << "not root";
+    }
+
+    const ReportOf reportOf = [this](const std::string& shownAs, const std::string& source) {
+        const ToolRun alone = run({source});
+        EXPECT_EQ(alone.err, "") << source;
+        std::string report = alone.out;
+        EXPECT_EQ(report.rfind(source + ": ", 0), 0u) << report;
+        return report.replace(0, source.size(), shownAs);
+    };
+    std::string expectedOut;
+    for (const auto& [shownAs, source] : fault.reported) {
+        expectedOut += (expectedOut.empty() ? "" : expectedText("\n")) + reportOf(shownAs, source);
+    }
+
+    Stage stage{scratch, {}, {}, {}, ""};
+    if (fault.arrange) {
+        fault.arrange(stage);
+    }
+    if (HasFatalFailure()) {
+        return;
+    }
+    if (!stage.skip.empty()) {
+        GTEST_SKIP() << stage.skip;
+    }
+    Files expectedFiles = scratch.files();
+    if (fault.left) {
+        fault.left(expectedFiles, reportOf);
+    }
+
+    ToolRun result;
+    if (fault.cmdRedirection.empty()) {
+        result = runProgram(d88infoPath(), d88infoPath(), fault.arguments, scratch.path().string(),
+                            stage.setup);
+    } else {
+        std::string line = windowsPath(d88infoPath());
+        for (const std::string& argument : fault.arguments) {
+            line += " " + argument;
+        }
+        result = runProgram("cmd", "cmd", {"/c", line + " " + fault.cmdRedirection},
+                            scratch.path().string(), stage.setup);
+    }
+    stage.feeder.stop();
+    for (const int descriptor : stage.descriptors) {
+        ::close(descriptor);
+    }
+
+    EXPECT_EQ(result.status, fault.status);
+    EXPECT_EQ(result.out, expectedOut);
+    const std::vector<std::string> err = lines(result.err);
+    EXPECT_EQ(err.size(), fault.err.size()) << result.err;
+    for (std::size_t i = 0; i < std::min(err.size(), fault.err.size()); ++i) {
+        const std::string& expected = fault.err[i];
+        const std::string ellipsis = "...";
+        if (expected.size() > ellipsis.size() &&
+            expected.compare(expected.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0) {
+            EXPECT_EQ(err[i].rfind(expected.substr(0, expected.size() - ellipsis.size()), 0), 0u)
+                << err[i];
+        } else {
+            EXPECT_EQ(err[i], expected);
+        }
+    }
+    const Files files = scratch.files();
+    EXPECT_EQ(files.size(), expectedFiles.size());
+    for (const auto& [name, bytes] : expectedFiles) {
+        const auto found = files.find(name);
+        ASSERT_NE(found, files.end()) << name << " is gone";
+        EXPECT_TRUE(found->second == bytes)
+            << name << ": " << found->second.size() << " bytes, not " << bytes.size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, D88infoFault, testing::ValuesIn(faults()), faultName);
 
 }  // namespace

@@ -208,6 +208,15 @@ std::vector<Fixture> fixtures() {
         {"count-mismatch", "warning",
          [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][3].sectorCount = 15; }); }, 0, 0,
          3, recordAt(0, 3), "sector count 15"},
+        {"count-mismatch", "warning",
+         [] {
+             // A count that rises within the track: 2, then 3.
+             DiskLayout disk;
+             disk.tracks[0] = formattedTrack(0, 2, 1, [](int) { return Bytes(256, 0); });
+             disk.tracks[0][1].sectorCount = 3;
+             return writeDisk(disk);
+         },
+         0, 0, 1, d88::DiskHeaderSize + RecordSize, "sector count 3, the first record's is 2"},
         {"walk-past-track", "warning",
          [] {
              return damagedDisk([](DiskLayout& d) {
@@ -658,6 +667,124 @@ TEST(Text, IsAsciiOnly) {
             return (ch >= 0x20 && ch < 0x7F) || ch == '\n';
         })) << text;
     }
+}
+
+// Reports where a slip of the inspection would go unseen: problems that must
+// not be found, the end of the file in a verdict, fields of the JSON and
+// marks of the text that no other case looks at.
+
+TEST(Problems, NotFoundWhereTheImageGivesNoCause) {
+    struct Case {
+        const char* what;
+        std::function<Bytes()> image;
+        std::vector<ProblemCode> absent;
+    };
+    const Case cases[] = {
+        {"64 disks of a header only, each of size 688",
+         [] {
+             Bytes bytes;
+             for (int i = 0; i < d88::MaxDisks; ++i) {
+                 append(bytes, writeDisk(DiskLayout{}));
+             }
+             return bytes;
+         },
+         {ProblemCode::TooManyDisks, ProblemCode::DiskSizeTooSmall}},
+        {"an empty track that ends at the disk's end",
+         [] {
+             return damagedDisk([](DiskLayout& d) {
+                 SectorRecord empty;
+                 empty.sectorCount = 0;
+                 d.tracks[2] = {empty};
+             });
+         },
+         {ProblemCode::RecordPastEnd}},
+        {"two slots at one offset",
+         [] {
+             return patched(plainDisk(), [](Bytes& b) {
+                 putLE32(b, trackTableField(0, 1), static_cast<std::uint32_t>(d88::DiskHeaderSize));
+             });
+         },
+         {ProblemCode::TracksOutOfOrder}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImageReport report = inspect(c.image());
+        for (const ProblemCode code : c.absent) {
+            EXPECT_TRUE(problemsWith(report, code).empty())
+                << problemKind(code).name << "\n"
+                << renderText(report, {});
+        }
+    }
+    EXPECT_EQ(inspect(cases[0].image()).disks.size(), 64u);
+    EXPECT_EQ(problemsWith(inspect(cases[2].image()), ProblemCode::TracksOverlap).size(), 1u)
+        << "they do overlap";
+}
+
+// Track 0 holds R 2 to R 5, and the file ends in its third record: the label
+// sector is missing, and the reason ends where the file does.
+TEST(Verdict, TrackZeroCutByTheEndOfTheFile) {
+    DiskLayout disk;
+    disk.tracks[0] = formattedTrack(0, 5, 1, [](int) { return Bytes(256, 0); });
+    disk.tracks[0].erase(disk.tracks[0].begin());
+    Bytes image = writeDisk(disk);
+    image.resize(1242);
+    const ImageReport report = inspect(image);
+    ASSERT_EQ(report.disks.size(), 1u);
+    const DiskReport& d = report.disks[0];
+    EXPECT_EQ(d.bytesPresent, 1242);
+    EXPECT_EQ(d.tolvcut.kind, VerdictKind::NoLabelSector);
+    const std::string end = "track 0 holds 2 sectors, R 2 to 3, and then the file ends";
+    ASSERT_GE(d.tolvcut.reason.size(), end.size());
+    EXPECT_EQ(d.tolvcut.reason.substr(d.tolvcut.reason.size() - end.size()), end)
+        << d.tolvcut.reason;
+    const nlohmann::json document = nlohmann::json::parse(renderJson(report));
+    EXPECT_EQ(document["disks"][0]["bytesPresent"], 1242);
+    EXPECT_TRUE(document["disks"][0]["tolvcut"]["labelTitle"].is_null());
+}
+
+TEST(Json, SectorStatusAndTheCounts) {
+    const Bytes image = damagedDisk([](DiskLayout& d) {
+        d.tracks[0][4].status = 0xB0;
+        d.tracks[0][5].status = 0x10;
+    });
+    const nlohmann::json document = nlohmann::json::parse(renderJson(inspect(image, true)));
+    const nlohmann::json& sectors = document["disks"][0]["tracks"][0]["sectors"];
+    ASSERT_EQ(sectors.size(), 16u);
+    EXPECT_EQ(sectors[3]["status"], 0);
+    EXPECT_EQ(sectors[4]["status"], 0xB0);
+    EXPECT_EQ(sectors[5]["status"], 0x10);
+    EXPECT_EQ(document["counts"]["error"], 0);
+    EXPECT_EQ(document["counts"]["warning"], 1) << "the status 0xB0";
+    EXPECT_EQ(document["counts"]["info"], 1) << "the deleted mark";
+
+    DiskLayout rising;
+    rising.tracks[0] = formattedTrack(0, 2, 1, [](int) { return Bytes(256, 0); });
+    rising.tracks[0][1].sectorCount = 3;
+    const nlohmann::json counted = nlohmann::json::parse(renderJson(inspect(writeDisk(rising))));
+    EXPECT_EQ(counted["counts"]["warning"], 1);
+    EXPECT_EQ(counted["warnings"][0]["code"], "count-mismatch");
+}
+
+TEST(Text, OneWarningAShortFileAndEachDisksOwnFlags) {
+    DiskLayout cut = syntheticSeriesDisk(1, 'A');
+    cut.tracks[26].erase(cut.tracks[26].begin() + 8);  // MUS101 stops at R 9
+    const std::string text = renderText(inspect(writeDisk(cut)), {});
+    EXPECT_NE(text.find("\nproblems: 0 errors, 1 warning, 1 info\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("MUS101    2048 of  4096 bytes, short\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("MUS100    4096 of  4096 bytes\n"), std::string::npos) << text;
+
+    // Slot 0 of disk 0 is damaged, slot 0 of disk 1 is sound.
+    Bytes two = damagedDisk([](DiskLayout& d) { d.tracks[0][4].status = 0xB0; });
+    append(two, plainDisk());
+    const std::string tracks = renderText(inspect(two), TextDetail{true, false});
+    const std::size_t second = tracks.find("\ndisk 1 at offset");
+    ASSERT_NE(second, std::string::npos) << tracks;
+    const std::string damagedTrack =
+        "       0         688       16  0/0      1-16     256        sector-status\n";
+    const std::string soundTrack = "       0         688       16  0/0      1-16     256        -\n";
+    EXPECT_LT(tracks.find(damagedTrack), second) << tracks;
+    EXPECT_EQ(tracks.find(damagedTrack, second), std::string::npos) << tracks;
+    EXPECT_NE(tracks.find(soundTrack, second), std::string::npos) << tracks;
 }
 
 class RealImages : public testing::Test {

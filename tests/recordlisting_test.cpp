@@ -113,6 +113,13 @@ TEST_F(RecordListingTest, EndsWhereTheTrackOrTheImageEnds) {
          1, ListingEnd::DiskEnd},
         {"file ends in the third header", [](Bytes& b) { b.resize(b.size() - 256 - 8); }, 2,
          ListingEnd::FileEnd},
+        // The disk reaches to the last addressable position, where no header fits.
+        {"disk size 0xFFFFFFFF, track at 2^31 - 1",
+         [](Bytes& b) {
+             putLE32(b, diskSizeField(0), 0xFFFFFFFFu);
+             putLE32(b, trackTableField(0, 0), 0x7FFFFFFFu);
+         },
+         0, ListingEnd::DiskEnd},
         {"track absent", [](Bytes& b) { putLE32(b, trackTableField(0, 0), 0); }, 0,
          ListingEnd::Absent},
         {"offset of 2^31", [](Bytes& b) { putLE32(b, trackTableField(0, 0), 0x80000000u); }, 0,
@@ -170,6 +177,13 @@ TEST_F(RecordListingTest, SelectsDisksPastTheDirectory) {
     EXPECT_FALSE(reader.selectDiskAt(static_cast<std::int32_t>(bytes.size())));
     EXPECT_EQ(reader.currentDiskOffset(), -1);
     EXPECT_FALSE(reader.selectDiskAt(-1));
+    // No offset of the file at all: nothing is read, and no read fails.
+    ScratchDir scratch;
+    D88Image fromFile;
+    ASSERT_TRUE(fromFile.open(scratch.write("image.d88", bytes).c_str()));
+    EXPECT_FALSE(fromFile.selectDiskAt(-1));
+    EXPECT_EQ(fromFile.readError(), 0);
+    EXPECT_EQ(fromFile.currentDiskOffset(), -1);
 }
 
 TEST_F(RecordListingTest, BytesInMemoryReadLikeTheFile) {
@@ -222,14 +236,16 @@ TEST_F(RecordListingTest, SearchLengthFollowsTheCountsOfTheRecords) {
         std::vector<int> counts;  // of the track's records, in stored order
         std::int32_t limit;
         std::int32_t expected;
+        bool ends;  // the listing says the search ends within the records listed
     };
     const Case cases[] = {
-        {"counts agree", {4, 4, 4, 4}, 100, 4},
-        {"the second record says 2: the search stops after it", {4, 2, 4, 4}, 100, 2},
-        {"a count of 0 ends the search before that record", {4, 4, 0, 4}, 100, 2},
-        {"counts that never end it run on into the next track", {9, 9, 9, 9}, 100, 4 + 3},
-        {"the limit", {9, 9, 9, 9}, 5, 5},
-        {"empty track", {0}, 100, 0},
+        {"counts agree", {4, 4, 4, 4}, 100, 4, true},
+        {"a plain track of 16 records", std::vector<int>(16, 16), 100, 16, true},
+        {"the second record says 2: the search stops after it", {4, 2, 4, 4}, 100, 2, true},
+        {"a count of 0 ends the search before that record", {4, 4, 0, 4}, 100, 2, true},
+        {"counts that never end it run on into the next track", {9, 9, 9, 9}, 100, 4 + 3, false},
+        {"the limit", {9, 9, 9, 9}, 5, 5, false},
+        {"empty track", {0}, 100, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,6 +258,11 @@ TEST_F(RecordListingTest, SearchLengthFollowsTheCountsOfTheRecords) {
         openImage(writeDisk(disk));
         ASSERT_TRUE(reader.selectDisk(0));
         EXPECT_EQ(reader.searchLength(0, c.limit), c.expected);
+        const TrackListing listing = list(0);
+        EXPECT_EQ(listing.searchEnds, c.ends);
+        if (c.ends) {
+            EXPECT_EQ(listing.searched, c.expected);
+        }
     }
     EXPECT_EQ(reader.searchLength(2, 100), 0) << "absent track";
 }
