@@ -3,31 +3,21 @@
 #include <cstring>
 
 #include "driver/console.h"
-#include "driver/fileidentity.h"
 #include "driver/messages.h"
 #include "driver/outputfile.h"
 #include "driver/programstate.h"
+#include "driver/protectedfiles.h"
 
 namespace {
 
-struct ProtectedFiles {
-    FileIdentity image;
-    FileIdentity standardOutput;
-};
-
-ProtectedFiles protectedFiles;
-
 bool writeCutFile(const char* name, const std::uint8_t* bytes, std::int32_t size) {
-    const FileIdentity target = identifyPath(name);
-    if (isSameFile(target, protectedFiles.image)) {
-        report(SameAsImageFormat, name);
+    // Looked at once: the checks and the write all go by what was found.
+    const OutputTarget target = lookUpOutputTarget(name);
+    if (const char* refusal = refusalFor(target.identity)) {
+        report(refusal, name);
         return false;
     }
-    if (isSameFile(target, protectedFiles.standardOutput)) {
-        report(SameAsOutputFormat, name);
-        return false;
-    }
-    const int error = writeOutputFile(name, bytes, static_cast<std::size_t>(size));
+    const int error = writeOutputFile(name, target, bytes, static_cast<std::size_t>(size));
     if (error != 0) {
         report(WriteErrorFormat, name, std::strerror(error));
         return false;
@@ -43,11 +33,6 @@ ExtractResult extractPlannedFile(const series::PlannedFile& file) {
 
 }  // namespace
 
-void protectInputAndOutput(const char* imagePath) {
-    protectedFiles.image = identifyPath(imagePath);
-    protectedFiles.standardOutput = identifyStandardOutput();
-}
-
 ExtractResult extractFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
                           std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t length) {
     if (skip < 0 || length < 0 || length > TransferBufferSize - skip) {
@@ -58,6 +43,8 @@ ExtractResult extractFile(const char* name, std::int32_t track, std::int32_t c, 
         return ExtractResult::ReadFailed;
     }
     if (got == 0) {
+        // Said, so that no earlier file of that name passes for this disk's.
+        report(MissingDataWarningFormat, name);
         return ExtractResult::Skipped;
     }
     announce(CuttingFormat, name);

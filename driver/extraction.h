@@ -7,7 +7,7 @@
 #include "series/catalogue.h"
 
 enum class ExtractResult {
-    Skipped,      // nothing was read (or the request was refused): no output at all
+    Skipped,      // nothing was read (a warning says so), or the request was refused
     Written,      // announced and written, perhaps short after a warning
     WriteFailed,  // announced, but the file could not (or must not) be written; reported
     ReadFailed,   // the image failed to read: nothing announced, nothing written
@@ -20,15 +20,12 @@ enum class DiskResult {
     ReadFailed,      // the image failed to read; the files before it stand, no more were cut
 };
 
-// Names the files that no output may replace: the image at `imagePath` and
-// the file that standard output goes to. Without it nothing is guarded.
-void protectInputAndOutput(const char* imagePath);
-
 // Reads `skip` + `length` bytes as a run from (track, c, h, r, n) of the
 // current disk into the transfer buffer and writes the `length` bytes from
 // `skip` on to the file `name`, raw. A run that stops short writes only the
-// whole sectors that were read and warns. A request that does not fit in the
-// transfer buffer is refused. A read error of the image (as opposed to data
+// whole sectors that were read and warns; a run that yields nothing writes
+// nothing and warns that the disk does not hold the file. A request that
+// does not fit in the transfer buffer is refused. A read error of the image (as opposed to data
 // that is not there) cuts nothing: bytes that were not read never make a file.
 ExtractResult extractFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
                           std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t length);

@@ -4,29 +4,46 @@
 #include <io.h>
 #include <windows.h>
 
-#include <cstdio>
+#include <cstring>
+
+#include "driver/filenames.h"
 #else
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace {
 
 #ifdef _WIN32
+// The volume serial number and file index of a file's handle. Under Wine a
+// handle made for a descriptor that a Unix shell passed on has no volume,
+// and GetFileInformationByHandle fails for it; the file ID still gives the
+// index.
 FileIdentity identifyHandle(HANDLE handle) {
     FileIdentity identity;
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr ||
+        GetFileType(handle) != FILE_TYPE_DISK) {
+        return identity;
+    }
     BY_HANDLE_FILE_INFORMATION information;
-    if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
-        GetFileInformationByHandle(handle, &information) != 0) {
+    FILE_ID_INFO id;
+    if (GetFileInformationByHandle(handle, &information) != 0) {
         identity.known = true;
         identity.volume = information.dwVolumeSerialNumber;
         identity.index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
                          information.nFileIndexLow;
+    } else if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
+        identity.known = true;
+        identity.volumeKnown = false;
+        std::memcpy(&identity.index, id.FileId.Identifier, sizeof identity.index);
     }
     return identity;
 }
-#else
-FileIdentity identifyStat(const struct stat& status) {
+#endif
+
+}  // namespace
+
+#ifndef _WIN32
+FileIdentity identifyStatus(const struct stat& status) {
     FileIdentity identity;
     identity.known = true;
     identity.volume = static_cast<std::uint64_t>(status.st_dev);
@@ -35,15 +52,13 @@ FileIdentity identifyStat(const struct stat& status) {
 }
 #endif
 
-}  // namespace
-
 FileIdentity identifyPath(const char* path) {
 #ifdef _WIN32
     // No access asked, every kind of sharing allowed: this only looks. The
     // backup flag lets a directory be opened as well.
-    const HANDLE handle =
-        CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = CreateFileW(WideName(path).get(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const FileIdentity identity = identifyHandle(handle);
     if (handle != INVALID_HANDLE_VALUE) {
         CloseHandle(handle);
@@ -51,20 +66,23 @@ FileIdentity identifyPath(const char* path) {
     return identity;
 #else
     struct stat status;
-    return stat(path, &status) == 0 ? identifyStat(status) : FileIdentity{};
+    return stat(path, &status) == 0 ? identifyStatus(status) : FileIdentity{};
 #endif
 }
 
-FileIdentity identifyStandardOutput() {
+FileIdentity identifyStandardStream(int descriptor) {
 #ifdef _WIN32
-    return identifyHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))));
+    // A console or NUL is a character device, a pipe a pipe: only a disk
+    // file has an identity here.
+    return identifyHandle(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)));
 #else
     struct stat status;
-    return fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode) ? identifyStat(status)
-                                                                         : FileIdentity{};
+    return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) ? identifyStatus(status)
+                                                                      : FileIdentity{};
 #endif
 }
 
 bool isSameFile(const FileIdentity& a, const FileIdentity& b) {
-    return a.known && b.known && a.volume == b.volume && a.index == b.index;
+    return a.known && b.known && a.index == b.index &&
+           (a.volume == b.volume || !a.volumeKnown || !b.volumeKnown);
 }

@@ -8,9 +8,11 @@
 #include "driver/console.h"
 #include "driver/diskwalk.h"
 #include "driver/extraction.h"
+#include "driver/filenames.h"
 #include "driver/messages.h"
-#include "driver/outputfile.h"
 #include "driver/programstate.h"
+#include "driver/protectedfiles.h"
+#include "driver/unfinishedfile.h"
 
 namespace {
 
@@ -31,9 +33,9 @@ void ignoreSignalsOfFailedWrites() {
 // A pipe cannot be sought, and the reader seeks before every read.
 void reportReadError(const char* imagePath) {
     if (image.readError() == ESPIPE) {
-        report(NotSeekableFormat, imagePath);
+        report(NotSeekableFormat, nameForMessages(imagePath));
     } else {
-        report(ReadErrorFormat, imagePath, std::strerror(image.readError()));
+        report(ReadErrorFormat, nameForMessages(imagePath), std::strerror(image.readError()));
     }
 }
 
@@ -55,19 +57,23 @@ int walkDisks(const char* imagePath) {
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int run(int argc, char* argv[]) {
     if (argc != 2) {
         // A program may be started with no argv[0] at all.
         const char* programName = argc > 0 && argv[0] != nullptr ? argv[0] : "tolvcut";
-        report(UsageFormat, programName);
+        report(UsageFormat, nameForMessages(programName));
         return Failure;
     }
     ignoreSignalsOfFailedWrites();
     removeUnfinishedFileOnSignals();
 
     const char* imagePath = argv[1];
+    protectFiles(imagePath);
+    if (standardStreamIsImage(imagePath)) {
+        // What could not go out has nowhere to be told.
+        finishStandardOutput();
+        return Failure;
+    }
     if (!image.open(imagePath)) {
         // On Linux a directory opens for reading and only its reads fail: it
         // is reported as a file that cannot be opened, as on any system.
@@ -84,9 +90,8 @@ int main(int argc, char* argv[]) {
         return Failure;
     }
     if (image.moreDisksFollow()) {
-        report(TooManyDisksFormat, imagePath, d88::MaxDisks, d88::MaxDisks);
+        report(TooManyDisksFormat, nameForMessages(imagePath), d88::MaxDisks, d88::MaxDisks);
     }
-    protectInputAndOutput(imagePath);
 
     int status = walkDisks(imagePath);
     const int outputError = finishStandardOutput();
@@ -96,3 +101,28 @@ int main(int argc, char* argv[]) {
     }
     return status;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The command line in UTF-16, so that an image of any name opens whatever the
+// ANSI code page; the rest of the program takes names in UTF-8. Only the
+// program's name and the image are ever used.
+int wmain(int argc, wchar_t* argv[]) {
+    constexpr int Utf8Capacity = 3 * MaxWideName;  // three bytes at most for a UTF-16 unit
+    static char programName[Utf8Capacity];
+    static char imagePath[Utf8Capacity];
+    char* arguments[] = {programName, imagePath, nullptr};
+    if (argc < 1 || !argumentInUtf8(argv[0], programName, Utf8Capacity)) {
+        std::strcpy(programName, "tolvcut");
+    }
+    if (argc == 2 && !argumentInUtf8(argv[1], imagePath, Utf8Capacity)) {
+        imagePath[0] = '\0';
+    }
+    return run(argc, arguments);
+}
+#else
+int main(int argc, char* argv[]) {
+    return run(argc, argv);
+}
+#endif

@@ -11,6 +11,7 @@ extern const char UsageFormat[];  // program name
 extern const char OpenFailureMessage[];
 extern const char CuttingFormat[];              // file name
 extern const char ShortRunWarningFormat[];      // file name, bytes asked, bytes written
+extern const char MissingDataWarningFormat[];   // file name
 extern const char WriteErrorFormat[];           // file name, the system's reason
 extern const char ReadErrorFormat[];            // image path, the system's reason
 extern const char NotSeekableFormat[];          // image path
@@ -18,3 +19,6 @@ extern const char TooManyDisksFormat[];         // image path, MaxDisks, MaxDisk
 extern const char StandardOutputErrorFormat[];  // the system's reason
 extern const char SameAsImageFormat[];          // file name
 extern const char SameAsOutputFormat[];         // file name
+extern const char SameAsErrorOutputFormat[];    // file name
+extern const char OutputIsImageFormat[];        // image path
+extern const char ErrorOutputIsImageFormat[];   // image path

@@ -1,168 +1,115 @@
 #include "driver/outputfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
-#ifdef _WIN32
-#include <io.h>
-#include <process.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "driver/filecalls.h"
+#include "driver/unfinishedfile.h"
 
 namespace {
 
-// The system's file calls, named for what they do here.
-#ifdef _WIN32
-using FileStatus = struct _stat;
-int statusOf(const char* name, FileStatus& status) {
-    return _stat(name, &status);  // Windows has no symbolic links to speak of
-}
-int openForWriting(const char* name) {
-    return _open(name, _O_WRONLY | _O_BINARY);
-}
-int createExclusively(const char* name) {
-    return _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-int closeDescriptor(int descriptor) {
-    return _close(descriptor);
-}
-std::FILE* streamOf(int descriptor) {
-    return _fdopen(descriptor, "wb");
-}
-int removeFile(const char* name) {
-    return _unlink(name);
-}
-long processId() {
-    return _getpid();
-}
-bool isDirectorySeparator(char ch) {
-    return ch == '/' || ch == '\\' || ch == ':';
-}
-void keepMode(int, const FileStatus&) {}
+constexpr std::size_t PathCapacity = 4096;
 
-// The C library's rename does not replace an existing file on Windows.
-int replaceFile(const char* from, const char* to) {
-    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0) {
-        return 0;
+// The temporary file of the write in progress, ".NAME.<pid>.<n>.tmp" beside
+// NAME, and the folder it goes into.
+char temporaryName[PathCapacity];
+char temporaryFolder[PathCapacity];
+
+// The file that a symbolic link leads to, which is replaced in its place.
+char linkedFile[PathCapacity];
+
+constexpr int TemporaryNameAttempts = 100;
+
+const char* baseNameOf(const char* path) {
+    const char* base = path + std::strlen(path);
+    while (base != path && !isDirectorySeparator(base[-1])) {
+        --base;
     }
-    switch (GetLastError()) {
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            return EACCES;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return ENOSPC;
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            return ENOENT;
-        default:
-            return EIO;
+    return base;
+}
+
+// Attempt `attempt` at a temporary name beside `target`, in temporaryName.
+int formTemporaryName(const char* target, int attempt) {
+    const char* base = baseNameOf(target);
+    const int length =
+        std::snprintf(temporaryName, sizeof temporaryName, "%.*s.%s.%ld.%d.tmp",
+                      static_cast<int>(base - target), target, base, processId(), attempt);
+    return length < 0 || static_cast<std::size_t>(length) >= sizeof temporaryName ? ENAMETOOLONG
+                                                                                : 0;
+}
+
+// The folder of `target` as a path of its own, in temporaryFolder.
+int formTemporaryFolder(const char* target) {
+    const char* base = baseNameOf(target);
+    int length = 0;
+    if (base == target) {
+        length = std::snprintf(temporaryFolder, sizeof temporaryFolder, ".");
+    } else {
+        // The separator stays where the folder is the root.
+        const int folderLength = base - target > 1 ? static_cast<int>(base - target) - 1 : 1;
+        length = std::snprintf(temporaryFolder, sizeof temporaryFolder, "%.*s", folderLength,
+                               target);
     }
-}
-#else
-using FileStatus = struct stat;
-int statusOf(const char* name, FileStatus& status) {
-    return lstat(name, &status);
-}
-int openForWriting(const char* name) {
-    return open(name, O_WRONLY);
-}
-int createExclusively(const char* name) {
-    return open(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
-}
-int closeDescriptor(int descriptor) {
-    return close(descriptor);
-}
-std::FILE* streamOf(int descriptor) {
-    return fdopen(descriptor, "wb");
-}
-int removeFile(const char* name) {
-    return unlink(name);
-}
-long processId() {
-    return static_cast<long>(getpid());
-}
-bool isDirectorySeparator(char ch) {
-    return ch == '/';
-}
-// The file that replaces an earlier one keeps its permissions, as writing
-// the earlier file in place did.
-void keepMode(int descriptor, const FileStatus& earlier) {
-    (void)fchmod(descriptor, earlier.st_mode & 07777);
-}
-int replaceFile(const char* from, const char* to) {
-    return std::rename(from, to) == 0 ? 0 : errno;
-}
-#endif
-
-int errnoOr(int fallback) {
-    return errno != 0 ? errno : fallback;
+    return length < 0 || static_cast<std::size_t>(length) >= sizeof temporaryFolder ? ENAMETOOLONG
+                                                                                    : 0;
 }
 
-// The temporary file of the write in progress, for the signal handler: the
-// name is complete before the flag is set, and the flag is cleared before the
-// name changes.
-constexpr std::size_t TemporaryNameCapacity = 4096;
-char temporaryName[TemporaryNameCapacity];
-volatile std::sig_atomic_t temporaryExists = 0;
-
-void removeTemporaryAndStop(int signalNumber) {
-    if (temporaryExists != 0) {
+// Closes the written temporary file, then puts it in place of `target`; a
+// failure of the write (`error`), the close or the rename removes it.
+int completeTemporary(int descriptor, const char* target, int error) {
+    const int closed = closeFile(descriptor);
+    noteUnfinishedFile(temporaryName, -1);
+    if (error == 0) {
+        error = closed;
+    }
+    if (error == 0) {
+        error = replaceFile(temporaryName, target);
+    }
+    if (error != 0) {
         removeFile(temporaryName);
     }
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
-}
-
-// Writes the bytes and closes the stream: 0, or the errno of the failure.
-int writeAndClose(std::FILE* file, const std::uint8_t* bytes, std::size_t size) {
-    errno = 0;
-    int error = std::fwrite(bytes, 1, size, file) == size ? 0 : errnoOr(EIO);
-    // Buffered bytes reach the disk only at close: a full disk shows here.
-    errno = 0;
-    if (std::fclose(file) != 0 && error == 0) {
-        error = errnoOr(EIO);
-    }
+    forgetUnfinishedFile();
     return error;
 }
 
-int writeInPlace(const char* name, const std::uint8_t* bytes, std::size_t size) {
-    std::FILE* file = std::fopen(name, "wb");
-    return file == nullptr ? errnoOr(EIO) : writeAndClose(file, bytes, size);
+// The unnamed file on `descriptor`, written, gets the first free temporary
+// name beside `target`.
+int nameUnnamed(int descriptor, const char* target) {
+    for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
+        if (const int error = formTemporaryName(target, attempt)) {
+            return error;
+        }
+        noteUnfinishedFile(temporaryName, descriptor);
+        const int error = linkUnnamed(descriptor, temporaryName);
+        if (error != EEXIST) {
+            if (error != 0) {
+                forgetUnfinishedFile();
+            }
+            return error;
+        }
+        forgetUnfinishedFile();
+    }
+    return EEXIST;
 }
 
-// Creates ".NAME.<pid>.<n>.tmp" beside `name` and returns its descriptor, or
+// Creates the first free temporary name beside `target`: its descriptor, or
 // -1 with `error` set.
-int createTemporaryBeside(const char* name, int& error) {
-    const char* base = name + std::strlen(name);
-    while (base != name && !isDirectorySeparator(base[-1])) {
-        --base;
-    }
-    const int directoryLength = static_cast<int>(base - name);
-    constexpr int Attempts = 100;
-    for (int attempt = 0; attempt < Attempts; ++attempt) {
-        const int length = std::snprintf(temporaryName, sizeof temporaryName, "%.*s.%s.%ld.%d.tmp",
-                                         directoryLength, name, base, processId(), attempt);
-        if (length < 0 || static_cast<std::size_t>(length) >= sizeof temporaryName) {
-            error = ENAMETOOLONG;
+int createTemporaryBeside(const char* target, int& error) {
+    for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
+        if ((error = formTemporaryName(target, attempt)) != 0) {
             return -1;
         }
-        temporaryExists = 1;
+        // Noted before it exists: a signal between the two removes nothing
+        // that is another's, as the name holds this process's id.
+        noteUnfinishedFile(temporaryName, -1);
         const int descriptor = createExclusively(temporaryName);
         if (descriptor >= 0) {
+            noteUnfinishedFile(temporaryName, descriptor);
             return descriptor;
         }
-        error = errnoOr(EIO);
-        temporaryExists = 0;
+        error = errno != 0 ? errno : EIO;
+        forgetUnfinishedFile();
         if (error != EEXIST) {
             return -1;
         }
@@ -170,31 +117,62 @@ int createTemporaryBeside(const char* name, int& error) {
     return -1;
 }
 
-int writeThroughTemporary(const char* name, const std::uint8_t* bytes, std::size_t size,
-                          const FileStatus* earlier) {
+int writeThroughNamedTemporary(const char* target, const std::uint8_t* bytes, std::size_t size,
+                               const unsigned* earlierMode) {
     int error = 0;
-    const int descriptor = createTemporaryBeside(name, error);
+    const int descriptor = createTemporaryBeside(target, error);
     if (descriptor < 0) {
         return error;
     }
-    if (earlier != nullptr) {
-        keepMode(descriptor, *earlier);
+    if (earlierMode != nullptr) {
+        keepMode(descriptor, *earlierMode);
     }
-    std::FILE* file = streamOf(descriptor);
-    if (file == nullptr) {
-        error = errnoOr(EIO);
-        closeDescriptor(descriptor);
-    } else {
-        error = writeAndClose(file, bytes, size);
+    return completeTemporary(descriptor, target, writeAll(descriptor, bytes, size));
+}
+
+// Replaces `target` by a file written whole beside it: unnamed until it is
+// complete where the file system can, else named from the start.
+int writeThroughTemporary(const char* target, const std::uint8_t* bytes, std::size_t size,
+                          const unsigned* earlierMode) {
+    if (const int error = formTemporaryFolder(target)) {
+        return error;
     }
-    if (error == 0) {
-        error = replaceFile(temporaryName, name);
+    const int descriptor = createUnnamedIn(temporaryFolder);
+    if (descriptor < 0) {
+        const int error = errno != 0 ? errno : EIO;
+        return unnamedUnsupported(error)
+                   ? writeThroughNamedTemporary(target, bytes, size, earlierMode)
+                   : error;
+    }
+    if (earlierMode != nullptr) {
+        keepMode(descriptor, *earlierMode);
+    }
+    // Until it has a name nothing of it can be left behind.
+    if (const int error = writeAll(descriptor, bytes, size)) {
+        closeFile(descriptor);
+        return error;
+    }
+    const int error = nameUnnamed(descriptor, target);
+    if (error == EOPNOTSUPP) {
+        closeFile(descriptor);
+        return writeThroughNamedTemporary(target, bytes, size, earlierMode);
     }
     if (error != 0) {
-        removeFile(temporaryName);
+        closeFile(descriptor);
+        return error;
     }
-    temporaryExists = 0;
-    return error;
+    return completeTemporary(descriptor, target, 0);
+}
+
+int writeInPlace(const char* name, const std::uint8_t* bytes, std::size_t size) {
+    errno = 0;
+    const int descriptor = openInPlace(name);
+    if (descriptor < 0) {
+        return errno != 0 ? errno : EIO;
+    }
+    const int error = writeAll(descriptor, bytes, size);
+    const int closed = closeFile(descriptor);
+    return error != 0 ? error : closed;
 }
 
 // A directory may let its files be written but refuse to have a file made
@@ -206,31 +184,30 @@ bool refusedByDirectory(int error) {
 
 }  // namespace
 
-int writeOutputFile(const char* name, const std::uint8_t* bytes, std::size_t size) {
-    FileStatus existing;
-    const bool exists = statusOf(name, existing) == 0;
-    if (exists && (existing.st_mode & S_IFMT) != S_IFREG) {
+int writeOutputFile(const char* name, const OutputTarget& target, const std::uint8_t* bytes,
+                    std::size_t size) {
+    if (target.exists && !target.regular) {
         return writeInPlace(name, bytes, size);
     }
-    if (exists) {
-        // Refused as opening it for writing would refuse it, for that reason.
-        const int check = openForWriting(name);
-        if (check < 0) {
-            return errnoOr(EACCES);
+    const char* replaced = name;
+    if (target.exists) {
+        if (const int error = checkWritable(name)) {
+            return error;
         }
-        closeDescriptor(check);
+        if (target.link) {
+            if (const int error = resolveLink(name, linkedFile, sizeof linkedFile)) {
+                return error;
+            }
+            replaced = linkedFile;
+        }
     }
-    const int error = writeThroughTemporary(name, bytes, size, exists ? &existing : nullptr);
-    if (exists && refusedByDirectory(error)) {
+    const int error =
+        writeThroughTemporary(replaced, bytes, size, target.exists ? &target.mode : nullptr);
+    if (target.exists && refusedByDirectory(error)) {
+        if (const int room = checkRoomInPlace(name, target, size)) {
+            return room;
+        }
         return writeInPlace(name, bytes, size);
     }
     return error;
-}
-
-void removeUnfinishedFileOnSignals() {
-    for (int signalNumber : {SIGINT, SIGTERM}) {
-        if (std::signal(signalNumber, removeTemporaryAndStop) == SIG_IGN) {
-            std::signal(signalNumber, SIG_IGN);
-        }
-    }
 }

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #endif
 
+#include "image/imagefileopen.h"
+
 namespace d88 {
 
 namespace {
@@ -74,7 +76,7 @@ bool D88Image::open(const char* path) {
     std::fill(std::begin(trackOffsets_), std::end(trackOffsets_), 0);
     readError_ = 0;
 
-    imageFile_ = std::fopen(path, "rb");
+    imageFile_ = openImageFile(path);
     if (imageFile_ == nullptr) {
         return false;
     }

@@ -85,7 +85,8 @@ public:
     D88Image(const D88Image&) = delete;
     D88Image& operator=(const D88Image&) = delete;
 
-    // Opens `path` for binary reading and builds the directory of disks.
+    // Opens `path` for binary reading and builds the directory of disks (on
+    // Windows `path` is UTF-8, see imagefileopen.h).
     // Returns false only when the file cannot be opened or read (a directory
     // among them); a file without a single whole disk header opens with 0
     // disks. A second open closes the earlier file and forgets its current

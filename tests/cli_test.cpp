@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "tests/expectedcuts.h"
 #include "tests/expectedtexts.h"
 #include "tests/scratchdir.h"
 #include "tests/toolrun.h"
@@ -66,8 +67,17 @@ TEST_F(CliTest, AnnouncesEveryTitleAndLetter) {
             const ToolRun run = runOn(
                 labelOnlyDisk(title == 1 ? SyntheticTitleLabel1 : SyntheticTitleLabel2, letter));
             EXPECT_EQ(run.out, expectedText(recognised(title, letter)));
-            EXPECT_EQ(run.err, "");
+            // A game disk that holds nothing but its label: each of its files
+            // is said to be missing (the names sort in the catalogue's order).
+            std::string missing;
+            if (letter == 'A' || letter == 'B') {
+                for (const auto& [name, bytes] : wholeDisk(title, letter).files) {
+                    missing += expected::missingData(name);
+                }
+            }
+            EXPECT_EQ(run.err, expectedText(missing));
             EXPECT_EQ(run.status, 0);
+            EXPECT_TRUE(scratch.files().empty()) << "the program wrote files";
         }
     }
 }

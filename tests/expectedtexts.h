@@ -36,6 +36,14 @@ inline std::string shortRun(const std::string& name, int asked, int written) {
            " \x83\x6f\x83\x43\x83\x67\x82\xb5\x82\xa9\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd.\n";
 }
 
+// "警告: %s のデータはこのディスクにありません. 切り出しませんでした.\n"
+inline std::string missingData(const std::string& name) {
+    return "\x8c\x78\x8d\x90: " + name +
+           " \x82\xcc\x83\x66\x81\x5b\x83\x5e\x82\xcd\x82\xb1\x82\xcc\x83\x66\x83\x42\x83\x58"
+           "\x83\x4e\x82\xc9\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1. \x90\xd8\x82\xe8\x8f\x6f\x82"
+           "\xb5\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd.\n";
+}
+
 // "エラー: %s を書き込めません: " before the system's reason.
 inline std::string writeErrorPrefix(const std::string& name) {
     return "\x83\x47\x83\x89\x81\x5b: " + name +
@@ -94,6 +102,26 @@ inline std::string sameAsImage(const std::string& name) {
 inline std::string sameAsOutput(const std::string& name) {
     return Error + name + " \x82\xcd\x95\x57\x8f\x80\x8f\x6f\x97\xcd\x82\xc6\x93\xaf\x82\xb6" +
            NotWritten;
+}
+
+const std::string StandardOutput = "\x95\x57\x8f\x80\x8f\x6f\x97\xcd";  // 標準出力
+const std::string StandardError =
+    "\x95\x57\x8f\x80\x83\x47\x83\x89\x81\x5b\x8f\x6f\x97\xcd";  // 標準エラー出力
+const std::string SameFile = "\x82\xc6\x93\xaf\x82\xb6";  // と同じ
+
+// "エラー: %s は標準エラー出力と同じファイルなので書き込みません.\n"
+inline std::string sameAsErrorOutput(const std::string& name) {
+    return Error + name + " \x82\xcd" + StandardError + SameFile + NotWritten;
+}
+
+// "エラー: 標準出力は %s と同じファイルなので書き込みません.\n"
+inline std::string outputIsImage(const std::string& image) {
+    return Error + StandardOutput + "\x82\xcd " + image + " " + SameFile + NotWritten;
+}
+
+// "エラー: 標準エラー出力は %s と同じファイルなので書き込みません.\n"
+inline std::string errorOutputIsImage(const std::string& image) {
+    return Error + StandardError + "\x82\xcd " + image + " " + SameFile + NotWritten;
 }
 
 }  // namespace expected

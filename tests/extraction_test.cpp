@@ -150,13 +150,15 @@ TEST_F(ExtractionTest, MissingDataLeavesGapsWithoutShiftingNames) {
         const ToolRun run = runOn(image({disk}));
 
         Expectation e = wholeDisk(c.title, c.letter);
+        std::string missing;
         for (const std::string& name : c.absent) {
             e.files.erase(name);
             const std::string line = cutting(name);
             e.out.erase(e.out.find(line), line.size());
+            missing += expected::missingData(name);
         }
         EXPECT_EQ(run.out, expectedText(e.out));
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, expectedText(missing));
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(scratch.files(), e.files);
         std::filesystem::remove_all(scratch.path());

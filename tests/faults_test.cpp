@@ -68,14 +68,17 @@ struct Stage {
 };
 
 struct FaultCase {
-    const char* what;
+    std::string what;
     unsigned needs;
     Bytes image;  // written to the folder as ImageName before `arrange`
     std::function<void(Stage&)> arrange;
     int status;
     std::string out;  // the texts as "\n"-ended lines
     std::string err;
-    Files files;  // every regular file left in the folder, but the ignored ones
+    // Every regular file left in the folder, but the ignored ones; "<pid>"
+    // in a name stands for the program's process id.
+    Files files;
+    std::map<std::string, std::string> links = {};  // every symbolic link left, and where it leads
 };
 
 Bytes imageOf(const std::vector<DiskLayout>& disks) {
@@ -127,9 +130,51 @@ Bytes textBytes(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
 
+Bytes operator+(Bytes first, const Bytes& more) {
+    append(first, more);
+    return first;
+}
+
 // Before any run, as earlier runs or the user left them.
 const Bytes EarlierFile(4096, 0xAA);
 const Bytes EarlierShortFile(10, 0xBB);
+
+// Runs the program as a user who owns nothing here (a root test run would
+// otherwise be let through every permission).
+void runAsNobody(Stage& s, std::function<void()> more = nullptr) {
+    if (geteuid() != 0) {
+        s.setup.inChild = more;
+        return;
+    }
+    s.setup.inChild = [more] {
+        const uid_t nobody = 65534;
+        if (setgid(nobody) != 0 || setuid(nobody) != 0) {
+            _exit(126);
+        }
+        if (more) {
+            more();
+        }
+    };
+}
+
+void limitFileSize(rlim_t bytes) {
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// A descriptor on a file of the folder, opened as a Unix shell opens one for
+// a redirection, closed once the program has ended.
+int openForStage(Stage& s, const std::string& name, int flags) {
+    const int descriptor = ::open((s.folder / name).c_str(), flags, 0644);
+    s.descriptors.push_back(descriptor);
+    return descriptor;
+}
+
+// The image itself is checked too: it must come out as it went in.
+Files withImage(Files files, const Bytes& image) {
+    files[ImageName] = image;
+    return files;
+}
 
 // Preloads the fault shim (faultshim.cpp) with one of its settings.
 void injectFault(Stage& stage, const std::string& name, const std::string& value) {
@@ -162,8 +207,36 @@ std::vector<FaultCase> faultCases() {
     damaged.tracks[26].erase(damaged.tracks[26].begin() + 8);  // MUS101 lacks R 9
     damaged.tracks[0][5].data.resize(100);                     // DRIVER's R 6 is short
     const std::string onWine = launcherName() == "wine" ? "wine" : "";
+    // A dump cut short in the middle of disk B: the tracks of MUS206 to
+    // MUS210 lie past its end.
+    Bytes cutDiskB = imageOf({syntheticSeriesDisk(2, 'B')});
+    cutDiskB.resize(d88::readLE32(cutDiskB.data() + trackTableField(0, 13)));
+    Files cutDiskBFiles;
+    std::string cutDiskBOut = recognised(2, 'B'), cutDiskBErr;
+    for (int i = 0; i < 11; ++i) {
+        const std::string name = musicName('B', static_cast<std::size_t>(i));
+        if (i < 6) {
+            cutDiskBFiles[name] = t2b.files.at(name);
+            cutDiskBOut += cutting(name);
+        } else {
+            cutDiskBFiles[name] = EarlierFile;
+            cutDiskBErr += missingData(name);
+        }
+    }
+    // A name outside every ANSI code page but the UTF-8 one; Wine takes the
+    // command line as UTF-8 in a UTF-8 locale. Messages show the name in code
+    // page 932, which has the Japanese but not the accented letter.
+    const std::string foreignName = "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf\xc3\xa9.d88";  // ディスクé.d88
+    const std::string foreignNameShown =
+        onWine.empty() ? foreignName : "\x83\x66\x83\x42\x83\x58\x83\x4e?.d88";
+    const auto nameImage = [foreignName](Stage& s) {
+        fs::rename(s.folder / ImageName, s.folder / foreignName);
+        s.arguments = {foreignName};
+        s.ignored.insert(foreignName);
+        s.setup.environment.emplace_back("LC_ALL", "C.UTF-8");
+    };
 
-    return {
+    std::vector<FaultCase> cases = {
         // The image.
         {"a pipe as the image",
          Anywhere,
@@ -201,6 +274,20 @@ std::vector<FaultCase> faultCases() {
          "",
          notSeekable("image.fifo"),
          {}},
+        {"an image named outside the ANSI code page", Anywhere, disk1A, nameImage, 0, t1a.out, "",
+         t1a.files},
+        {"a FIFO named outside the ANSI code page", Anywhere, disk1A,
+         [nameImage, foreignName, disk1A](Stage& s) {
+             nameImage(s);
+             fs::remove(s.folder / foreignName);
+             ASSERT_EQ(mkfifo((s.folder / foreignName).c_str(), 0644), 0);
+             const int end = ::open((s.folder / foreignName).c_str(), O_RDWR);
+             ASSERT_GE(end, 0);
+             ASSERT_EQ(write(end, disk1A.data(), disk1A.size()),
+                       static_cast<ssize_t>(disk1A.size()));
+             s.descriptors = {end};
+         },
+         1, "", notSeekable(foreignNameShown), {}},
         {"a read error in the first disk header",
          Shim,
          disk1A,
@@ -230,6 +317,15 @@ std::vector<FaultCase> faultCases() {
          0, sixtyThreeAnnouncements + t1a.out, tooManyDisks(ImageName), t1a.files},
         {"64 disks are all read", Anywhere, imageOf(sixtyThreeCs + syntheticSeriesDisk(1, 'A')),
          nullptr, 0, sixtyThreeAnnouncements + t1a.out, "", t1a.files},
+        // The earlier files that this disk does not hold stay, and each is
+        // named, so that none passes for this disk's.
+        {"a dump cut short names every file it does not hold", Anywhere, cutDiskB,
+         [](Stage& s) {
+             for (int i = 6; i < 11; ++i) {
+                 writeFile(s.folder / musicName('B', static_cast<std::size_t>(i)), EarlierFile);
+             }
+         },
+         0, cutDiskBOut, cutDiskBErr, cutDiskBFiles},
 
         // Standard output and standard error.
         {"standard output on a full device", Anywhere, disk1A,
@@ -251,6 +347,34 @@ std::vector<FaultCase> faultCases() {
          },
          1, "", standardOutputError(onWine.empty() ? "Broken pipe" : "Invalid argument"),
          (twentySixAs + t2b).files},
+        // The program cannot tell whether the image is about to be read or
+        // overwritten through the stream: it writes nothing to it at all.
+        {"standard output is the image, opened for reading and writing", Anywhere, disk1A,
+         [](Stage& s) {
+             s.setup.standardOutput = openForStage(s, ImageName, O_RDWR);
+             s.ignored.erase(ImageName);
+         },
+         1, "", outputIsImage(ImageName), withImage({}, disk1A)},
+        {"standard output appended to the image", Anywhere, disk1A,
+         [](Stage& s) {
+             s.setup.outputFile = ImageName;
+             s.setup.appendOutput = true;
+             s.ignored.erase(ImageName);
+         },
+         1, "", outputIsImage(ImageName), withImage({}, disk1A)},
+        {"standard error appended to the image", Anywhere, disk1A,
+         [](Stage& s) {
+             s.setup.standardError = openForStage(s, ImageName, O_WRONLY | O_APPEND);
+             s.ignored.erase(ImageName);
+         },
+         1, errorOutputIsImage(ImageName), "", withImage({}, disk1A)},
+        {"both standard streams into the image", Anywhere, disk1A,
+         [](Stage& s) {
+             s.setup.standardOutput = openForStage(s, ImageName, O_WRONLY | O_APPEND);
+             s.setup.standardError = s.setup.standardOutput;
+             s.ignored.erase(ImageName);
+         },
+         1, "", "", withImage({}, disk1A)},
         {"warnings follow their announcements on one stream", Anywhere, imageOf({damaged}),
          [](Stage& s) { s.setup.errorToOutput = true; }, 0,
          recognised(1, 'A') + cutting("DRIVER") + shortRun("DRIVER", 1536, 1024) +
@@ -301,6 +425,37 @@ std::vector<FaultCase> faultCases() {
              writeError("MUS103", "No space left on device") +
              writeError("MUS104", "No space left on device"),
          {{"DRIVER", t2a.files.at("DRIVER")}, {"MUS103", EarlierFile}, {"MUS104", EarlierFile}}},
+        // Not a page left even for DRIVER: its bytes wait in no buffer, and
+        // the failed write shows at once.
+        {"a full file system keeps the earlier DRIVER",
+         Root,
+         imageOf({syntheticSeriesDisk(2, 'A')}),
+         [](Stage& s) {
+             const fs::path mountPoint = s.folder / "small";
+             fs::create_directory(mountPoint);
+             if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+                 GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+             }
+             s.mountPoint = mountPoint.string();
+             s.folder = mountPoint;
+             s.arguments = {std::string("../") + ImageName};
+             writeFile(mountPoint / "DRIVER", EarlierShortFile);
+             const int filler = ::open((mountPoint / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+             const Bytes page(4096, 0);
+             while (write(filler, page.data(), page.size()) == static_cast<ssize_t>(page.size())) {
+             }
+             ::close(filler);
+             s.ignored.insert("filler");
+         },
+         1,
+         t2a.out,
+         writeError("DRIVER", "No space left on device") +
+             writeError("MUS100", "No space left on device") +
+             writeError("MUS101", "No space left on device") +
+             writeError("MUS102", "No space left on device") +
+             writeError("MUS103", "No space left on device") +
+             writeError("MUS104", "No space left on device"),
+         {{"DRIVER", EarlierShortFile}}},
         {"a file-size limit keeps the earlier file",
          OwnProcess,
          disk1A,
@@ -328,14 +483,61 @@ std::vector<FaultCase> faultCases() {
         {"SIGTERM while a file is written", Shim, disk1A,
          [](Stage& s) {
              writeFile(s.folder / "MUS101", EarlierShortFile);
-             injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(SIGTERM) + ":MUS101");
+             injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(SIGTERM) + ":3");  // MUS101
          },
          128 + SIGTERM, "", "", without(with(t1a.files, "MUS101", EarlierShortFile), {"MUS102"})},
         {"SIGINT while a file is written", Shim, disk1A,
          [](Stage& s) {
-             injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(SIGINT) + ":MUS100");
+             injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(SIGINT) + ":2");  // MUS100
          },
          128 + SIGINT, "", "", without(t1a.files, {"MUS100", "MUS101", "MUS102"})},
+        // The link stays, and what it leads to is replaced whole, or not at all.
+        {"DRIVER a link to a regular file is written through", NotWine, disk1A,
+         [](Stage& s) {
+             writeFile(s.folder / "precious", EarlierFile);
+             fs::create_symlink("precious", s.folder / "DRIVER");
+         },
+         0, t1a.out, "", with(without(t1a.files, {"DRIVER"}), "precious", t1a.files.at("DRIVER")),
+         {{"DRIVER", "precious"}}},
+        {"a link under a file-size limit keeps the file it leads to", OwnProcess | NotWine, disk1A,
+         [](Stage& s) {
+             writeFile(s.folder / "precious", EarlierFile);
+             fs::create_symlink("precious", s.folder / "MUS100");
+             s.setup.inChild = [] { limitFileSize(2048); };
+         },
+         1, t1a.out,
+         writeError("MUS100", "File too large") + writeError("MUS101", "File too large") +
+             writeError("MUS102", "File too large"),
+         {{"DRIVER", t1a.files.at("DRIVER")}, {"precious", EarlierFile}}, {{"MUS100", "precious"}}},
+        // The sticky bit lets only a file's owner replace it; this one may
+        // still be written, in place.
+        {"a sticky folder with another user's writable DRIVER", Root | NotWine, disk1A,
+         [](Stage& s) {
+             writeFile(s.folder / "DRIVER", EarlierShortFile);
+             fs::permissions(s.folder / "DRIVER", fs::perms::owner_read | fs::perms::owner_write |
+                                                      fs::perms::group_read | fs::perms::group_write |
+                                                      fs::perms::others_read |
+                                                      fs::perms::others_write);
+             fs::permissions(s.folder, fs::perms::all | fs::perms::sticky_bit);
+             runAsNobody(s);
+         },
+         0, t1a.out, "", t1a.files},
+        // A run that died without removing its temporary file, and whose
+        // process id this run has.
+        {"a stale temporary file of a dead run", NotWine, disk1A,
+         [](Stage& s) {
+             const std::string folder = s.folder.string();
+             s.setup.inChild = [folder] {
+                 const std::string stale =
+                     folder + "/.DRIVER." + std::to_string(getpid()) + ".0.tmp";
+                 const int descriptor = ::open(stale.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                 if (descriptor < 0 || write(descriptor, "stale", 5) != 5) {
+                     _exit(126);
+                 }
+                 ::close(descriptor);
+             };
+         },
+         0, t1a.out, "", with(t1a.files, ".DRIVER.<pid>.0.tmp", textBytes("stale"))},
         // As a user who may not write it (root may, and so does Wine for root).
         {"a read-only earlier file is refused", NotWine, disk1A,
          [](Stage& s) {
@@ -376,6 +578,28 @@ std::vector<FaultCase> faultCases() {
              }
          },
          0, t1a.out, "", t1a.files},
+        // Written in place, a file over the limit would be cut short: it is
+        // refused before it is opened, and DRIVER, under it, is written.
+        {"a read-only folder of writable earlier files under a file-size limit",
+         OwnProcess | NotWine, disk1A,
+         [](Stage& s) {
+             for (const char* name : {"DRIVER", "MUS100", "MUS101", "MUS102"}) {
+                 writeFile(s.folder / name, EarlierShortFile);
+                 fs::permissions(s.folder / name, fs::perms::all);
+             }
+             s.readOnlyFolder = true;
+             fs::permissions(s.folder, fs::perms::owner_read | fs::perms::owner_exec |
+                                           fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
+             runAsNobody(s, [] { limitFileSize(2048); });
+         },
+         1, t1a.out,
+         writeError("MUS100", "File too large") + writeError("MUS101", "File too large") +
+             writeError("MUS102", "File too large"),
+         {{"DRIVER", t1a.files.at("DRIVER")},
+          {"MUS100", EarlierShortFile},
+          {"MUS101", EarlierShortFile},
+          {"MUS102", EarlierShortFile}}},
         {"a directory named DRIVER", Anywhere, disk1A,
          [](Stage& s) { fs::create_directory(s.folder / "DRIVER"); }, 1, t1a.out,
          writeError("DRIVER", onWine.empty() ? "Is a directory" : "Permission denied"),
@@ -384,7 +608,16 @@ std::vector<FaultCase> faultCases() {
         // turns out full only when the file is closed.
         {"DRIVER a link to a full device", NotWine, disk1A,
          [](Stage& s) { fs::create_symlink("/dev/full", s.folder / "DRIVER"); }, 1, t1a.out,
-         writeError("DRIVER", "No space left on device"), without(t1a.files, {"DRIVER"})},
+         writeError("DRIVER", "No space left on device"), without(t1a.files, {"DRIVER"}),
+         {{"DRIVER", "/dev/full"}}},
+        // /dev/null is no one's output file, though standard output goes there.
+        {"DRIVER a link to /dev/null, where standard output goes", NotWine, disk1A,
+         [](Stage& s) {
+             fs::create_symlink("/dev/null", s.folder / "DRIVER");
+             s.setup.standardOutput = ::open("/dev/null", O_WRONLY);
+             s.descriptors = {s.setup.standardOutput};
+         },
+         0, "", "", without(t1a.files, {"DRIVER"}), {{"DRIVER", "/dev/null"}}},
 
         // Names that must not be written.
         {"the image named DRIVER", Anywhere, disk1A,
@@ -393,14 +626,108 @@ std::vector<FaultCase> faultCases() {
              s.arguments = {"DRIVER"};
          },
          1, t1a.out, sameAsImage("DRIVER"), with(t1a.files, "DRIVER", disk1A)},
+        {"DRIVER a link to the image", Anywhere, disk1A,
+         [](Stage& s) {
+             fs::create_symlink(ImageName, s.folder / "DRIVER");
+             s.ignored.erase(ImageName);
+         },
+         1, t1a.out, sameAsImage("DRIVER"), withImage(without(t1a.files, {"DRIVER"}), disk1A),
+         {{"DRIVER", ImageName}}},
+        // Under Wine, opened by the Windows shell.
         {"standard output into MUS210", Anywhere, imageOf({syntheticSeriesDisk(2, 'B')}),
          [](Stage& s) { s.setup.outputFile = "MUS210"; }, 1, "", sameAsOutput("MUS210"),
          with(t2b.files, "MUS210", textBytes(expectedText(t2b.out)))},
+        {"standard output appended to MUS210", Anywhere, imageOf({syntheticSeriesDisk(2, 'B')}),
+         [](Stage& s) {
+             writeFile(s.folder / "MUS210", EarlierShortFile);
+             s.setup.outputFile = "MUS210";
+             s.setup.appendOutput = true;
+         },
+         1, "", sameAsOutput("MUS210"),
+         with(t2b.files, "MUS210", EarlierShortFile + textBytes(expectedText(t2b.out)))},
+        // Under Wine, a handle made for a descriptor of a Unix shell.
+        {"standard output into MUS210 from a Unix shell", Anywhere,
+         imageOf({syntheticSeriesDisk(2, 'B')}),
+         [](Stage& s) {
+             s.setup.standardOutput = openForStage(s, "MUS210", O_WRONLY | O_CREAT | O_TRUNC);
+         },
+         1, "", sameAsOutput("MUS210"),
+         with(t2b.files, "MUS210", textBytes(expectedText(t2b.out)))},
+        {"standard output appended to MUS210 from a Unix shell", Anywhere,
+         imageOf({syntheticSeriesDisk(2, 'B')}),
+         [](Stage& s) {
+             writeFile(s.folder / "MUS210", EarlierShortFile);
+             s.setup.standardOutput = openForStage(s, "MUS210", O_WRONLY | O_APPEND);
+         },
+         1, "", sameAsOutput("MUS210"),
+         with(t2b.files, "MUS210", EarlierShortFile + textBytes(expectedText(t2b.out)))},
+        {"standard error into MUS100", Anywhere, disk1A,
+         [](Stage& s) {
+             s.setup.standardError = openForStage(s, "MUS100", O_WRONLY | O_CREAT | O_TRUNC);
+         },
+         1, t1a.out, "",
+         with(t1a.files, "MUS100", textBytes(expectedText(sameAsErrorOutput("MUS100"))))},
     };
+
+    // Every signal that ends a program removes the temporary file of the
+    // write in progress first. The file gets its name at once here, as on a
+    // file system without unnamed files; the earlier MUS101 stays.
+    const std::pair<int, const char*> endingSignals[] = {
+        {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
+        {SIGTERM, "SIGTERM"}, {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"},
+        {SIGALRM, "SIGALRM"}, {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
+    };
+    for (const auto& [signalNumber, signalName] : endingSignals) {
+        cases.push_back(
+            {std::string(signalName) + " while a named temporary file is written", Shim, disk1A,
+             [signalNumber](Stage& s) {
+                 writeFile(s.folder / "MUS101", EarlierShortFile);
+                 injectFault(s, "TOLVCUT_NO_UNNAMED_FILES", "1");
+                 injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(signalNumber) + ":3");
+                 s.setup.inChild = [] {
+                     const rlimit noCore{0, 0};  // SIGQUIT would leave a core file
+                     setrlimit(RLIMIT_CORE, &noCore);
+                 };
+             },
+             128 + signalNumber, "", "",
+             without(with(t1a.files, "MUS101", EarlierShortFile), {"MUS102"})});
+    }
+    cases.push_back(
+        {"SIGHUP ignored from the start stays ignored", Shim, disk1A,
+         [](Stage& s) {
+             injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(SIGHUP) + ":3");
+             s.setup.inChild = [] { std::signal(SIGHUP, SIG_IGN); };
+         },
+         0, t1a.out, "", t1a.files});
+    // Nothing can remove a file after SIGKILL: a file without a name until it
+    // is complete leaves nothing to remove.
+    cases.push_back(
+        {"SIGKILL while an unnamed temporary file is written", Shim, disk1A,
+         [](Stage& s) {
+#ifdef O_TMPFILE
+             const int probe = ::open(s.folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+             if (probe < 0) {
+                 GTEST_SKIP() << "no unnamed files here: " << std::strerror(errno);
+             }
+             ::close(probe);
+#else
+             GTEST_SKIP() << "no unnamed files on this system";
+#endif
+             writeFile(s.folder / "MUS101", EarlierShortFile);
+             injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(SIGKILL) + ":3");
+         },
+         128 + SIGKILL, "", "", without(with(t1a.files, "MUS101", EarlierShortFile), {"MUS102"})});
+    return cases;
 }
 
 void PrintTo(const FaultCase& c, std::ostream* out) {
     *out << c.what;
+}
+
+// `name` with "<pid>" standing for process `pid`.
+std::string withProcessId(std::string name, int pid) {
+    const std::size_t at = name.find("<pid>");
+    return at == std::string::npos ? name : name.replace(at, 5, std::to_string(pid));
 }
 
 class FaultTest : public testing::TestWithParam<FaultCase> {
@@ -452,28 +779,36 @@ TEST_P(FaultTest, ExitStatusMessagesAndFilesLeft) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, expectedText(c.out));
     EXPECT_EQ(run.err, expectedText(c.err));
+    Files wantedFiles;
+    for (const auto& [name, bytes] : c.files) {
+        wantedFiles[withProcessId(name, run.pid)] = bytes;
+    }
     std::set<std::string> names, wantedNames;
+    std::map<std::string, std::string> links;
     for (const auto& entry : fs::directory_iterator(stage.folder)) {
         const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && stage.ignored.count(name) == 0) {
+        if (entry.is_symlink()) {
+            links[name] = fs::read_symlink(entry.path()).string();
+        } else if (entry.is_regular_file() && stage.ignored.count(name) == 0) {
             names.insert(name);
-            const auto wanted = c.files.find(name);
-            EXPECT_TRUE(wanted == c.files.end() || readFile(entry.path()) == wanted->second)
+            const auto wanted = wantedFiles.find(name);
+            EXPECT_TRUE(wanted == wantedFiles.end() || readFile(entry.path()) == wanted->second)
                 << name << " holds other bytes";
         }
     }
-    for (const auto& [name, bytes] : c.files) {
+    for (const auto& [name, bytes] : wantedFiles) {
         wantedNames.insert(name);
     }
     EXPECT_EQ(names, wantedNames);
+    EXPECT_EQ(links, c.links);
 }
 
 std::string caseName(const testing::TestParamInfo<FaultCase>& info) {
     std::string name;
     bool upper = true;
-    for (const char* ch = info.param.what; *ch != '\0'; ++ch) {
-        if (std::isalnum(static_cast<unsigned char>(*ch)) != 0) {
-            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*ch))) : *ch;
+    for (const char ch : info.param.what) {
+        if (std::isalnum(static_cast<unsigned char>(ch)) != 0) {
+            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
             upper = false;
         } else {
             upper = true;

@@ -4,22 +4,28 @@
 //   TOLVCUT_FAIL_READ_AT=N          a bad block at byte N: every pread that
 //                                   would read that byte of a file fails
 //                                   with EIO
-//   TOLVCUT_SIGNAL_WRITING=SIG:NAME the first fwrite into a file whose path
-//                                   holds NAME raises signal SIG first
+//   TOLVCUT_SIGNAL_WRITING=SIG:N    the Nth write into a file other than the
+//                                   standard streams (counted from 1) raises
+//                                   signal SIG first
 //   TOLVCUT_FAIL_RENAME=NAME        rename onto a path that holds NAME fails
 //                                   with EIO
+//   TOLVCUT_NO_UNNAMED_FILES=1      an open with O_TMPFILE fails with
+//                                   EOPNOTSUPP, as on a file system without
+//                                   files that have no name
 // The program calls these functions itself, so they are looked up here first;
 // the C library's own calls inside stdio are not touched.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdarg>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -37,11 +43,27 @@ bool holds(const char* path, const char* part) {
     return path != nullptr && std::strstr(path, part) != nullptr;
 }
 
-std::string pathOf(std::FILE* stream) {
-    char path[4096];
-    const std::string link = "/proc/self/fd/" + std::to_string(fileno(stream));
-    const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
-    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
+// An open that asks for a file without a name, and is to be refused.
+bool refusedUnnamed(int flags) {
+#ifdef O_TMPFILE
+    if ((flags & O_TMPFILE) == O_TMPFILE && setting("TOLVCUT_NO_UNNAMED_FILES") != nullptr) {
+        errno = EOPNOTSUPP;
+        return true;
+    }
+#else
+    (void)flags;
+#endif
+    return false;
+}
+
+// The mode argument that an open carries when it may create a file.
+mode_t modeArgument(int flags, std::va_list arguments) {
+#ifdef O_TMPFILE
+    const bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+#else
+    const bool creates = (flags & O_CREAT) != 0;
+#endif
+    return creates ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
 }  // namespace
@@ -58,19 +80,37 @@ extern "C" ssize_t pread(int descriptor, void* bytes, std::size_t count, off_t p
     return real(descriptor, bytes, count, position);
 }
 
-extern "C" std::size_t fwrite(const void* bytes, std::size_t size, std::size_t count,
-                              std::FILE* stream) {
-    static auto* const real =
-        next<std::size_t(const void*, std::size_t, std::size_t, std::FILE*)>("fwrite");
-    static bool raised = false;
-    if (const char* signalling = setting("TOLVCUT_SIGNAL_WRITING")) {
-        const char* name = std::strchr(signalling, ':');
-        if (!raised && name != nullptr && holds(pathOf(stream).c_str(), name + 1)) {
-            raised = true;
+// The output files are written by descriptor, the standard streams through
+// stdio (whose own writes are not seen here).
+extern "C" ssize_t write(int descriptor, const void* bytes, std::size_t size) {
+    static auto* const real = next<ssize_t(int, const void*, std::size_t)>("write");
+    static int fileWrites = 0;
+    if (const char* signalling = setting("TOLVCUT_SIGNAL_WRITING"); signalling != nullptr &&
+                                                                    descriptor > 2) {
+        const char* count = std::strchr(signalling, ':');
+        if (count != nullptr && ++fileWrites == std::atoi(count + 1)) {
             std::raise(std::atoi(signalling));
         }
     }
-    return real(bytes, size, count, stream);
+    return real(descriptor, bytes, size);
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+    static auto* const real = next<int(const char*, int, ...)>("open");
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    return refusedUnnamed(flags) ? -1 : real(path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    static auto* const real = next<int(const char*, int, ...)>("open64");
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    return refusedUnnamed(flags) ? -1 : real(path, flags, mode);
 }
 
 extern "C" int rename(const char* from, const char* to) {

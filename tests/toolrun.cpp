@@ -78,7 +78,8 @@ ToolRun runProgram(const std::string& program, const std::string& argv0,
         for (const std::string& argument : arguments) {
             line += " " + argument;
         }
-        command.insert(command.end(), {"cmd", "/c", line + " > " + setup.outputFile});
+        const std::string redirection = setup.appendOutput ? " >> " : " > ";
+        command.insert(command.end(), {"cmd", "/c", line + redirection + setup.outputFile});
     } else {
         command.push_back(program);
         command.insert(command.end(), arguments.begin(), arguments.end());
@@ -99,12 +100,14 @@ ToolRun runProgram(const std::string& program, const std::string& argv0,
             _exit(127);
         }
         const bool redirected = !setup.outputFile.empty() && launcherName() != "wine";
+        const int redirection = setup.appendOutput ? O_APPEND : O_TRUNC;
         const int out = setup.standardOutput >= 0 ? setup.standardOutput
                         : redirected
-                            ? ::open(setup.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                            ? ::open(setup.outputFile.c_str(), O_WRONLY | O_CREAT | redirection, 0644)
                             : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err =
-            setup.errorToOutput ? out : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = setup.errorToOutput         ? out
+                        : setup.standardError >= 0 ? setup.standardError
+                                                   : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0) {
             _exit(127);
@@ -138,6 +141,7 @@ ToolRun runProgram(const std::string& program, const std::string& argv0,
     run.out = slurp(outPath);
     run.err = slurp(errPath);
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    run.pid = static_cast<int>(child);
     ::unlink(outPath.c_str());
     ::unlink(errPath.c_str());
     return run;

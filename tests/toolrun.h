@@ -18,6 +18,7 @@ struct ToolRun {
     std::string out;
     std::string err;
     int status = -1;
+    int pid = 0;  // the process the program ran in (under Wine, its Windows process has an id of its own)
 };
 
 // The program's process beyond the defaults (standard input from /dev/null,
@@ -25,12 +26,14 @@ struct ToolRun {
 struct RunSetup {
     int standardInput = -1;      // a descriptor the program reads as standard input
     int standardOutput = -1;     // a descriptor it writes standard output to; `out` stays empty
+    int standardError = -1;      // a descriptor it writes standard error to; `err` stays empty
     bool errorToOutput = false;  // standard error goes where standard output goes, as 2>&1
     bool outputClosed = false;   // no standard output at all, as ">&-" leaves it
     // A file of the work folder that standard output goes to, opened as a
     // shell's "> FILE" opens it (under Wine by the Windows shell, so that the
     // program sees the handle a Windows shell gives). `out` stays empty.
     std::string outputFile;
+    bool appendOutput = false;  // outputFile opened as ">> FILE" opens it
     std::vector<std::pair<std::string, std::string>> environment;  // set for the program only
     std::function<void()> inChild;  // last setup in the child before exec, e.g. a limit
 };
