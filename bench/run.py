@@ -40,7 +40,7 @@ TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(TOP, "build-bench")
 WORK = os.path.join(BUILD, "work")
 CALLS = ("lseek", "read", "pread64", "write", "openat", "close", "newfstatat", "faccessat2",
-         "fchmod", "fcntl", "getpid", "rename")
+         "fchmod", "fcntl", "getpid", "linkat", "rename")
 PROGRAMS = ("tool", "floor", "inplace")
 # Other helpers share the machine: the build takes a few of its cores.
 BUILD_JOBS = 4
