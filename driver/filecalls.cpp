@@ -192,8 +192,14 @@ OutputTarget lookUpOutputTarget(const char* name) {
 }
 
 int checkWritable(const char* name) {
-    // The effective user is the one that open checks.
-    return faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) == 0 ? 0 : errnoOr(EACCES);
+    // The effective user is the one that open checks. WebAssembly's system
+    // has one user, and takes no flags here.
+#ifdef __EMSCRIPTEN__
+    constexpr int AsEffectiveUser = 0;
+#else
+    constexpr int AsEffectiveUser = AT_EACCESS;
+#endif
+    return faccessat(AT_FDCWD, name, W_OK, AsEffectiveUser) == 0 ? 0 : errnoOr(EACCES);
 }
 
 int resolveLink(const char* name, char* path, std::size_t capacity) {

@@ -600,6 +600,42 @@ std::vector<FaultCase> faultCases() {
           {"MUS100", EarlierShortFile},
           {"MUS101", EarlierShortFile},
           {"MUS102", EarlierShortFile}}},
+        // Sparse earlier files hold no storage of their own: written in place,
+        // each would be emptied and then find no room. They are refused first.
+        {"a read-only folder on a full file system keeps the earlier files", Root | NotWine,
+         disk1A,
+         [](Stage& s) {
+             const fs::path mountPoint = s.folder / "small";
+             fs::create_directory(mountPoint);
+             if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k,mode=0555") != 0) {
+                 GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+             }
+             s.mountPoint = mountPoint.string();
+             s.folder = mountPoint;
+             s.arguments = {std::string("../") + ImageName};
+             for (const char* name : {"DRIVER", "MUS100", "MUS101", "MUS102"}) {
+                 const int file = ::open((mountPoint / name).c_str(), O_WRONLY | O_CREAT, 0666);
+                 ASSERT_EQ(ftruncate(file, 10), 0);
+                 ::close(file);
+                 fs::permissions(mountPoint / name, fs::perms::all);
+             }
+             const int filler = ::open((mountPoint / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+             const Bytes page(4096, 0);
+             while (write(filler, page.data(), page.size()) == static_cast<ssize_t>(page.size())) {
+             }
+             ::close(filler);
+             s.ignored.insert("filler");
+             runAsNobody(s);
+         },
+         1, t1a.out,
+         writeError("DRIVER", "No space left on device") +
+             writeError("MUS100", "No space left on device") +
+             writeError("MUS101", "No space left on device") +
+             writeError("MUS102", "No space left on device"),
+         {{"DRIVER", Bytes(10, 0)},
+          {"MUS100", Bytes(10, 0)},
+          {"MUS101", Bytes(10, 0)},
+          {"MUS102", Bytes(10, 0)}}},
         {"a directory named DRIVER", Anywhere, disk1A,
          [](Stage& s) { fs::create_directory(s.folder / "DRIVER"); }, 1, t1a.out,
          writeError("DRIVER", onWine.empty() ? "Is a directory" : "Permission denied"),
@@ -677,7 +713,8 @@ std::vector<FaultCase> faultCases() {
         {SIGTERM, "SIGTERM"}, {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"},
         {SIGALRM, "SIGALRM"}, {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
     };
-    for (const auto& [signalNumber, signalName] : endingSignals) {
+    for (const auto& [ending, signalName] : endingSignals) {
+        const int signalNumber = ending;  // a structured binding cannot be captured in C++17
         cases.push_back(
             {std::string(signalName) + " while a named temporary file is written", Shim, disk1A,
              [signalNumber](Stage& s) {
