@@ -4,10 +4,10 @@
 Builds the Release tree build-bench/ (as run.py does), makes the image of
 DISKS game disks on full 2D geometry, then runs `cat IMAGE` and d88info
 alternately RUNS times, every output to /dev/null, and prints the median wall
-times and the median of the run-by-run ratios: d88info's default report,
---json, and --json --sectors, the whole report, each with its quartiles. With --worst
-BYTES it also times d88info
-once on bench/makeworstcase's hostile image of that size.
+times and the median of the run-by-run ratios, each with its quartiles:
+d88info's default report, --json, and --json --sectors, the whole report. With
+--worst BYTES it also times d88info once on bench/makeworstcase's hostile image
+of that size.
 
     python3 bench/d88info.py [--runs N] [--disks N] [--worst BYTES]
 """
