@@ -1,8 +1,10 @@
 // Faults around the program, end to end: an image that cannot be sought or
-// read, more disks than the directory takes, standard output that fails,
-// files that cannot be written whole, names that must not be written, and
-// signals in the middle of a write. Each case checks the exit status, both
-// streams, and the exact set and bytes of the files left in the folder.
+// read or that is named outside the code page, more disks than the directory
+// takes, a disk that lacks files, standard streams that fail or lead into
+// the image or a target, files that cannot be written whole, links, folders
+// that allow no new file, names that must not be written, and signals in the
+// middle of a write. Each case checks the exit status, both streams, and the
+// exact set and bytes of the files left in the folder, and its links.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
