@@ -5,11 +5,12 @@
 //
 // The reader holds only the open file, the directory of disk offsets and the
 // current disk's track table, in fixed arrays. It never allocates, never
-// prints and caches no sector data: every operation seeks before it reads and
-// walks the file afresh, so no operation depends on where an earlier one left
-// the file position. Failure is a false result or a count of 0; a read or
-// seek that failed for another reason than the end of the file is also kept
-// as readError(), so a caller can tell a damaged image from a failing device.
+// prints and caches no sector data: every operation reads at the positions
+// it needs and walks the file afresh, so no operation depends on where an
+// earlier one left the file position. Failure is a false result or a count of
+// 0; a read or seek that failed for another reason than the end of the file
+// is also kept as readError(), so a caller can tell a damaged image from a
+// failing device.
 // The object also holds a walk buffer (WalkBufferSize bytes) for what one
 // operation reads of the file. Every operation starts with it empty, so that
 // nothing read by one call serves the next, and reads at the positions it
