@@ -4,9 +4,10 @@
 Builds the Release tree build-bench/ (as run.py does), makes the image of
 DISKS game disks on full 2D geometry, then runs `cat IMAGE` and d88info
 alternately RUNS times, every output to /dev/null, and prints the median wall
-times and the median of the run-by-run ratios: d88info's default report,
---json, and --json --sectors, the whole report. With --worst BYTES it also times d88info
-once on bench/makeworstcase's hostile image of that size.
+times and the median of the run-by-run ratios, each with its quartiles:
+d88info's default report, --json, and --json --sectors, the whole report. With
+--worst BYTES it also times d88info once on bench/makeworstcase's hostile image
+of that size.
 
     python3 bench/d88info.py [--runs N] [--disks N] [--worst BYTES]
 """
@@ -39,7 +40,7 @@ def paired(command, floor, runs):
         times.append(t)
         floors.append(f)
         ratios.append(t / f)
-    return statistics.median(times), statistics.median(floors), statistics.median(ratios)
+    return [(statistics.median(v), statistics.quantiles(v, n=4)) for v in (times, floors, ratios)]
 
 
 def main():
@@ -57,14 +58,18 @@ def main():
     d88info = os.path.join(benchmark.BUILD, "d88info")
     cat = ["cat", image]
 
-    print("%-26s %10s %10s %8s" % ("%d disks, %.1f MB" % (options.disks, os.path.getsize(image) / 1e6),
-                                   "d88info", "cat", "ratio"))
+    print("%d cores" % (os.cpu_count() or 0))
+    print("%-20s %-28s %-24s %s" % ("%d disks, %.1f MB" % (options.disks, os.path.getsize(image) / 1e6),
+                                    "d88info ms", "cat ms", "ratio"))
     for label, arguments in (("default", []), ("--json", ["--json"]),
                              ("--json --sectors", ["--json", "--sectors"])):
-        t, f, ratio = paired([d88info] + arguments + [image], cat, options.runs)
-        print("%-26s %8.2fms %8.2fms %8.2f" % (label, t * 1e3, f * 1e3, ratio))
-    print("(median of %d runs each, taken alternately; ratio is the median of the run-by-run ratios)"
-          % options.runs)
+        figures = paired([d88info] + arguments + [image], cat, options.runs)
+        (t, tq), (f, fq), (ratio, rq) = figures
+        print("%-20s %7.2f [%6.2f .. %6.2f]     %6.2f [%5.2f .. %5.2f]    %5.2f [%5.2f .. %5.2f]" % (
+            label, t * 1e3, tq[0] * 1e3, tq[2] * 1e3, f * 1e3, fq[0] * 1e3, fq[2] * 1e3,
+            ratio, rq[0], rq[2]))
+    print("(%d runs each, taken alternately: medians [quartiles]; the ratio is that of the"
+          " run-by-run ratios)" % options.runs)
 
     if options.worst:
         worst = os.path.join(benchmark.WORK, "worst%d.d88" % options.worst)

@@ -1,15 +1,33 @@
 // The floor the tool is measured against: the least a program can do for the
-// same job when it is handed where everything lies. For each disk one seek
-// and one read of its label sector; for each file one seek to its first
-// sector, a read of each sector with a 16-byte seek over the record header
-// between two of them, and the file opened, written and closed; the same
-// lines on standard output. Plain C library calls and nothing of the C++
-// runtime; the manifest (tools/manifestentry.h) is read whole, with nothing
-// to parse.
-//   floor IMAGE.d88 MANIFEST
+// same job when it is handed where everything lies, and writes its files as
+// safely as the tool must. For each disk one seek and one read of its label
+// sector; for each file one seek to its first sector, a read of each sector
+// with a 16-byte seek over the record header between two of them, and the
+// file written so that no failure costs an earlier file of that name:
+//
+//   1. lstat the target;
+//   2. when it exists, faccessat(W_OK, AT_EACCESS) that it may be written,
+//      and skip the file otherwise;
+//   3. open .NAME.<pid>.tmp with O_WRONLY | O_CREAT | O_EXCL, the pid read
+//      once for the whole run;
+//   4. fchmod it to the earlier file's mode when there is one;
+//   5. one write of the bytes;
+//   6. close it;
+//   7. rename it over the target.
+//
+// With --in-place it writes each file in place instead (fopen, fwrite,
+// fclose), which destroys the earlier file when a write fails: the second
+// reference, whose difference from the first is the price of that guarantee.
+// Either way the same lines go to standard output. Plain C library calls and
+// nothing of the C++ runtime; the manifest (tools/manifestentry.h) is read
+// whole, with nothing to parse.
+//   floor [--in-place] IMAGE.d88 MANIFEST
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "driver/messages.h"
 #include "tools/manifestentry.h"
@@ -38,25 +56,60 @@ bool readEntry(FILE* image, const ManifestEntry& entry) {
     return true;
 }
 
+bool writeInPlace(const char* name, size_t size) {
+    FILE* out = fopen(name, "wb");
+    return out != nullptr && fwrite(buffer, 1, size, out) == size && fclose(out) == 0;
+}
+
+// False on a failure; a target that may not be written is skipped, as the
+// tool refuses it.
+bool writeSafely(const char* name, size_t size, long pid) {
+    struct stat earlier;
+    const bool exists = lstat(name, &earlier) == 0;
+    if (exists && faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) {
+        return true;
+    }
+    char temporary[64];
+    snprintf(temporary, sizeof temporary, ".%.*s.%ld.tmp", static_cast<int>(sizeof entries[0].name),
+             name, pid);
+    const int out = open(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (out < 0) {
+        return false;
+    }
+    bool written = !exists || fchmod(out, earlier.st_mode & 07777) == 0;
+    written = written && write(out, buffer, size) == static_cast<ssize_t>(size);
+    written = close(out) == 0 && written;
+    written = written && rename(temporary, name) == 0;
+    if (!written) {
+        unlink(temporary);
+    }
+    return written;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: %s IMAGE.d88 MANIFEST\n", argc > 0 ? argv[0] : "floor");
+    const bool inPlace = argc == 4 && strcmp(argv[1], "--in-place") == 0;
+    if (argc != (inPlace ? 4 : 3)) {
+        fprintf(stderr, "usage: %s [--in-place] IMAGE.d88 MANIFEST\n",
+                argc > 0 ? argv[0] : "floor");
         return 2;
     }
-    FILE* manifest = fopen(argv[2], "rb");
+    const char* imagePath = argv[inPlace ? 2 : 1];
+    const char* manifestPath = argv[inPlace ? 3 : 2];
+    FILE* manifest = fopen(manifestPath, "rb");
     if (manifest == nullptr) {
-        perror(argv[2]);
+        perror(manifestPath);
         return 1;
     }
     const size_t count = fread(entries, sizeof entries[0], MaxEntries, manifest);
     fclose(manifest);
-    FILE* image = fopen(argv[1], "rb");
+    FILE* image = fopen(imagePath, "rb");
     if (image == nullptr) {
-        perror(argv[1]);
+        perror(imagePath);
         return 1;
     }
+    const long pid = static_cast<long>(getpid());
     for (size_t i = 0; i < count; ++i) {
         ManifestEntry& entry = entries[i];
         entry.name[sizeof entry.name - 1] = '\0';
@@ -73,8 +126,7 @@ int main(int argc, char* argv[]) {
         }
         printf("cutting ... %s\n", entry.name);
         const size_t size = entry.sectors * entry.sectorSize;
-        FILE* out = fopen(entry.name, "wb");
-        if (out == nullptr || fwrite(buffer, 1, size, out) != size || fclose(out) != 0) {
+        if (!(inPlace ? writeInPlace(entry.name, size) : writeSafely(entry.name, size, pid))) {
             perror(entry.name);
             return 1;
         }

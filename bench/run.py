@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
-"""Times tolvcut beside its floor and counts their system calls.
+"""Times tolvcut beside its floors and counts their system calls and reads.
 
 Builds the Release tree build-bench/, makes the images (the README's sample,
 and DISKS game disks of title 2 on full 2D geometry), then for each image runs
-the tool and the floor program alternately RUNS times, each writing into a
-folder of its own. It prints the median wall time and the mean user and
-system times of each, the median of the run-by-run ratios of wall time, the
-ratio of the mean CPU times (user + system), the system calls of one run of
-each by kind (strace -c -f) and the shared objects each loads (ldd). The files
-and the standard output of both must be the same, byte for byte. Last come
-the reader's micro-benchmarks.
+the tool and two floor programs in turn RUNS times, each writing into a
+folder of its own: the floor that writes as safely as the tool must (through
+a temporary file renamed over the target), and the floor that writes in place.
+It does so twice: in folders that already hold the files (the first, untimed
+run makes them), and in folders emptied before every run. It prints the
+median wall time of each with its quartiles and the mean user and system
+times; the median and quartiles of the run-by-run ratios of wall time, the
+tool to the safe floor (the target) and the safe floor to the in-place one
+(the price of not destroying an earlier file); the ratio of the mean CPU
+times (user + system); the system calls of one run of each by kind (strace -c
+-f) and the extra ones of the tool a file; the bytes each reads and in how
+many calls (strace -e read,pread64); and the shared objects each loads (ldd).
+The files and the standard output of all three must be the same, byte for
+byte. Last come the reader's micro-benchmarks.
 
 With --worst BYTES it also makes the worst-case image of that size
 (bench/makeworstcase) and times the tool on it (--worst-runs times).
@@ -32,7 +39,11 @@ import time
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(TOP, "build-bench")
 WORK = os.path.join(BUILD, "work")
-CALLS = ("lseek", "read", "write", "openat", "close", "newfstatat", "rename")
+CALLS = ("lseek", "read", "pread64", "write", "openat", "close", "newfstatat", "faccessat2",
+         "fchmod", "fcntl", "getpid", "linkat", "rename")
+PROGRAMS = ("tool", "floor", "inplace")
+# Other helpers share the machine: the build takes a few of its cores.
+BUILD_JOBS = 4
 
 
 def run(command, **kwargs):
@@ -42,7 +53,7 @@ def run(command, **kwargs):
 def build():
     run(["cmake", "-S", TOP, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release",
          "-DTOLVCUT_BENCHMARKS=ON", "-DBUILD_TESTING=OFF"], stdout=subprocess.DEVNULL)
-    run(["cmake", "--build", BUILD, "-j", str(min(os.cpu_count() or 2, 8))],
+    run(["cmake", "--build", BUILD, "-j", str(BUILD_JOBS)],
         stdout=subprocess.DEVNULL)
 
 
@@ -74,6 +85,26 @@ def syscalls(command, folder):
     return counts
 
 
+def reads(command, folder, image):
+    """The bytes one run reads from `image`, and in how many calls; the same
+    for every file it reads (the program itself and its libraries among them)."""
+    report = os.path.join(WORK, "reads.txt")
+    subprocess.run(["strace", "-f", "-y", "-e", "trace=read,pread64,readv,preadv",
+                    "-o", report] + command, cwd=folder, check=True, stdout=subprocess.DEVNULL)
+    result = {"image": [0, 0], "all": [0, 0]}
+    target = os.path.realpath(image)
+    with open(report) as lines:
+        for line in lines:
+            call = re.search(r"\w+\(\d+<([^>]*)>.*\)\s+=\s+(-?\d+)", line)
+            if call is None:
+                continue
+            got = max(int(call.group(2)), 0)
+            for key in ("all",) + (("image",) if call.group(1) == target else ()):
+                result[key][0] += got
+                result[key][1] += 1
+    return result
+
+
 def shared_objects(program):
     """The shared objects the dynamic loader maps for `program` (ldd's lines)."""
     listing = subprocess.run(["ldd", program], check=True, capture_output=True, text=True).stdout
@@ -90,52 +121,80 @@ def fresh_folder(name):
     return folder
 
 
+def empty(folder):
+    for entry in os.scandir(folder):
+        os.unlink(entry.path)
+
+
 def same_output(label, folders, outputs):
-    """Exits unless both programs wrote the same files and the same standard output."""
+    """Exits unless all programs wrote the same files and the same standard output."""
     names = sorted(os.listdir(folders["tool"]))
-    if names != sorted(os.listdir(folders["floor"])):
-        sys.exit("%s: the tool and the floor wrote different files" % label)
-    for name in names:
-        with open(os.path.join(folders["tool"], name), "rb") as a, \
-                open(os.path.join(folders["floor"], name), "rb") as b:
+    for other in PROGRAMS[1:]:
+        if names != sorted(os.listdir(folders[other])):
+            sys.exit("%s: the tool and %s wrote different files" % (label, other))
+        for name in names:
+            with open(os.path.join(folders["tool"], name), "rb") as a, \
+                    open(os.path.join(folders[other], name), "rb") as b:
+                if a.read() != b.read():
+                    sys.exit("%s: %s differs between the tool and %s" % (label, name, other))
+        with open(outputs["tool"], "rb") as a, open(outputs[other], "rb") as b:
             if a.read() != b.read():
-                sys.exit("%s: %s differs between the tool and the floor" % (label, name))
-    with open(outputs["tool"], "rb") as a, open(outputs["floor"], "rb") as b:
-        if a.read() != b.read():
-            sys.exit("%s: the standard output differs between the tool and the floor" % label)
+                sys.exit("%s: the standard output differs between the tool and %s" % (label, other))
 
 
-def compare(label, tool_program, image, manifest, runs):
+def quartiles(values):
+    return statistics.quantiles(values, n=4) if len(values) > 1 else [values[0]] * 3
+
+
+def compare(label, tool_program, image, manifest, runs, emptied):
+    """Runs the three programs in turn `runs` times, in folders that hold the
+    files already or (`emptied`) that are emptied before every run."""
+    floor = os.path.join(BUILD, "bench", "floor")
     commands = {"tool": [tool_program, image],
-                "floor": [os.path.join(BUILD, "bench", "floor"), image, manifest]}
-    folders = {name: fresh_folder(label + "-" + name) for name in commands}
-    outputs = {name: os.path.join(WORK, label + "-" + name + ".out") for name in commands}
+                "floor": [floor, image, manifest],
+                "inplace": [floor, "--in-place", image, manifest]}
+    mode = "empty" if emptied else "full"
+    folders = {name: fresh_folder("%s-%s-%s" % (label, mode, name)) for name in commands}
+    outputs = {name: os.path.join(WORK, "%s-%s.out" % (label, name)) for name in commands}
     # One untimed run each warms the page cache, creates the files and keeps
     # the standard output for the comparison.
     for name in commands:
         with open(outputs[name], "wb") as out:
             timed(commands[name], folders[name], stdout=out)
     same_output(label, folders, outputs)
-    times = {"tool": [], "floor": []}
-    wall_ratios = []
-    for _ in range(runs):
-        t = timed(commands["tool"], folders["tool"])
-        f = timed(commands["floor"], folders["floor"])
-        times["tool"].append(t)
-        times["floor"].append(f)
-        wall_ratios.append(t[0] / f[0])
+    with open(outputs["tool"], "rb") as out:
+        files = out.read().count(b"cutting ... ")
+    times = {name: [] for name in commands}
+    for i in range(runs):
+        # The order turns from run to run, so that none of them always
+        # follows the same one.
+        for name in PROGRAMS[i % 3:] + PROGRAMS[:i % 3]:
+            if emptied:
+                empty(folders[name])
+            times[name].append(timed(commands[name], folders[name]))
+    ratios = {
+        "tool/floor": [t[0] / f[0] for t, f in zip(times["tool"], times["floor"])],
+        "tool/inplace": [t[0] / f[0] for t, f in zip(times["tool"], times["inplace"])],
+        "floor/inplace": [t[0] / f[0] for t, f in zip(times["floor"], times["inplace"])],
+    }
     # The kernel charges user and system time by the clock tick, so that one
     # run's figures are coarse: their means over the runs are taken instead.
     cpu = {name: sum(t[1] + t[2] for t in times[name]) for name in commands}
-    result = {"wall_ratio": statistics.median(wall_ratios),
-              "wall_ratio_quartiles": statistics.quantiles(wall_ratios, n=4) if runs > 1 else [0, 0, 0],
+    result = {"files": files, "ratios": {k: (statistics.median(v), quartiles(v))
+                                         for k, v in ratios.items()},
               "cpu_ratio": cpu["tool"] / max(cpu["floor"], 1e-9)}
     for name in commands:
-        result[name] = [statistics.median(t[0] for t in times[name]),
-                        statistics.mean(t[1] for t in times[name]),
-                        statistics.mean(t[2] for t in times[name])]
-        result[name + "_calls"] = syscalls(commands[name], folders[name])
-        result[name + "_objects"] = shared_objects(commands[name][0])
+        walls = [t[0] for t in times[name]]
+        result[name] = {"wall": statistics.median(walls), "quartiles": quartiles(walls),
+                        "user": statistics.mean(t[1] for t in times[name]),
+                        "sys": statistics.mean(t[2] for t in times[name])}
+        if emptied:
+            empty(folders[name])
+        result[name]["calls"] = syscalls(commands[name], folders[name])
+        if emptied:
+            empty(folders[name])
+        result[name]["reads"] = reads(commands[name], folders[name], image)
+        result[name]["objects"] = shared_objects(commands[name][0])
     return result
 
 
@@ -188,25 +247,47 @@ def main():
     images.append(("%d disks" % options.disks, large))
 
     print("tolvcut: %s" % tool_program)
-    print("%-9s %7s  %-21s %-21s %-12s %s" % (
-        "", "", "tolvcut ms", "floor ms", "ratio", "system calls, tolvcut / floor"))
-    print("%-9s %7s  %6s %6s %6s  %6s %6s %6s  %5s %5s   %s" % (
-        "image", "size", "wall", "user", "sys", "wall", "user", "sys", "wall", "cpu",
-        "  ".join(CALLS) + "  total"))
+    print("%d cores; %d runs of each program, taken in turn; wall times are medians [quartiles],"
+          " user and system times means; a ratio is the median [quartiles] of the run-by-run"
+          " ratios of wall time, cpu that of the mean user + system times" % (
+              os.cpu_count() or 0, options.runs))
+    names = {"tool": "tolvcut", "floor": "safe floor", "inplace": "in-place floor"}
     shared = {}
     for label, image in images:
-        r = compare(label.replace(" ", ""), tool_program, image, image + ".manifest", options.runs)
-        calls = "  ".join("%d/%d" % (r["tool_calls"].get(c, 0), r["floor_calls"].get(c, 0))
-                          for c in CALLS + ("total",))
-        print("%-9s %6.1fM  %6s %6s %6s  %6s %6s %6s  %5.3f %5.3f   %s" % (
-            label, os.path.getsize(image) / 1e6, *map(ms, r["tool"]), *map(ms, r["floor"]),
-            r["wall_ratio"], r["cpu_ratio"], calls))
-        print("%-9s %7s  wall ratio quartiles %.3f .. %.3f" % (
-            "", "", r["wall_ratio_quartiles"][0], r["wall_ratio_quartiles"][2]))
-        shared = {"tolvcut": r["tool_objects"], "floor": r["floor_objects"]}
-    print("(%d runs each, taken alternately: median wall times, mean user and system times;"
-          " the wall ratio is the median of the run-by-run ratios, the cpu ratio that of the"
-          " mean user + system times)" % options.runs)
+        for emptied in (False, True):
+            r = compare(label.replace(" ", ""), tool_program, image, image + ".manifest",
+                        options.runs, emptied)
+            print()
+            print("%s (%.1f MB, %d files), into a folder %s:" % (
+                label, os.path.getsize(image) / 1e6, r["files"],
+                "emptied before every run" if emptied else "that already holds the files"))
+            for name in PROGRAMS:
+                p = r[name]
+                q = p["quartiles"]
+                image_reads, all_reads = p["reads"]["image"], p["reads"]["all"]
+                print("  %-15s wall %7s ms [%s .. %s]  user %6s  sys %6s   %6d calls"
+                      "   reads the image: %9d bytes in %5d calls (all files: %d in %d)" % (
+                          names[name], ms(p["wall"]), ms(q[0]), ms(q[2]), ms(p["user"]),
+                          ms(p["sys"]), p["calls"].get("total", 0), image_reads[0],
+                          image_reads[1], all_reads[0], all_reads[1]))
+            for key, title in (("tool/floor", "tolvcut / safe floor"),
+                               ("tool/inplace", "tolvcut / in-place floor"),
+                               ("floor/inplace", "safe / in-place floor (the guarantee's price)")):
+                median, q = r["ratios"][key]
+                print("  %-50s %.3f [%.3f .. %.3f]" % (title, median, q[0], q[2]))
+            print("  %-50s %.3f" % ("cpu, tolvcut / safe floor", r["cpu_ratio"]))
+            tool_calls, floor_calls = r["tool"]["calls"], r["floor"]["calls"]
+            print("  system calls, tolvcut / safe floor / in-place floor: " + "  ".join(
+                "%s %d/%d/%d" % (c, tool_calls.get(c, 0), floor_calls.get(c, 0),
+                                 r["inplace"]["calls"].get(c, 0))
+                for c in CALLS if any(r[n]["calls"].get(c, 0) for n in PROGRAMS)))
+            print("  tolvcut's system calls beyond the safe floor's: %+d, %+.2f a file;"
+                  " its bytes read from the image: %.3f x the safe floor's" % (
+                      tool_calls["total"] - floor_calls["total"],
+                      (tool_calls["total"] - floor_calls["total"]) / max(r["files"], 1),
+                      r["tool"]["reads"]["image"][0] / max(r["floor"]["reads"]["image"][0], 1)))
+            shared = {"tolvcut": r["tool"]["objects"], "floor": r["floor"]["objects"]}
+    print()
     for name, objects in shared.items():
         print("shared objects of %s: %d (%s)" % (name, len(objects), ", ".join(objects)))
 

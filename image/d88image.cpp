@@ -7,6 +7,8 @@
 
 #ifdef _WIN32
 #include <sys/stat.h>
+#else
+#include <unistd.h>
 #endif
 
 #include "image/imagefileopen.h"
@@ -31,27 +33,27 @@ bool stepToNextRecord(std::int32_t& position, std::int32_t dataSize) {
     return advance(position, SectorHeaderSize + static_cast<std::uint32_t>(dataSize), position);
 }
 
-// The most a walk reads ahead of itself: a whole track of sixteen 256-byte
-// sectors, headers and data.
-constexpr std::size_t ReadAheadSize = 16 * (SectorHeaderSize + 256);
-
-// How far a sector read reads at once when it starts its walk: to the end of
-// record `r` as a track formatted in order, numbered from 1 with sectors of
-// size code `n`, holds it, which is how almost every track is laid out.
-// Reading farther than the walk needs is not free: every read of a run seeks
-// back to the start of its track, and bytes read past the end of the
-// stream's buffer make that seek fill the buffer from the file again. A guess
-// that falls short costs one more read.
+// How far an operation's first read of a track reaches, from the track's
+// start, when the last record it means to read there is record `r`: to the
+// end of that record as a track formatted in order, numbered from 1 with
+// sectors of size code `n`, holds it, which is how almost every track is
+// laid out. Reading farther than the walk needs costs bytes that are thrown
+// away; a guess that falls short costs one more read.
 constexpr std::int32_t MaxGuessedSizeCode = 23;
 
-std::size_t recordsUpTo(std::int32_t r, std::int32_t n) {
+std::size_t recordsUpTo(std::int64_t r, std::int32_t n) {
     if (r < 1 || n < 0 || n > MaxGuessedSizeCode) {
         return SectorHeaderSize;
     }
     const std::int64_t recordSize = SectorHeaderSize + (std::int64_t{SectorSizeUnit} << n);
+    const std::int64_t records = std::min<std::int64_t>(r, std::int64_t{WalkBufferSize});
     return static_cast<std::size_t>(
-        std::min<std::int64_t>(std::int64_t{r} * recordSize, std::int64_t{ReadAheadSize}));
+        std::min<std::int64_t>(records * recordSize, std::int64_t{WalkBufferSize}));
 }
+
+// How far the first read of a track reaches when a walk lists its records: a
+// whole track of sixteen 256-byte sectors, headers and data.
+constexpr std::size_t StandardTrackSize = 16 * (SectorHeaderSize + 256);
 
 // A disk size beyond reach: the disk extends over everything addressable.
 std::int32_t heldDiskSize(std::uint32_t field) {
@@ -60,15 +62,6 @@ std::int32_t heldDiskSize(std::uint32_t field) {
 }
 
 }  // namespace
-
-// What a walk has read of the image and not used yet: a stretch of its own
-// buffer for a file, or all the rest of the caller's bytes. It lives for one
-// operation; nothing of it is kept for the next.
-struct D88Image::ReadAhead {
-    const std::uint8_t* next;
-    std::size_t left;
-    std::uint8_t bytes[ReadAheadSize];
-};
 
 D88Image::~D88Image() {
     close();
@@ -87,7 +80,9 @@ bool D88Image::open(const char* path) {
     if (imageFile_ == nullptr) {
         return false;
     }
-    std::setvbuf(imageFile_, streamBuffer_, _IOFBF, sizeof streamBuffer_);
+    // The reader reads at positions of its own, into the walk buffer: the
+    // stream needs no buffer.
+    std::setvbuf(imageFile_, nullptr, _IONBF, 0);
 #ifdef _WIN32
     // The Windows C library lets a seek on a pipe or a device pass and reads
     // on from wherever the stream is: such a file cannot be sought, as the
@@ -102,8 +97,9 @@ bool D88Image::open(const char* path) {
 
     // The C library on Linux opens a directory for reading and only its reads
     // fail: a read error, as opposed to the end of the file, means the path
-    // is not an image that can be read at all.
-    if (std::ferror(imageFile_) != 0) {
+    // is not an image that can be read at all. A file that cannot be read at
+    // a position (ESPIPE: a pipe) opens, and says so through readError().
+    if (readError_ != 0 && readError_ != ESPIPE) {
         close();
         return false;
     }
@@ -122,7 +118,6 @@ bool D88Image::openBytes(const std::uint8_t* bytes, std::size_t size) {
     static const std::uint8_t NoBytes[1] = {};
     memory_ = bytes != nullptr ? bytes : NoBytes;
     memorySize_ = size;
-    memoryPosition_ = 0;
     buildDirectory();
     return true;
 }
@@ -223,45 +218,57 @@ void D88Image::setSectorRange(std::int32_t first, std::int32_t last) {
 std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                   std::int32_t r, std::int32_t n, std::uint8_t* dst,
                                   std::int32_t capacity) {
-    ReadAhead ahead;
-    const SectorSearch search = searchTrack(ahead, track, c, h, r, n, MaxImagePosition);
+    ReadAhead ahead = beginOperation();
+    return readSectorWith(ahead, SectorAddress{track, c, h, r, n}, dst, capacity, r);
+}
+
+// readSector within an operation that may already hold bytes of the track.
+// `lastRecord` is the last record of the track the operation means to read,
+// which tells how much of the track to read at once.
+std::int32_t D88Image::readSectorWith(ReadAhead& ahead, const SectorAddress& at, std::uint8_t* dst,
+                                      std::int32_t capacity, std::int64_t lastRecord) {
+    const SectorSearch search =
+        searchTrack(ahead, at, MaxImagePosition, recordsUpTo(lastRecord, at.n));
     if (!search.found) {
         return 0;
     }
     const std::int32_t wanted = std::clamp(capacity, 0, search.header.dataSize);
-    return static_cast<std::int32_t>(takeBytes(ahead, dst, static_cast<std::size_t>(wanted)));
+    TrackWalk walk = search.walk;
+    return static_cast<std::int32_t>(copyBytes(ahead, walk,
+                                               std::int64_t{search.position} + SectorHeaderSize,
+                                               dst, static_cast<std::size_t>(wanted)));
 }
 
 std::int32_t D88Image::findSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                   std::int32_t r, std::int32_t n) {
-    ReadAhead ahead;
-    const SectorSearch search = searchTrack(ahead, track, c, h, r, n, MaxImagePosition);
+    ReadAhead ahead = beginOperation();
+    const SectorSearch search =
+        searchTrack(ahead, SectorAddress{track, c, h, r, n}, MaxImagePosition, recordsUpTo(r, n));
     return search.found ? search.position : -1;
 }
 
 std::int32_t D88Image::searchLength(std::int32_t track, std::int32_t limit) {
     // No record carries a cylinder of -1: the search never matches.
-    ReadAhead ahead;
-    return searchTrack(ahead, track, -1, 0, 0, 0, limit).compared;
+    ReadAhead ahead = beginOperation();
+    return searchTrack(ahead, SectorAddress{track, -1, 0, 0, 0}, limit, StandardTrackSize).compared;
 }
 
 // Sectors are found by address, never by position, so interleaved or
-// unordered R numbers are fine. The walk ends at the record whose index is
-// its own count - 1; records whose counts disagree keep it going through
-// whatever bytes follow, up to a count of 0 or the end of the file. On a
-// match `ahead` stands at the record's data.
-D88Image::SectorSearch D88Image::searchTrack(ReadAhead& ahead, std::int32_t track, std::int32_t c,
-                                             std::int32_t h, std::int32_t r, std::int32_t n,
-                                             std::int32_t limit) {
-    SectorSearch search{false, 0, SectorHeader{}, 0};
-    if (!startTrackWalk(track, search.position)) {
+// unordered R numbers are fine. The walk starts at the track's first record
+// and ends at the record whose index is its own count - 1; records whose
+// counts disagree keep it going through whatever bytes follow, up to a count
+// of 0 or the end of the file. The first read takes in `reach` bytes of the
+// track.
+D88Image::SectorSearch D88Image::searchTrack(ReadAhead& ahead, const SectorAddress& at,
+                                             std::int32_t limit, std::size_t reach) {
+    SectorSearch search{false, 0, SectorHeader{}, 0, TrackWalk{0, reach}};
+    if (!startTrackWalk(at.track, search.walk)) {
         return search;
     }
-    startReadAhead(ahead, recordsUpTo(r, n));
-    std::size_t dataBefore = 0;
+    search.position = search.walk.start;
     for (std::int32_t i = 0; i < limit; ++i) {
         SectorHeader& header = search.header;
-        if (!readSectorHeader(ahead, dataBefore, header)) {
+        if (!readSectorHeader(ahead, search.walk, search.position, header)) {
             return search;
         }
         const SearchStep step = searchStep(i, header.sectorCount);
@@ -269,7 +276,7 @@ D88Image::SectorSearch D88Image::searchTrack(ReadAhead& ahead, std::int32_t trac
             return search;
         }
         ++search.compared;
-        if (header.c == c && header.h == h && header.r == r && header.n == n) {
+        if (header.c == at.c && header.h == at.h && header.r == at.r && header.n == at.n) {
             search.found = true;
             return search;
         }
@@ -277,24 +284,22 @@ D88Image::SectorSearch D88Image::searchTrack(ReadAhead& ahead, std::int32_t trac
             !stepToNextRecord(search.position, header.dataSize)) {
             return search;
         }
-        dataBefore = static_cast<std::size_t>(header.dataSize);
     }
     return search;
 }
 
 std::int32_t D88Image::listSectorIds(std::int32_t track, std::uint8_t* out, std::int32_t capacity) {
     constexpr std::int32_t IdSize = 4;
-    std::int32_t position = 0;
-    if (!startTrackWalk(track, position)) {
+    TrackWalk walk{0, StandardTrackSize};
+    if (!startTrackWalk(track, walk)) {
         return 0;
     }
-    ReadAhead ahead;
-    startReadAhead(ahead, 0);
+    ReadAhead ahead = beginOperation();
+    std::int32_t position = walk.start;
     std::int32_t written = 0;
-    std::size_t dataBefore = 0;
     for (std::int32_t i = 0; i < capacity / IdSize; ++i) {
         SectorHeader header{};
-        if (!readSectorHeader(ahead, dataBefore, header)) {
+        if (!readSectorHeader(ahead, walk, position, header)) {
             break;
         }
         std::uint8_t* id = out + written;
@@ -306,7 +311,6 @@ std::int32_t D88Image::listSectorIds(std::int32_t track, std::uint8_t* out, std:
         if (i == header.sectorCount - 1 || !stepToNextRecord(position, header.dataSize)) {
             break;
         }
-        dataBefore = static_cast<std::size_t>(header.dataSize);
     }
     return written;
 }
@@ -314,16 +318,15 @@ std::int32_t D88Image::listSectorIds(std::int32_t track, std::uint8_t* out, std:
 TrackListing D88Image::listRecords(std::int32_t track, SectorRecordInfo* out,
                                    std::int32_t capacity) {
     TrackListing listing{0, ListingEnd::Complete, 0, false};
-    std::int32_t position = 0;
-    if (!startTrackWalk(track, position)) {
+    TrackWalk walk{0, StandardTrackSize};
+    if (!startTrackWalk(track, walk)) {
         listing.end = ListingEnd::Absent;
         return listing;
     }
     const std::int64_t diskEnd =
         static_cast<std::int64_t>(currentDiskOffset_) + static_cast<std::int64_t>(currentDiskSize_);
-    ReadAhead ahead;
-    startReadAhead(ahead, 0);
-    std::size_t dataBefore = 0;
+    ReadAhead ahead = beginOperation();
+    std::int32_t position = walk.start;
     // The first record says how many the track holds; until it is read, one.
     std::int32_t expected = 1;
     for (std::int32_t i = 0; i < expected; ++i) {
@@ -335,7 +338,7 @@ TrackListing D88Image::listRecords(std::int32_t track, SectorRecordInfo* out,
             listing.end = ListingEnd::Capacity;
             break;
         }
-        const std::uint8_t* bytes = readAheadBytes(ahead, dataBefore, SectorHeaderSize);
+        const std::uint8_t* bytes = bytesAt(ahead, walk, position, SectorHeaderSize);
         if (bytes == nullptr) {
             listing.end = ListingEnd::FileEnd;
             break;
@@ -361,96 +364,91 @@ TrackListing D88Image::listRecords(std::int32_t track, SectorRecordInfo* out,
             listing.end = ListingEnd::DiskEnd;
             break;
         }
-        dataBefore = static_cast<std::size_t>(record.dataSize);
     }
     return listing;
 }
 
-// Seeks to the first record of slot `track`, if the track is present, and
-// sets `position` to it. An offset beyond the disk size is absent, and so is
-// one of 2^31 or more. An offset equal to the disk size is let through: the
-// walk then reads whatever the file holds there, the next disk's header when
-// one follows, as records.
-bool D88Image::startTrackWalk(std::int32_t track, std::int32_t& position) {
+// Sets `walk` to the first record of slot `track`, if the track is present.
+// An offset beyond the disk size is absent, and so is one of 2^31 or more.
+// An offset equal to the disk size is let through: the walk then reads
+// whatever the file holds there, the next disk's header when one follows, as
+// records.
+bool D88Image::startTrackWalk(std::int32_t track, TrackWalk& walk) {
     if (!isOpen() || track < 0 || track >= TrackSlots) {
         return false;
     }
     const std::uint32_t offset = trackOffsets_[track];
     return offset != 0 && offset <= static_cast<std::uint32_t>(currentDiskSize_) &&
-           advance(currentDiskOffset_, offset, position) && seekTo(position);
+           advance(currentDiskOffset_, offset, walk.start);
 }
 
-// Reads the first `count` bytes (at most ReadAheadSize) from the position
-// the walk has sought.
-void D88Image::startReadAhead(ReadAhead& ahead, std::size_t count) {
-    ahead.next = ahead.bytes;
+// What an operation holds when it starts: nothing of a file, all of the
+// caller's bytes.
+D88Image::ReadAhead D88Image::beginOperation() {
     if (imageFile_ == nullptr) {
-        const std::size_t position = std::min(memoryPosition_, memorySize_);
-        ahead.next = memory_ + position;
-        ahead.left = memorySize_ - position;
-        memoryPosition_ = memorySize_;
-        return;
+        return ReadAhead{memory_, 0, memorySize_};
     }
-    ahead.left = readBytes(ahead.bytes, count);
+    return ReadAhead{walkBuffer_, 0, 0};
 }
 
-// Steps over `skip` bytes and returns the `count` bytes after them (at most
-// ReadAheadSize), or null when the image ends first. What has not been read
-// yet is read a whole buffer at a time.
-const std::uint8_t* D88Image::readAheadBytes(ReadAhead& ahead, std::size_t skip,
-                                             std::size_t count) {
-    if (skip <= ahead.left && count <= ahead.left - skip) {
-        const std::uint8_t* bytes = ahead.next + skip;
-        ahead.next = bytes + count;
-        ahead.left -= skip + count;
-        return bytes;
+// The `count` bytes at file offset `position` (at most WalkBufferSize), or
+// null when the image ends first. Bytes the operation does not hold yet are
+// read from the file: from the start of the track walked where that takes
+// them in, so that the operation's later walks of the same track find them
+// too, and at least as far as the walk expects to need. A walk that goes on
+// past that reads on a whole buffer at a time.
+const std::uint8_t* D88Image::bytesAt(ReadAhead& ahead, TrackWalk& walk, std::int64_t position,
+                                      std::size_t count) {
+    if (ahead.holds(position, count)) {
+        return ahead.bytes + (position - ahead.start);
     }
-    return readMoreAhead(ahead, skip, count);
+    if (imageFile_ == nullptr || count > WalkBufferSize) {
+        return nullptr;
+    }
+    const std::int64_t end = position + static_cast<std::int64_t>(count);
+    const std::int64_t from =
+        walk.start <= position && end - walk.start <= std::int64_t{WalkBufferSize} ? walk.start
+                                                                                   : position;
+    const std::size_t size =
+        std::min(std::max(walk.readSize, static_cast<std::size_t>(end - from)), WalkBufferSize);
+    walk.readSize = WalkBufferSize;
+    ahead.start = from;
+    ahead.length = readFileAt(from, walkBuffer_, size);
+    return ahead.holds(position, count) ? ahead.bytes + (position - ahead.start) : nullptr;
 }
 
-// readAheadBytes for bytes not all read yet.
-const std::uint8_t* D88Image::readMoreAhead(ReadAhead& ahead, std::size_t skip, std::size_t count) {
-    if (skip > ahead.left) {
-        const std::size_t beyond = skip - ahead.left;
-        ahead.left = 0;
-        if (!skipBytes(beyond)) {
-            return nullptr;
+// Copies the `count` bytes at file offset `position` to `dst` and returns how
+// many of them the image has.
+std::size_t D88Image::copyBytes(ReadAhead& ahead, TrackWalk& walk, std::int64_t position,
+                                std::uint8_t* dst, std::size_t count) {
+    if (count == 0) {
+        return 0;
+    }
+    if (count <= WalkBufferSize) {
+        if (const std::uint8_t* bytes = bytesAt(ahead, walk, position, count)) {
+            std::memcpy(dst, bytes, count);
+            return count;
         }
-    } else {
-        ahead.next += skip;
-        ahead.left -= skip;
     }
-    if (ahead.left < count) {
-        std::memmove(ahead.bytes, ahead.next, ahead.left);
-        ahead.next = ahead.bytes;
-        ahead.left += readBytes(ahead.bytes + ahead.left, ReadAheadSize - ahead.left);
-        if (ahead.left < count) {
-            return nullptr;
-        }
+    // More than the walk buffer holds, or the image ends inside them: those
+    // the operation holds, then the rest straight from the file.
+    std::size_t taken = 0;
+    if (ahead.holds(position, 1)) {
+        const auto held = static_cast<std::size_t>(position - ahead.start);
+        taken = std::min(count, ahead.length - held);
+        std::memcpy(dst, ahead.bytes + held, taken);
     }
-    const std::uint8_t* bytes = ahead.next;
-    ahead.next += count;
-    ahead.left -= count;
-    return bytes;
+    if (taken == count || imageFile_ == nullptr) {
+        return taken;
+    }
+    return taken + readFileAt(position + static_cast<std::int64_t>(taken), dst + taken,
+                              count - taken);
 }
 
-// Copies the next `count` bytes to `dst`, first those already read, and
-// returns how many the image had.
-std::size_t D88Image::takeBytes(ReadAhead& ahead, std::uint8_t* dst, std::size_t count) {
-    const std::size_t taken = std::min(count, ahead.left);
-    if (taken > 0) {
-        std::memcpy(dst, ahead.next, taken);
-        ahead.next += taken;
-        ahead.left -= taken;
-    }
-    return taken == count ? taken : taken + readBytes(dst + taken, count - taken);
-}
-
-// Steps over `dataBefore` bytes, the data of the record before (0 at the
-// start of a track), and reads the record header after them; the walk is
-// left at its data. Fails when the image ends first.
-bool D88Image::readSectorHeader(ReadAhead& ahead, std::size_t dataBefore, SectorHeader& header) {
-    const std::uint8_t* bytes = readAheadBytes(ahead, dataBefore, SectorHeaderSize);
+// Reads the record header at file offset `position` of a walk.
+bool D88Image::readSectorHeader(ReadAhead& ahead, TrackWalk& walk, std::int32_t position,
+                                SectorHeader& header) {
+    const std::uint8_t* bytes = bytesAt(ahead, walk, position, SectorHeaderSize);
     if (bytes == nullptr) {
         return false;
     }
@@ -458,65 +456,52 @@ bool D88Image::readSectorHeader(ReadAhead& ahead, std::size_t dataBefore, Sector
     return true;
 }
 
-bool D88Image::seekTo(std::int32_t position) {
+bool D88Image::readAt(std::int32_t position, std::uint8_t* bytes, std::int32_t size) {
+    const auto wanted = static_cast<std::size_t>(size);
     if (imageFile_ == nullptr) {
-        memoryPosition_ = static_cast<std::size_t>(position);
+        const ReadAhead all = beginOperation();
+        if (!all.holds(position, wanted)) {
+            return false;
+        }
+        std::memcpy(bytes, all.bytes + position, wanted);
         return true;
     }
-    if (std::fseek(imageFile_, position, SEEK_SET) != 0) {
-        noteReadError(errno);
-        return false;
-    }
-    return true;
+    return readFileAt(position, bytes, wanted) == wanted;
 }
 
-std::size_t D88Image::readBytes(std::uint8_t* dst, std::size_t count) {
-    if (imageFile_ == nullptr) {
-        const std::size_t left = memoryPosition_ < memorySize_ ? memorySize_ - memoryPosition_ : 0;
-        const std::size_t got = std::min(count, left);
-        if (got > 0) {
-            std::memcpy(dst, memory_ + memoryPosition_, got);
-            memoryPosition_ += got;
-        }
-        return got;
+// Reads up to `count` bytes of the file from `position` into `dst` and
+// returns how many arrived: fewer at the end of the file or on an error,
+// which is kept. Where the system reads at a position (pread) no seek is
+// made and the stream's position is never used; elsewhere the unbuffered
+// stream seeks and reads.
+std::size_t D88Image::readFileAt(std::int64_t position, std::uint8_t* dst, std::size_t count) {
+#ifdef _WIN32
+    if (std::fseek(imageFile_, static_cast<long>(position), SEEK_SET) != 0) {
+        noteReadError(errno);
+        return 0;
     }
     const std::size_t got = std::fread(dst, 1, count, imageFile_);
     if (got != count && std::ferror(imageFile_) != 0) {
         noteReadError(errno);
     }
     return got;
-}
-
-// Steps over `count` bytes. In a file the data is read and dropped rather than
-// sought over: a seek costs a system call even when the bytes already stand in
-// the stream's buffer, and a walk makes one per record.
-bool D88Image::skipBytes(std::size_t count) {
-    if (imageFile_ == nullptr) {
-        if (memoryPosition_ > memorySize_ || count > memorySize_ - memoryPosition_) {
-            memoryPosition_ = memorySize_;
-            return false;
+#else
+    const int descriptor = fileno(imageFile_);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = pread(descriptor, dst + got, count - got,
+                                static_cast<off_t>(position + static_cast<std::int64_t>(got)));
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            break;  // the end of the file
+        } else if (errno != EINTR) {
+            noteReadError(errno);
+            break;
         }
-        memoryPosition_ += count;
-        return true;
     }
-    return skipFileBytes(count);
-}
-
-bool D88Image::skipFileBytes(std::size_t count) {
-    std::uint8_t discarded[1024];
-    for (std::size_t left = count; left > 0;) {
-        const std::size_t chunk = std::min(left, sizeof discarded);
-        if (readBytes(discarded, chunk) != chunk) {
-            return false;
-        }
-        left -= chunk;
-    }
-    return true;
-}
-
-bool D88Image::readAt(std::int32_t position, std::uint8_t* bytes, std::int32_t size) {
-    const auto wanted = static_cast<std::size_t>(size);
-    return seekTo(position) && readBytes(bytes, wanted) == wanted;
+    return got;
+#endif
 }
 
 void D88Image::noteReadError(int error) {

@@ -5,14 +5,19 @@
 //
 // The reader holds only the open file, the directory of disk offsets and the
 // current disk's track table, in fixed arrays. It never allocates, never
-// prints and caches no sector data: every operation seeks before it reads and
-// walks the file afresh, so no operation depends on where an earlier one left
-// the file position. Failure is a false result or a count of 0; a read or
-// seek that failed for another reason than the end of the file is also kept
-// as readError(), so a caller can tell a damaged image from a failing device.
-// The object also holds the file's stream buffer (StreamBufferSize bytes), so
-// that the repeated walks over a track are served from memory without the C
-// library allocating one.
+// prints and caches no sector data: every operation reads at the positions
+// it needs and walks the file afresh, so no operation depends on where an
+// earlier one left the file position. Failure is a false result or a count of
+// 0; a read or seek that failed for another reason than the end of the file
+// is also kept as readError(), so a caller can tell a damaged image from a
+// failing device.
+// The object also holds a walk buffer (WalkBufferSize bytes) for what one
+// operation reads of the file. Every operation starts with it empty, so that
+// nothing read by one call serves the next, and reads at the positions it
+// needs (through the file's descriptor where the system has pread): the
+// stream itself buffers nothing. A run is one operation: its pieces share
+// what it has read, so that a track is read from the file once for all of
+// them, and each piece still walks the track from its first record.
 //
 // The image is a file opened by name, or bytes the caller already holds in
 // memory (openBytes): the rules are the same, only the source differs.
@@ -37,9 +42,10 @@
 namespace d88 {
 
 constexpr std::int32_t MaxImagePosition = 0x7FFFFFFF;
-// Seven whole tracks of 16 x 256-byte sectors (4,352 bytes each): the repeated
-// walks over a track, and the runs across neighbouring tracks, stay in memory.
-constexpr std::size_t StreamBufferSize = 32768;
+// What one operation holds of the file at a time: a track of 1,024-byte
+// sectors several times over. A walk longer than that reads on a buffer at a
+// time.
+constexpr std::size_t WalkBufferSize = 32768;
 // The most records a track can say it holds: the count is a 16-bit field.
 constexpr std::int32_t MaxRecordsPerTrack = 0xFFFF;
 
@@ -209,15 +215,36 @@ private:
     void buildDirectory();
     bool startTrackWalk(std::int32_t track, std::int32_t& position);
 
-    // A walk reads the image ahead of itself in stretches, within one
-    // operation, and takes the record headers out of them (ReadAhead is
-    // defined with the walk).
-    struct ReadAhead;
-    void startReadAhead(ReadAhead& ahead, std::size_t count);
-    const std::uint8_t* readAheadBytes(ReadAhead& ahead, std::size_t skip, std::size_t count);
-    const std::uint8_t* readMoreAhead(ReadAhead& ahead, std::size_t skip, std::size_t count);
-    std::size_t takeBytes(ReadAhead& ahead, std::uint8_t* dst, std::size_t count);
-    bool readSectorHeader(ReadAhead& ahead, std::size_t dataBefore, SectorHeader& header);
+    // What one operation has read of the image: the bytes from file offset
+    // `start`, `length` of them. For a file they stand in walkBuffer_, which
+    // every operation starts with as empty; for the caller's bytes they are
+    // all of them. It lives for one operation; nothing of it is kept.
+    struct ReadAhead {
+        const std::uint8_t* bytes;
+        std::int64_t start;
+        std::size_t length;
+        bool holds(std::int64_t position, std::size_t count) const {
+            return position >= start && static_cast<std::uint64_t>(position - start) <= length &&
+                   count <= length - static_cast<std::size_t>(position - start);
+        }
+    };
+    // One walk of a track within an operation: where the track starts, and
+    // how much the walk's next read of the file takes in.
+    struct TrackWalk {
+        std::int32_t start;
+        std::size_t readSize;
+    };
+    ReadAhead beginOperation();
+    const std::uint8_t* bytesAt(ReadAhead& ahead, TrackWalk& walk, std::int64_t position,
+                                std::size_t count);
+    std::size_t copyBytes(ReadAhead& ahead, TrackWalk& walk, std::int64_t position,
+                          std::uint8_t* dst, std::size_t count);
+    bool readSectorHeader(ReadAhead& ahead, TrackWalk& walk, std::int32_t position,
+                          SectorHeader& header);
+    bool startTrackWalk(std::int32_t track, TrackWalk& walk);
+    std::int32_t readSectorWith(ReadAhead& ahead, const SectorAddress& at, std::uint8_t* dst,
+                                std::int32_t capacity, std::int64_t lastRecord);
+    std::int64_t lastRecordOnTrack(const SectorAddress& at, std::int64_t pieces) const;
 
     // How a sector search treats record `index` of a track, by the count that
     // record carries: a count of 0 ends the search before the record's
@@ -236,22 +263,19 @@ private:
         std::int32_t position;  // file offset of the record found
         SectorHeader header;    // and its fields
         std::int32_t compared;  // records whose address was compared
+        TrackWalk walk;
     };
-    SectorSearch searchTrack(ReadAhead& ahead, std::int32_t track, std::int32_t c, std::int32_t h,
-                             std::int32_t r, std::int32_t n, std::int32_t limit);
+    SectorSearch searchTrack(ReadAhead& ahead, const SectorAddress& at, std::int32_t limit,
+                             std::size_t reach);
 
-    // The source: a file through its stream, or the caller's bytes.
-    bool seekTo(std::int32_t position);
-    std::size_t readBytes(std::uint8_t* dst, std::size_t count);
-    bool skipBytes(std::size_t count);
-    bool skipFileBytes(std::size_t count);
+    // The source: a file read at positions, or the caller's bytes.
     bool readAt(std::int32_t position, std::uint8_t* bytes, std::int32_t size);
+    std::size_t readFileAt(std::int64_t position, std::uint8_t* dst, std::size_t count);
     void noteReadError(int error);
 
     std::FILE* imageFile_ = nullptr;
     const std::uint8_t* memory_ = nullptr;
     std::size_t memorySize_ = 0;
-    std::size_t memoryPosition_ = 0;
     int readError_ = 0;
     std::int32_t numberOfDisks_ = 0;
     bool moreDisksFollow_ = false;
@@ -267,7 +291,7 @@ private:
     // The name field and a zero byte after it, so that it reads as a string
     // up to its first zero byte.
     char nameField_[DiskNameSize + 1] = {};
-    char streamBuffer_[StreamBufferSize] = {};
+    std::uint8_t walkBuffer_[WalkBufferSize] = {};
 };
 
 }  // namespace d88

@@ -19,11 +19,16 @@ std::int32_t D88Image::readRun(std::int32_t track, std::int32_t c, std::int32_t 
     }
     const std::int32_t sectorSize = SectorSizeUnit << n;
     SectorAddress at{track, c, h, r, n};
+    // The run is one operation: its pieces share what it has read of the
+    // image, so that each track is read from the file once for all of them.
+    ReadAhead ahead = beginOperation();
     std::int32_t done = 0;
     while (done < total) {
-        // Each piece is one sector read, the last one cut to what is left.
+        // Each piece is one sector read, the last one cut to what is left,
+        // and walks its track from the first record.
         const std::int32_t piece = std::min(sectorSize, total - done);
-        if (readSector(at.track, at.c, at.h, at.r, at.n, dst + done, piece) < piece) {
+        const std::int64_t pieces = (std::int64_t{total} - done + sectorSize - 1) / sectorSize;
+        if (readSectorWith(ahead, at, dst + done, piece, lastRecordOnTrack(at, pieces)) < piece) {
             return done;
         }
         done += piece;
@@ -34,6 +39,14 @@ std::int32_t D88Image::readRun(std::int32_t track, std::int32_t c, std::int32_t 
         }
     }
     return done;
+}
+
+// The last record of the current track that a run at `at` with `pieces` more
+// to read reaches: up to the last sector number, or counting upward from an
+// R beyond it.
+std::int64_t D88Image::lastRecordOnTrack(const SectorAddress& at, std::int64_t pieces) const {
+    const std::int64_t last = std::int64_t{at.r} + pieces - 1;
+    return at.r <= lastSectorNumber_ ? std::min<std::int64_t>(last, lastSectorNumber_) : last;
 }
 
 bool D88Image::nextRunAddress(SectorAddress& address) const {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -483,7 +484,8 @@ TEST_F(ReaderTest, TruncationAnywhereIsHandled) {
 
 // Tracks whose walks go far, in records or in bytes, and whose numbering is
 // not the usual one: each record is found with its own bytes, from a file as
-// from memory, and the ids are listed in stored order.
+// from memory, a run over the track reads them all in the order of R, and
+// the ids are listed in stored order.
 TEST_F(ReaderTest, LongAndUnusualTracksReadWhole) {
     struct TrackShape {
         const char* what;
@@ -491,9 +493,12 @@ TEST_F(ReaderTest, LongAndUnusualTracksReadWhole) {
         int sizeCode;
         std::size_t dataSize;  // the data each record holds
     };
-    std::vector<int> forty, reversed;
+    std::vector<int> forty, twoHundred, reversed;
     for (int r = 1; r <= 40; ++r) {
         forty.push_back(r);
+    }
+    for (int r = 1; r <= 200; ++r) {
+        twoHundred.push_back(r);
     }
     for (int r = 16; r >= 1; --r) {
         reversed.push_back(r);
@@ -506,6 +511,9 @@ TEST_F(ReaderTest, LongAndUnusualTracksReadWhole) {
         {"numbered from 0", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 1, 256},
         {"8 KiB sectors", {1, 2, 3, 4}, 6, 8192},
         {"1 KiB sectors of a 2HD track", {1, 2, 3, 4, 5, 6, 7, 8}, 3, 1024},
+        {"200 records of 256 bytes, more than a walk holds at once", twoHundred, 1, 256},
+        {"32 KiB sectors, each more than a walk holds at once", {2, 1, 3}, 8, 32768},
+        {"interleaved", {1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16}, 1, 256},
     };
     for (const TrackShape& shape : shapes) {
         SCOPED_TRACE(shape.what);
@@ -529,6 +537,25 @@ TEST_F(ReaderTest, LongAndUnusualTracksReadWhole) {
                 Bytes expected(shape.dataSize, static_cast<std::uint8_t>(r + 1));
                 expected.push_back(0);
                 EXPECT_EQ(sector, expected);
+            }
+        }
+        // A run from the lowest R to the highest, where every record holds a
+        // whole sector of its size code.
+        const auto [lowest, highest] =
+            std::minmax_element(shape.numbers.begin(), shape.numbers.end());
+        if (shape.dataSize == static_cast<std::size_t>(SectorSizeUnit) << shape.sizeCode) {
+            Bytes expected;
+            for (int r = *lowest; r <= *highest; ++r) {
+                const Bytes sector = filled(shape.dataSize, static_cast<std::uint8_t>(r + 1));
+                expected.insert(expected.end(), sector.begin(), sector.end());
+            }
+            for (D88Image* source : {&reader, &inMemory}) {
+                source->setSectorRange(*lowest, *highest);
+                Bytes run(expected.size(), 0);
+                ASSERT_EQ(source->readRun(1, 0, 1, *lowest, shape.sizeCode, run.data(),
+                                          static_cast<std::int32_t>(run.size())),
+                          static_cast<std::int32_t>(run.size()));
+                EXPECT_TRUE(run == expected);
             }
         }
         Bytes ids(4 * shape.numbers.size(), 0);

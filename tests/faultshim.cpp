@@ -1,9 +1,9 @@
 // Preloaded into the program (LD_PRELOAD) by the fault tests, this makes the
 // C library fail the way a failing device or an untimely signal would, as the
 // environment asks:
-//   TOLVCUT_FAIL_READ_AT=N          a bad block at byte N: every fread that
-//                                   would read that byte of a stream fails
-//                                   with EIO, and sets the stream's error flag
+//   TOLVCUT_FAIL_READ_AT=N          a bad block at byte N: every pread that
+//                                   would read that byte of a file fails
+//                                   with EIO
 //   TOLVCUT_SIGNAL_WRITING=SIG:N    the Nth write into a file other than the
 //                                   standard streams (counted from 1) raises
 //                                   signal SIG first
@@ -68,20 +68,16 @@ mode_t modeArgument(int flags, std::va_list arguments) {
 
 }  // namespace
 
-extern "C" std::size_t fread(void* bytes, std::size_t size, std::size_t count, std::FILE* stream) {
-    static auto* const real =
-        next<std::size_t(void*, std::size_t, std::size_t, std::FILE*)>("fread");
+extern "C" ssize_t pread(int descriptor, void* bytes, std::size_t count, off_t position) {
+    static auto* const real = next<ssize_t(int, void*, std::size_t, off_t)>("pread");
     if (const char* at = setting("TOLVCUT_FAIL_READ_AT")) {
-        const long bad = std::strtol(at, nullptr, 10);
-        const long position = std::ftell(stream);
-        const long length = static_cast<long>(size * count);
-        if (position >= 0 && position <= bad && bad < position + length) {
-            stream->_flags |= _IO_ERR_SEEN;
+        const off_t bad = std::strtol(at, nullptr, 10);
+        if (position <= bad && bad < position + static_cast<off_t>(count)) {
             errno = EIO;
-            return 0;
+            return -1;
         }
     }
-    return real(bytes, size, count, stream);
+    return real(descriptor, bytes, count, position);
 }
 
 // The output files are written by descriptor, the standard streams through
