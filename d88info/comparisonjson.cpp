@@ -1,6 +1,9 @@
 #include "d88info/comparisonjson.h"
 
-#include <nlohmann/json.hpp>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstring>
 
 #include "d88info/asciitext.h"
 
@@ -8,8 +11,7 @@ namespace d88info {
 
 namespace {
 
-// Keys in the order the schema lists them.
-using Json = nlohmann::ordered_json;
+using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
 const char* differenceName(DifferenceKind kind) {
     switch (kind) {
@@ -33,57 +35,104 @@ const char* differenceName(DifferenceKind kind) {
     return "";
 }
 
-Json differenceJson(const Difference& d) {
-    const bool track = isWholeTrack(d.kind);
-    Json entry;
-    entry["slot"] = d.slot;
-    entry["c"] = track ? Json(nullptr) : Json(d.c);
-    entry["h"] = track ? Json(nullptr) : Json(d.h);
-    entry["r"] = track ? Json(nullptr) : Json(d.r);
-    entry["n"] = track ? Json(nullptr) : Json(d.n);
-    entry["what"] = differenceName(d.kind);
-    return entry;
+void key(Writer& json, const char* name) {
+    json.Key(name, static_cast<rapidjson::SizeType>(std::strlen(name)));
 }
 
-Json fileJson(const FileComparison& file) {
-    Json entry;
-    entry["name"] = file.name;
-    entry["same"] = file.same;
-    entry["bytesA"] = file.bytes(Side::A);
-    entry["bytesB"] = file.bytes(Side::B);
-    entry["damageA"] = Json::array();
-    entry["damageB"] = Json::array();
-    return entry;
+void text(Writer& json, const std::string& value) {
+    json.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
 }
 
-Json diskJson(const DiskComparison& disk) {
-    Json entry;
-    entry["index"] = disk.index;
-    entry["differences"] = Json::array();
+// The document is written as it is walked, member by member in the order
+// the schema lists them.
+void writeDifference(Writer& json, const Difference& d) {
+    const bool wholeTrack = isWholeTrack(d.kind);
+    json.StartObject();
+    key(json, "slot");
+    json.Int(d.slot);
+    for (const auto& [name, value] : {std::pair{"c", d.c}, {"h", d.h}, {"r", d.r}, {"n", d.n}}) {
+        key(json, name);
+        if (wholeTrack) {
+            json.Null();
+        } else {
+            json.Int(value);
+        }
+    }
+    key(json, "what");
+    json.String(differenceName(d.kind));
+    json.EndObject();
+}
+
+void writeDamage(Writer& json, const PlannedFile* /*file*/) {
+    json.StartArray();
+    json.EndArray();
+}
+
+void writeFile(Writer& json, const FileComparison& file) {
+    json.StartObject();
+    key(json, "name");
+    text(json, file.name);
+    key(json, "same");
+    json.Bool(file.same);
+    key(json, "bytesA");
+    json.Int(file.bytes(Side::A));
+    key(json, "bytesB");
+    json.Int(file.bytes(Side::B));
+    key(json, "damageA");
+    writeDamage(json, file.fileA);
+    key(json, "damageB");
+    writeDamage(json, file.fileB);
+    json.EndObject();
+}
+
+void writeDisk(Writer& json, const DiskComparison& disk) {
+    json.StartObject();
+    key(json, "index");
+    json.Int(disk.index);
+    key(json, "differences");
+    json.StartArray();
     for (const Difference& difference : disk.differences) {
-        entry["differences"].push_back(differenceJson(difference));
+        writeDifference(json, difference);
     }
-    entry["files"] = Json::array();
+    json.EndArray();
+    key(json, "files");
+    json.StartArray();
     for (const FileComparison& file : disk.files) {
-        entry["files"].push_back(fileJson(file));
+        writeFile(json, file);
     }
-    return entry;
+    json.EndArray();
+    json.EndObject();
 }
 
 }  // namespace
 
 std::string renderComparisonJson(const ImageComparison& comparison) {
-    Json document;
-    document["compareSchema"] = CompareSchemaVersion;
-    document["compare"] = {escapeBytes(comparison.a->file), escapeBytes(comparison.b->file)};
-    document["diskCounts"] = {comparison.a->diskCount, comparison.b->diskCount};
-    document["disks"] = Json::array();
+    rapidjson::StringBuffer buffer;
+    Writer json(buffer);
+    json.StartObject();
+    key(json, "compareSchema");
+    json.Int(CompareSchemaVersion);
+    // Every text in the document is ASCII already: the paths are escaped.
+    key(json, "compare");
+    json.StartArray();
+    text(json, escapeBytes(comparison.a->file));
+    text(json, escapeBytes(comparison.b->file));
+    json.EndArray();
+    key(json, "diskCounts");
+    json.StartArray();
+    json.Uint64(comparison.a->diskCount);
+    json.Uint64(comparison.b->diskCount);
+    json.EndArray();
+    key(json, "disks");
+    json.StartArray();
     for (const DiskComparison& disk : comparison.disks) {
-        document["disks"].push_back(diskJson(disk));
+        writeDisk(json, disk);
     }
-    document["identical"] = comparison.identical;
-    // Every text in the document is ASCII already; nothing can be invalid UTF-8.
-    return document.dump(-1, ' ', false, Json::error_handler_t::replace);
+    json.EndArray();
+    key(json, "identical");
+    json.Bool(comparison.identical);
+    json.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 }  // namespace d88info
