@@ -4,6 +4,9 @@
 #include <cstring>
 #include <limits>
 
+#include "series/catalogue.h"
+#include "series/labelsector.h"
+
 namespace d88info {
 
 namespace {
@@ -52,13 +55,49 @@ Difference recordDifference(DifferenceKind kind, std::int32_t slot,
     return difference;
 }
 
+// Whether the inspection found a problem of severity error or warning on
+// each disk of `report`: the disks tolvcut's reads may lead beyond.
+std::vector<bool> troubledDisks(const ImageReport& report) {
+    std::vector<bool> troubled(report.disks.size());
+    for (const Problem& problem : report.problems) {
+        const bool serious = problemKind(problem.code).severity != Severity::Info;
+        if (serious && problem.disk && *problem.disk >= 0 &&
+            static_cast<std::size_t>(*problem.disk) < troubled.size()) {
+            troubled[static_cast<std::size_t>(*problem.disk)] = true;
+        }
+    }
+    return troubled;
+}
+
+// One of the two images: its bytes, the reader on them, and the disks its
+// inspection found trouble on.
+struct ImageSide {
+    ImageSide(const ImageReport& inspected, ImageBytes image)
+        : bytes(image), troubled(troubledDisks(inspected)) {
+        reader.openBytes(bytes.data, bytes.size);
+    }
+
+    ImageBytes bytes;
+    std::vector<bool> troubled;
+    d88::D88Image reader;
+    std::vector<SectorRecordInfo> records;  // of the track listed last
+    std::vector<std::uint8_t> run;          // of the file read last
+};
+
 class Comparer {
 public:
-    Comparer(ImageBytes a, ImageBytes b) : a_(a), b_(b) {}
+    Comparer(ImageSide& a, ImageSide& b) : a_(a.bytes), b_(b.bytes), sideA_(a), sideB_(b) {}
 
     DiskComparison compareDisks(std::int32_t index, const DiskReport* a, const DiskReport* b) {
         DiskComparison disk{index, a, b, {}, {}};
         differences_ = &disk.differences;
+        if (a != nullptr && b != nullptr && sameDisks(*a, *b)) {
+            pairFiles(disk);
+            for (FileComparison& file : disk.files) {
+                file.same = file.bytes(Side::A) == file.bytes(Side::B);
+            }
+            return disk;
+        }
         static const std::vector<TrackReport> none;
         const std::vector<TrackReport>& tracksA = a != nullptr ? a->tracks : none;
         const std::vector<TrackReport>& tracksB = b != nullptr ? b->tracks : none;
@@ -73,16 +112,62 @@ public:
                 differences_->push_back(Difference{DifferenceKind::TrackOnlyInB, tb->slot});
                 ++tb;
             } else {
-                compareTracks(ta->slot, ta->records, tb->records);
+                listTrack(sideA_, *a, ta->slot);
+                listTrack(sideB_, *b, tb->slot);
+                compareTracks(ta->slot, sideA_.records, sideB_.records);
                 ++ta;
                 ++tb;
             }
         }
-        compareFiles(disk);
+        pairFiles(disk);
+        for (FileComparison& file : disk.files) {
+            file.same = sameBytes(disk, file);
+        }
         return disk;
     }
 
 private:
+    // Two disks whose bytes are the same hold the same records, and tolvcut
+    // reads the same from both: unless something on either leads its reads
+    // beyond the disk (a record or a search that runs past its end, a track
+    // that starts there), which the inspection reports as an error or a
+    // warning. Nearly every disk of two dumps of one set is decided here,
+    // without listing a record.
+    bool sameDisks(const DiskReport& a, const DiskReport& b) const {
+        const auto ia = static_cast<std::size_t>(a.index);
+        const auto ib = static_cast<std::size_t>(b.index);
+        if (a.sizeField != b.sizeField || a.bytesPresent != b.bytesPresent ||
+            sideA_.troubled[ia] || sideB_.troubled[ib]) {
+            return false;
+        }
+        const Span spanA = bytesAt(a_, a.offset, a.bytesPresent);
+        const Span spanB = bytesAt(b_, b.offset, b.bytesPresent);
+        return spanA.size == spanB.size &&
+               (spanA.size == 0 || std::memcmp(spanA.bytes, spanB.bytes, spanA.size) == 0);
+    }
+
+    // The records of `slot` of `disk`, as the inspection lists them: from
+    // the track's offset, as many as the first says, within the disk.
+    static void listTrack(ImageSide& side, const DiskReport& disk, std::int32_t slot) {
+        constexpr std::size_t UsualCapacity = 256;
+        side.records.resize(UsualCapacity);
+        if (!side.reader.selectDiskAt(static_cast<std::int32_t>(disk.offset))) {
+            side.records.clear();
+            return;
+        }
+        for (;;) {
+            const auto capacity = static_cast<std::int32_t>(side.records.size());
+            const d88::TrackListing listing =
+                side.reader.listRecords(slot, side.records.data(), capacity);
+            if (listing.end != d88::ListingEnd::Capacity ||
+                capacity == d88::MaxRecordsPerTrack) {
+                side.records.resize(static_cast<std::size_t>(listing.records));
+                return;
+            }
+            side.records.resize(static_cast<std::size_t>(d88::MaxRecordsPerTrack));
+        }
+    }
+
     void compareTracks(std::int32_t slot, const std::vector<SectorRecordInfo>& a,
                        const std::vector<SectorRecordInfo>& b) {
         if (sameTrackBytes(a, b)) {
@@ -202,7 +287,8 @@ private:
         difference.valueB = static_cast<std::int32_t>(firstAt);
     }
 
-    void compareFiles(DiskComparison& disk) {
+    // A's planned files, then those only B's plan has, by name.
+    static void pairFiles(DiskComparison& disk) {
         const auto recognised = [](const DiskReport* d) {
             return d != nullptr && d->tolvcut.kind == VerdictKind::Recognised;
         };
@@ -226,81 +312,54 @@ private:
                 disk.files.push_back(FileComparison{file.name, nullptr, &file});
             }
         }
-        for (FileComparison& file : disk.files) {
-            file.same = sameBytes(file);
-        }
     }
 
-    // Whether tolvcut would write the same bytes from both sides: the
-    // sectors of the two runs taken as one stream each, a sector's piece
-    // being the first `bytes` bytes of the record the run read.
-    bool sameBytes(const FileComparison& file) const {
+    // Whether tolvcut would write the same bytes from both sides: each
+    // side's run read again, with the very call tolvcut makes.
+    bool sameBytes(const DiskComparison& disk, const FileComparison& file) {
         if (file.bytes(Side::A) != file.bytes(Side::B)) {
             return false;
         }
         if (file.bytes(Side::A) == 0) {
             return true;  // no file from either
         }
-        PieceStream a(a_, file.fileA->sectors);
-        PieceStream b(b_, file.fileB->sectors);
-        for (std::int64_t left = file.bytes(Side::A); left > 0;) {
-            const Span pieceA = a.current();
-            const Span pieceB = b.current();
-            if (pieceA.size == 0 || pieceB.size == 0) {
-                return false;  // the sectors do not account for the bytes
-            }
-            const std::size_t step = std::min({pieceA.size, pieceB.size, static_cast<std::size_t>(left)});
-            if (std::memcmp(pieceA.bytes, pieceB.bytes, step) != 0) {
-                return false;
-            }
-            a.advance(step);
-            b.advance(step);
-            left -= static_cast<std::int64_t>(step);
-        }
-        return true;
+        const std::int32_t bytes = file.bytes(Side::A);
+        return readRun(sideA_, *disk.diskA, file.name, bytes) &&
+               readRun(sideB_, *disk.diskB, file.name, bytes) &&
+               std::equal(sideA_.run.begin(), sideA_.run.begin() + bytes, sideB_.run.begin());
     }
 
-    // The bytes a run yields, sector after sector, from the image.
-    class PieceStream {
-    public:
-        PieceStream(ImageBytes image, const std::vector<PlannedSector>& sectors)
-            : image_(image), sectors_(sectors) {
-            settle();
+    // Reads the run of the planned file `name` of `disk` into `side.run`, as
+    // tolvcut does: false unless it yields the `bytes` the verdict found.
+    static bool readRun(ImageSide& side, const DiskReport& disk, const std::string& name,
+                        std::int32_t bytes) {
+        const Verdict& verdict = disk.tolvcut;
+        const series::ExtractionPlan* plan =
+            verdict.kind == VerdictKind::Recognised
+                ? series::extractionPlan(verdict.title, static_cast<char>(*verdict.letter))
+                : nullptr;
+        if (plan == nullptr || !side.reader.selectDisk(disk.index)) {
+            return false;
         }
-
-        // What is left of the current piece; empty at the end.
-        Span current() const { return piece_; }
-
-        void advance(std::size_t count) {
-            piece_.bytes += count;
-            piece_.size -= count;
-            settle();
+        series::PlannedFile files[series::MaxPlannedFiles];
+        const int count = series::listPlannedFiles(*plan, files);
+        const auto planned = std::find_if(files, files + count, [&](const series::PlannedFile& f) {
+            return name == f.name;
+        });
+        if (planned == files + count || planned->entry.length < bytes) {
+            return false;
         }
-
-    private:
-        void settle() {
-            while (piece_.size == 0 && next_ < sectors_.size()) {
-                const PlannedSector& sector = sectors_[next_++];
-                if (sector.bytes > 0 && sector.record >= 0) {
-                    const std::int64_t start =
-                        static_cast<std::int64_t>(sector.record) + d88::SectorHeaderSize;
-                    piece_ = bytesAt(image_, start, sector.bytes);
-                    if (piece_.size != static_cast<std::size_t>(sector.bytes)) {
-                        piece_ = Span{nullptr, 0};
-                        next_ = sectors_.size();  // not in the file: the stream ends
-                    }
-                }
-            }
-        }
-
-        ImageBytes image_;
-        const std::vector<PlannedSector>& sectors_;
-        std::size_t next_ = 0;
-        Span piece_{nullptr, 0};
-    };
+        side.reader.setSectorRange(series::FirstSectorNumber, series::LastSectorNumber);
+        side.run.resize(static_cast<std::size_t>(planned->entry.length));
+        const series::SectorAddress first = series::firstSectorOf(planned->entry);
+        return side.reader.readRun(first.track, first.c, first.h, first.r, first.n,
+                                   side.run.data(), planned->entry.length) == bytes;
+    }
 
     ImageBytes a_;
     ImageBytes b_;
+    ImageSide& sideA_;
+    ImageSide& sideB_;
     std::vector<Difference>* differences_ = nullptr;
     std::vector<std::size_t> orderA_;
     std::vector<std::size_t> orderB_;
@@ -314,7 +373,9 @@ ImageComparison compareImages(const ImageReport& a, ImageBytes bytesA, const Ima
     comparison.a = &a;
     comparison.b = &b;
     comparison.identical = a.disks.size() == b.disks.size();
-    Comparer comparer(bytesA, bytesB);
+    ImageSide sideA(a, bytesA);
+    ImageSide sideB(b, bytesB);
+    Comparer comparer(sideA, sideB);
     const std::size_t count = std::max(a.disks.size(), b.disks.size());
     comparison.disks.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {

@@ -2,7 +2,10 @@
 // Two image files compared, as plain data: for each pair of disks (by index)
 // the records that differ, and for each file tolvcut would cut from either
 // whether it would write the same bytes from both. Built from the two
-// inspections and the files' bytes, then rendered as text or as JSON.
+// inspections and the files' bytes, then rendered as text or as JSON. The
+// records of a pair of disks are listed, and tolvcut's runs read again, only
+// where the disks' bytes differ (or where either disk holds something that
+// leads reads beyond it): two dumps of one set differ in few disks, if any.
 //
 // Within a track slot the records are paired by their address (C, H, R, N),
 // first with first, second with second where an address repeats; what is not
@@ -92,9 +95,9 @@ struct ImageBytes {
     std::size_t size;
 };
 
-// Compares `a` with `b`: both inspected with their sectors listed, from the
-// bytes `bytesA` and `bytesB`. The comparison refers to both reports, which
-// must outlive it.
+// Compares `a` with `b`, the inspections of the bytes `bytesA` and `bytesB`
+// (with or without their sectors listed). The comparison refers to both
+// reports, which must outlive it.
 ImageComparison compareImages(const ImageReport& a, ImageBytes bytesA, const ImageReport& b,
                               ImageBytes bytesB);
 

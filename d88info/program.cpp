@@ -79,8 +79,8 @@ int compareFiles(const std::string& pathA, const std::string& pathB, const Optio
     }
     const ImageBytes bytesA{images[0].data(), images[0].size()};
     const ImageBytes bytesB{images[1].data(), images[1].size()};
-    const ImageReport a = inspectImage(pathA, bytesA.data, bytesA.size, true);
-    const ImageReport b = inspectImage(pathB, bytesB.data, bytesB.size, true);
+    const ImageReport a = inspectImage(pathA, bytesA.data, bytesA.size, false);
+    const ImageReport b = inspectImage(pathB, bytesB.data, bytesB.size, false);
     const ImageComparison comparison = compareImages(a, bytesA, b, bytesB);
     const std::string text = options.json ? renderComparisonJson(comparison) + "\n"
                                           : renderComparisonText(comparison);

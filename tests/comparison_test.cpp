@@ -34,8 +34,8 @@ struct Compared {
     Compared(Bytes imageA, Bytes imageB)
         : a(std::move(imageA)),
           b(std::move(imageB)),
-          reportA(inspectImage("a.d88", a.data(), a.size(), true)),
-          reportB(inspectImage("b.d88", b.data(), b.size(), true)),
+          reportA(inspectImage("a.d88", a.data(), a.size(), false)),
+          reportB(inspectImage("b.d88", b.data(), b.size(), false)),
           comparison(compareImages(reportA, ImageBytes{a.data(), a.size()}, reportB,
                                    ImageBytes{b.data(), b.size()})) {}
 
@@ -255,6 +255,26 @@ TEST(Comparison, DisksPairedByIndex) {
     EXPECT_EQ(empty.json()["identical"], true);
     EXPECT_NE(empty.text().find("\nthe same: the same disks, records and bytes\n"),
               std::string::npos);
+}
+
+// Two disks with the same bytes can still read differently where a record
+// runs past the end of its disk, into what follows.
+TEST(Comparison, ADiskThatReadsBeyondItsEnd) {
+    const auto image = [](std::uint8_t nameByte) {
+        Bytes disk = writeDisk(plainDisk());
+        const std::size_t last = disk.size() - (16 + 256);  // slot 1, R 16
+        putLE16(disk, last + 0xE, 256 + 100);  // its data runs 100 bytes into the next disk
+        Bytes next = writeDisk(plainDisk());
+        next[5] = nameByte;  // the next disk's name, which is not compared
+        append(disk, next);
+        return disk;
+    };
+    const Compared compared(image('X'), image('Y'));
+    const Json document = compared.json();
+    EXPECT_EQ(entries(document["disks"][0]["differences"]),
+              (std::vector<Entry>{{1, 0, 1, 16, 1, "data"}}));
+    EXPECT_EQ(document["disks"][1]["differences"].size(), 0u);
+    EXPECT_EQ(document["identical"], false);
 }
 
 // A disk compared with a copy of itself that differs in one data byte of a
