@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "d88info/asciitext.h"
+#include "d88info/comparisondamage.h"
 
 namespace d88info {
 
@@ -63,12 +64,30 @@ void writeDifference(Writer& json, const Difference& d) {
     json.EndObject();
 }
 
-void writeDamage(Writer& json, const PlannedFile* /*file*/) {
+// The damaged records of one side's run: as the planned file's `damage` of
+// the inspection's document.
+void writeDamage(Writer& json, const DiskReport* disk, const PlannedFile* file) {
     json.StartArray();
+    if (disk != nullptr && file != nullptr) {
+        for (const RunDamage& damage : runDamage(*disk, *file)) {
+            json.StartObject();
+            key(json, "slot");
+            json.Int(damage.slot);
+            key(json, "r");
+            json.Int(damage.r);
+            key(json, "record");
+            json.Int(damage.record);
+            key(json, "offset");
+            json.Int64(damage.offset);
+            key(json, "code");
+            json.String(problemKind(damage.code).name);
+            json.EndObject();
+        }
+    }
     json.EndArray();
 }
 
-void writeFile(Writer& json, const FileComparison& file) {
+void writeFile(Writer& json, const DiskComparison& disk, const FileComparison& file) {
     json.StartObject();
     key(json, "name");
     text(json, file.name);
@@ -79,9 +98,9 @@ void writeFile(Writer& json, const FileComparison& file) {
     key(json, "bytesB");
     json.Int(file.bytes(Side::B));
     key(json, "damageA");
-    writeDamage(json, file.fileA);
+    writeDamage(json, disk.diskA, file.fileA);
     key(json, "damageB");
-    writeDamage(json, file.fileB);
+    writeDamage(json, disk.diskB, file.fileB);
     json.EndObject();
 }
 
@@ -98,7 +117,7 @@ void writeDisk(Writer& json, const DiskComparison& disk) {
     key(json, "files");
     json.StartArray();
     for (const FileComparison& file : disk.files) {
-        writeFile(json, file);
+        writeFile(json, disk, file);
     }
     json.EndArray();
     json.EndObject();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "d88info/asciitext.h"
+#include "d88info/comparisondamage.h"
 #include "d88info/fieldnames.h"
 #include "d88info/textreport.h"
 
@@ -87,10 +88,42 @@ std::string verdictText(const DiskReport* disk) {
     }
 }
 
-// The damaged records of one side's file, each in a few words ("a data CRC
-// error in slot 23 R 6").
-std::vector<std::string> damageTexts(const DiskReport& /*disk*/, const PlannedFile& /*file*/) {
-    return {};
+// A damaged record of a run in a few words: "a data CRC error in slot 23 R 6".
+std::string damageText(const RunDamage& damage) {
+    std::string what;
+    switch (damage.code) {
+        case ProblemCode::SectorStatus: {
+            const char* name = statusName(damage.status);
+            // "an ID CRC error", "a data CRC error", "no data mark"
+            const std::string article = name == nullptr                   ? ""
+                                        : std::string(name).rfind("no ", 0) == 0 ? ""
+                                        : name[0] == 'I'                         ? "an "
+                                                                                 : "a ";
+            what = name != nullptr ? article + name : concat("status ", hexByte(damage.status));
+            break;
+        }
+        case ProblemCode::DeletedData:
+            what = "a deleted-data mark";
+            break;
+        case ProblemCode::SizeMismatch:
+            what = "a data size its size code does not say";
+            break;
+        case ProblemCode::DuplicateSector:
+            what = "an address that another record repeats";
+            break;
+        default:
+            what = problemKind(damage.code).name;
+            break;
+    }
+    return concat(what, " in slot ", damage.slot, " R ", damage.r);
+}
+
+std::vector<std::string> damageTexts(const DiskReport& disk, const PlannedFile& file) {
+    std::vector<std::string> texts;
+    for (const RunDamage& damage : runDamage(disk, file)) {
+        texts.push_back(damageText(damage));
+    }
+    return texts;
 }
 
 std::string joined(const std::vector<std::string>& parts) {
