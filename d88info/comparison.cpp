@@ -77,6 +77,11 @@ struct ImageSide {
         reader.openBytes(bytes.data, bytes.size);
     }
 
+    bool isTroubled(std::int32_t disk) const {
+        return disk < 0 || static_cast<std::size_t>(disk) >= troubled.size() ||
+               troubled[static_cast<std::size_t>(disk)];
+    }
+
     ImageBytes bytes;
     std::vector<bool> troubled;
     d88::D88Image reader;
@@ -134,10 +139,8 @@ private:
     // warning. Nearly every disk of two dumps of one set is decided here,
     // without listing a record.
     bool sameDisks(const DiskReport& a, const DiskReport& b) const {
-        const auto ia = static_cast<std::size_t>(a.index);
-        const auto ib = static_cast<std::size_t>(b.index);
         if (a.sizeField != b.sizeField || a.bytesPresent != b.bytesPresent ||
-            sideA_.troubled[ia] || sideB_.troubled[ib]) {
+            sideA_.isTroubled(a.index) || sideB_.isTroubled(b.index)) {
             return false;
         }
         const Span spanA = bytesAt(a_, a.offset, a.bytesPresent);

@@ -20,6 +20,10 @@ struct RunDamage {
     std::int32_t status;  // the record's status byte
 };
 
+// Whether the inspection tells the damage of a run yet. Until it does,
+// runDamage finds none, and the comparison claims no run to be clean.
+constexpr bool RunDamageKnown = false;
+
 // The damage of `file`'s run on `disk`, as the inspection found it.
 std::vector<RunDamage> runDamage(const DiskReport& disk, const PlannedFile& file);
 

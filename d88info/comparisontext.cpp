@@ -167,7 +167,11 @@ std::string fileLine(const DiskComparison& disk, const FileComparison& file) {
     const SideFault b = sideFault(disk, file, Side::B);
     std::string line = concat("    ", file.name, " differs: ");
     if (a.clean() && b.clean()) {
-        return line + "both read cleanly, yet the bytes differ: neither can be preferred\n";
+        return line + (RunDamageKnown
+                           ? std::string("both read cleanly, yet the bytes differ: neither can be "
+                                         "preferred\n")
+                           : concat("both cut all ", file.fileA->expected,
+                                    " bytes, yet the bytes differ: see the records that differ\n"));
     }
     if (!a.clean() && !b.clean()) {
         return line + concat("A ", a.text, "; B ", b.text, ": neither is whole and clean\n");
@@ -229,7 +233,7 @@ void renderDisk(std::string& text, const DiskComparison& disk) {
     }
 }
 
-std::string fileLine(const char* side, const ImageReport& report) {
+std::string imageLine(const char* side, const ImageReport& report) {
     return concat(side, "  ", escapeBytes(report.file), ": ", report.size, " bytes, ",
                   plural(report.diskCount, "disk", "disks"), "\n");
 }
@@ -237,7 +241,7 @@ std::string fileLine(const char* side, const ImageReport& report) {
 }  // namespace
 
 std::string renderComparisonText(const ImageComparison& comparison) {
-    std::string text = fileLine("A", *comparison.a) + fileLine("B", *comparison.b);
+    std::string text = imageLine("A", *comparison.a) + imageLine("B", *comparison.b);
     std::size_t differences = 0;
     std::size_t disks = 0;
     std::size_t files = 0;

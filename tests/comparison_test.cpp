@@ -351,14 +351,14 @@ TEST(Comparison, TheSideToTakeAFileFrom) {
     EXPECT_EQ(files[0]["bytesA"], 0);
     EXPECT_EQ(files[0]["bytesB"], 1536);
 
-    // Both clean, yet other bytes: no side to prefer.
+    // Both whole, yet other bytes: no side to prefer by its run.
     DiskLayout other = syntheticSeriesDisk(1, 'A');
     other.tracks[25][0].data[0] ^= 1;
-    const Compared bothClean(whole, writeDisk(other));
-    EXPECT_NE(bothClean.text().find("    MUS100 differs: both read cleanly, yet the bytes differ: "
-                                    "neither can be preferred\n"),
+    const Compared bothWhole(whole, writeDisk(other));
+    EXPECT_NE(bothWhole.text().find("    MUS100 differs: both cut all 4096 bytes, yet the bytes "
+                                    "differ: see the records that differ\n"),
               std::string::npos)
-        << bothClean.text();
+        << bothWhole.text();
 }
 
 TEST(Comparison, TheDocumentsKeys) {
