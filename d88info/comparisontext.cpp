@@ -257,7 +257,7 @@ std::string renderComparisonText(const ImageComparison& comparison) {
         ++disks;
     }
     if (comparison.identical) {
-        text += "\nthe same: the same disks, records and bytes\n";
+        text += "\nthe same: the same records and data on every disk\n";
         return text;
     }
     text += concat("\nthey differ: ", plural(differences, "difference", "differences"), " on ",

@@ -253,7 +253,7 @@ TEST(Comparison, DisksPairedByIndex) {
     // Equal images with no disk at all are the same.
     const Compared empty(Bytes{}, Bytes{});
     EXPECT_EQ(empty.json()["identical"], true);
-    EXPECT_NE(empty.text().find("\nthe same: the same disks, records and bytes\n"),
+    EXPECT_NE(empty.text().find("\nthe same: the same records and data on every disk\n"),
               std::string::npos);
 }
 
