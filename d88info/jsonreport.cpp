@@ -1,8 +1,13 @@
 #include "d88info/jsonreport.h"
 
+#include <rapidjson/internal/itoa.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <algorithm>
-#include <nlohmann/json.hpp>
-#include <utility>
+#include <cstring>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "d88info/asciitext.h"
@@ -12,50 +17,202 @@ namespace d88info {
 
 namespace {
 
-// Keys in the order the schema lists them.
-using Json = nlohmann::ordered_json;
+// The document is written as it is walked, member by member in the order the
+// schema lists them, with nothing built in between, and handed on in pieces:
+// a report with every sector holds hundreds of thousands of objects. The
+// keys are the program's own words, letters alone, so they need no escaping.
 
-template <typename Value>
-Json orNull(const std::optional<Value>& value) {
-    return value.has_value() ? Json(*value) : Json(nullptr);
-}
-
-Json orNull(const char* text) {
-    return text != nullptr ? Json(text) : Json(nullptr);
-}
-
-// An object built member by member in the schema's order. Every key is put
-// in once, so none is looked up first: a large report holds hundreds of
-// thousands of objects, and the time goes into making them.
-class Members {
+// RapidJSON's writer, with two ways to write the program's own keys faster
+// (on the protected members RapidJSON's own pretty writer builds on).
+class Writer : public rapidjson::Writer<rapidjson::StringBuffer> {
 public:
-    explicit Members(std::size_t count) : object_(Json::value_t::object) {
-        members().reserve(count);
+    using rapidjson::Writer<rapidjson::StringBuffer>::Writer;
+
+    // `length` letters at `name`, as a key: copied between its quotes as
+    // they are, without the look for bytes to escape, which for a key of a
+    // few letters costs more than the copy.
+    void plainKey(const char* name, std::size_t length) {
+        Prefix(rapidjson::kStringType);
+        char* out = os_->Push(length + 2);
+        out[0] = '"';
+        std::memcpy(out + 1, name, length);
+        out[length + 1] = '"';
+        EndValue(true);
     }
 
-    template <typename Value>
-    Members& add(const char* key, Value&& value) {
-        members().emplace_back(key, std::forward<Value>(value));
+    // One of the program's own names as a text value: as plainKey does.
+    void plainText(const char* text, std::size_t length) {
+        Prefix(rapidjson::kStringType);
+        char* out = os_->Push(length + 2);
+        out[0] = '"';
+        std::memcpy(out + 1, text, length);
+        out[length + 1] = '"';
+        EndValue(true);
+    }
+
+    // A member whose name, `length` letters, is kept at the start of a field
+    // of `Space` bytes, and whose value is `number`: what plainKey and Int
+    // write, in one step. Each record of a track is ten of them, and this
+    // halves the time the writer takes for it: one move for the name, the
+    // digits by RapidJSON's own routine straight into place, and the
+    // writer's count of the object's names and values kept as Int keeps it.
+    template <std::size_t Space, typename Number>
+    void numberMember(const char (&name)[Space], std::size_t length, Number number) {
+        static_assert(std::is_same_v<Number, std::int32_t> || std::is_same_v<Number, std::int64_t>,
+                      "a number RapidJSON writes as Int or Int64");
+        // "-2147483648", "-9223372036854775808"
+        constexpr std::size_t MaxDigits = sizeof(Number) == 4 ? 11 : 20;
+        constexpr std::size_t Room = Space + 3 + MaxDigits;
+        Prefix(rapidjson::kStringType);
+        char* out = os_->Push(Room);
+        out[0] = '"';
+        std::memcpy(out + 1, name, Space);
+        out[length + 1] = '"';
+        out[length + 2] = ':';
+        const char* end =
+            sizeof(Number) == 4
+                ? rapidjson::internal::i32toa(static_cast<std::int32_t>(number), out + length + 3)
+                : rapidjson::internal::i64toa(number, out + length + 3);
+        os_->Pop(static_cast<std::size_t>(out + Room - end));
+        // Prefix counted the name; the value counts as one more.
+        ++level_stack_.template Top<Level>()->valueCount;
+    }
+};
+
+// A member whose value is a number field of an `Object`. Objects of one kind
+// that come by the thousand (the records) are written from a table of them:
+// a loop over the table takes half the time of the same members written out
+// one after another, whose code no longer fits the processor's caches.
+// Keys written by numberMember are at most this long; each is kept in a
+// field of this size, so that it is copied in one fixed move.
+constexpr std::size_t KeySpace = 16;
+
+template <typename Object>
+struct NumberField {
+    template <std::size_t Size>
+    constexpr NumberField(const char (&name)[Size], std::int32_t Object::*member)
+        : key{}, length(Size - 1), value(member) {
+        static_assert(Size - 1 <= KeySpace, "a key longer than its room");
+        for (std::size_t i = 0; i + 1 < Size; ++i) {
+            key[i] = name[i];
+        }
+    }
+
+    char key[KeySpace];
+    std::size_t length;
+    std::int32_t Object::*value;
+};
+
+class JsonWriter {
+public:
+    explicit JsonWriter(const JsonSink& sink) : writer_(buffer_), sink_(sink) {}
+
+    template <std::size_t Size>
+    JsonWriter& key(const char (&name)[Size]) {
+        writer_.plainKey(name, Size - 1);
+        return *this;
+    }
+    // A key from one of the program's tables.
+    JsonWriter& keyNamed(const char* name) {
+        writer_.Key(name, static_cast<rapidjson::SizeType>(std::strlen(name)));
         return *this;
     }
 
-    Json take() { return std::move(object_); }
+    void value(bool flag) { writer_.Bool(flag); }
+    template <typename Number, typename = std::enable_if_t<std::is_integral_v<Number>>>
+    void value(Number number) {
+        if constexpr (std::is_signed_v<Number>) {
+            if constexpr (sizeof(Number) <= sizeof(std::int32_t)) {
+                writer_.Int(number);
+            } else {
+                writer_.Int64(number);
+            }
+        } else if constexpr (sizeof(Number) <= sizeof(std::uint32_t)) {
+            writer_.Uint(number);
+        } else {
+            writer_.Uint64(number);
+        }
+    }
+    void value(const std::string& text) {
+        writer_.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    }
+    // A name from one of the program's tables, or null when it has none.
+    void value(const char* text) {
+        if (text == nullptr) {
+            null();
+        } else {
+            writer_.String(text, static_cast<rapidjson::SizeType>(std::strlen(text)));
+        }
+    }
+    template <typename Value>
+    void value(const std::optional<Value>& optional) {
+        if (optional.has_value()) {
+            value(*optional);
+        } else {
+            null();
+        }
+    }
+    void null() { writer_.Null(); }
+    // A text of the program's own tables, plain ASCII without a quote or a
+    // backslash, so that it needs no escaping.
+    void plainText(const char* text) { writer_.plainText(text, std::strlen(text)); }
+
+    template <std::size_t Size, typename Value>
+    JsonWriter& member(const char (&name)[Size], const Value& v) {
+        key(name).value(v);
+        return *this;
+    }
+
+    // A member of a number, named by a key of at most KeySpace letters.
+    template <std::size_t Size, typename Number>
+    JsonWriter& number(const char (&name)[Size], Number value) {
+        static_assert(Size - 1 <= KeySpace, "a key longer than its room");
+        char field[KeySpace] = {};
+        std::memcpy(field, name, Size - 1);
+        writer_.numberMember(field, Size - 1, value);
+        return *this;
+    }
+
+    // The members of `fields`, from `object`, in the table's order.
+    template <typename Object, std::size_t Count>
+    JsonWriter& numbers(const Object& object, const NumberField<Object> (&fields)[Count]) {
+        for (const NumberField<Object>& field : fields) {
+            writer_.numberMember(field.key, field.length, object.*field.value);
+        }
+        return *this;
+    }
+
+    void startObject() { writer_.StartObject(); }
+    void endObject() { writer_.EndObject(); }
+    void startArray() { writer_.StartArray(); }
+    void endArray() { writer_.EndArray(); }
+
+    // An array of `items`, each written by `write`.
+    template <typename Item, typename Write>
+    void arrayOf(const std::vector<Item>& items, Write write) {
+        startArray();
+        for (const Item& item : items) {
+            write(*this, item);
+        }
+        endArray();
+    }
+
+    // Hands what is written so far to the sink, once there is enough of it
+    // to be worth a call; `last` hands on the rest.
+    void pass(bool last = false) {
+        if (last || buffer_.GetSize() >= PieceSize) {
+            sink_(buffer_.GetString(), buffer_.GetSize());
+            buffer_.Clear();
+        }
+    }
 
 private:
-    Json::object_t& members() { return object_.get_ref<Json::object_t&>(); }
+    static constexpr std::size_t PieceSize = 1 << 16;
 
-    Json object_;
+    rapidjson::StringBuffer buffer_;
+    Writer writer_;
+    const JsonSink& sink_;
 };
-
-template <typename Item, typename Make>
-Json arrayOf(const std::vector<Item>& items, Make make) {
-    Json array = Json::array();
-    array.get_ref<Json::array_t&>().reserve(items.size());
-    for (const Item& item : items) {
-        array.push_back(make(item));
-    }
-    return array;
-}
 
 const char* listingEndName(const TrackReport& track) {
     if (!track.listed) {
@@ -93,143 +250,222 @@ const char* verdictName(VerdictKind kind) {
     return "";
 }
 
-Json sectorJson(const d88::SectorRecordInfo& record) {
-    return Members(10)
-        .add("c", record.c)
-        .add("h", record.h)
-        .add("r", record.r)
-        .add("n", record.n)
-        .add("count", record.sectorCount)
-        .add("density", record.density)
-        .add("deleted", record.deletedMark)
-        .add("status", record.status)
-        .add("size", record.dataSize)
-        .add("offset", record.offset)
-        .take();
+// clang-format off
+constexpr NumberField<d88::SectorRecordInfo> SectorFields[] = {
+    {"c",       &d88::SectorRecordInfo::c},
+    {"h",       &d88::SectorRecordInfo::h},
+    {"r",       &d88::SectorRecordInfo::r},
+    {"n",       &d88::SectorRecordInfo::n},
+    {"count",   &d88::SectorRecordInfo::sectorCount},
+    {"density", &d88::SectorRecordInfo::density},
+    {"deleted", &d88::SectorRecordInfo::deletedMark},
+    {"status",  &d88::SectorRecordInfo::status},
+    {"size",    &d88::SectorRecordInfo::dataSize},
+    {"offset",  &d88::SectorRecordInfo::offset},
+};
+
+constexpr NumberField<d88::SectorAddress> AddressFields[] = {
+    {"slot", &d88::SectorAddress::track},
+    {"c",    &d88::SectorAddress::c},
+    {"h",    &d88::SectorAddress::h},
+    {"r",    &d88::SectorAddress::r},
+    {"n",    &d88::SectorAddress::n},
+};
+// clang-format on
+
+void writeSector(JsonWriter& json, const d88::SectorRecordInfo& record) {
+    json.startObject();
+    json.numbers(record, SectorFields)
+        .number("dataOffset", std::int64_t{record.offset} + d88::SectorHeaderSize);
+    json.key("densityName").plainText(densityName(record.density));
+    json.endObject();
 }
 
-Json trackJson(const DiskReport& disk, const TrackReport& track) {
-    return Members(5)
-        .add("slot", track.slot)
-        .add("offset", track.offset)
-        .add("listing", orNull(listingEndName(track)))
-        .add("records", track.recordCount)
-        .add("sectors", disk.sectorsListed ? arrayOf(track.records, sectorJson) : Json(nullptr))
-        .take();
+void writeTrack(JsonWriter& json, const DiskReport& disk, const TrackReport& track) {
+    json.startObject();
+    json.member("slot", track.slot)
+        .member("offset", track.offset)
+        .member("listing", listingEndName(track))
+        .member("records", track.recordCount);
+    json.key("sectors");
+    if (disk.sectorsListed) {
+        json.arrayOf(track.records, writeSector);
+    } else {
+        json.null();
+    }
+    json.endObject();
 }
 
-Members addressMembers(const d88::SectorAddress& address, std::size_t count) {
-    Members members(count);
-    members.add("slot", address.track)
-        .add("c", address.c)
-        .add("h", address.h)
-        .add("r", address.r)
-        .add("n", address.n);
-    return members;
+void writePlannedSector(JsonWriter& json, const PlannedSector& sector) {
+    json.startObject();
+    json.numbers(sector.address, AddressFields);
+    json.member("bytes", sector.bytes);
+    json.key("offset");
+    if (sector.record >= 0) {
+        json.value(sector.record);
+    } else {
+        json.null();
+    }
+    json.endObject();
 }
 
-Json plannedSectorJson(const PlannedSector& sector) {
-    return addressMembers(sector.address, 7)
-        .add("bytes", sector.bytes)
-        .add("offset", sector.record >= 0 ? Json(sector.record) : Json(nullptr))
-        .take();
+void writeDamage(JsonWriter& json, const RecordDamage& damage) {
+    json.startObject();
+    json.member("slot", damage.slot)
+        .member("r", damage.r)
+        .member("record", damage.record)
+        .member("offset", damage.offset)
+        .member("code", problemKind(damage.code).name);
+    json.endObject();
 }
 
-Json plannedFileJson(const PlannedFile& file, bool sectorsListed) {
-    return Members(5)
-        .add("name", file.name)
-        .add("bytes", file.bytes)
-        .add("expected", file.expected)
-        .add("stop", file.stop ? addressMembers(*file.stop, 5).take() : Json(nullptr))
-        .add("sectors", sectorsListed ? arrayOf(file.sectors, plannedSectorJson) : Json(nullptr))
-        .take();
+void writePlannedFile(JsonWriter& json, const PlannedFile& file, bool sectorsListed) {
+    json.startObject();
+    json.member("name", file.name).member("bytes", file.bytes).member("expected", file.expected);
+    json.key("stop");
+    if (file.stop) {
+        json.startObject();
+        json.numbers(*file.stop, AddressFields);
+        json.endObject();
+    } else {
+        json.null();
+    }
+    json.key("sectors");
+    if (sectorsListed) {
+        json.arrayOf(file.sectors, writePlannedSector);
+    } else {
+        json.null();
+    }
+    json.key("damage");
+    json.arrayOf(file.damage, writeDamage);
+    json.endObject();
 }
 
-Json nearMissJson(const NearMiss& miss) {
-    return Members(6)
-        .add("record", miss.record)
-        .add("c", miss.fields.c)
-        .add("h", miss.fields.h)
-        .add("r", miss.fields.r)
-        .add("n", miss.fields.n)
-        .add("offset", miss.fields.offset)
-        .take();
+void writeNearMiss(JsonWriter& json, const NearMiss& miss) {
+    json.startObject();
+    json.member("record", miss.record)
+        .member("c", miss.fields.c)
+        .member("h", miss.fields.h)
+        .member("r", miss.fields.r)
+        .member("n", miss.fields.n)
+        .member("offset", miss.fields.offset);
+    json.endObject();
 }
 
-Json verdictJson(const Verdict& verdict, bool sectorsListed) {
+void writeVerdict(JsonWriter& json, const Verdict& verdict, bool sectorsListed) {
     const bool recognised = verdict.kind == VerdictKind::Recognised;
-    return Members(11)
-        .add("recognised", recognised)
-        .add("title", recognised ? Json(verdict.title) : Json(nullptr))
-        .add("disk",
-             recognised ? Json(std::string(1, static_cast<char>(*verdict.letter))) : Json(nullptr))
-        .add("reason", recognised ? Json(nullptr) : Json(verdict.reason))
-        .add("files",
-             arrayOf(verdict.files,
-                     [&](const PlannedFile& file) { return plannedFileJson(file, sectorsListed); }))
-        .add("verdict", verdictName(verdict.kind))
-        .add("labelBytes", verdict.labelBytes)
-        .add("label", verdict.labelText ? Json(escapeBytes(*verdict.labelText)) : Json(nullptr))
-        .add("letter", orNull(verdict.letter))
-        .add("labelTitle", verdict.labelTitle != 0 ? Json(verdict.labelTitle) : Json(nullptr))
-        .add("nearMisses", arrayOf(verdict.nearMisses, nearMissJson))
-        .take();
+    json.startObject();
+    json.member("recognised", recognised);
+    json.key("title");
+    if (recognised) {
+        json.value(verdict.title);
+    } else {
+        json.null();
+    }
+    json.key("disk");
+    if (recognised) {
+        json.value(std::string(1, static_cast<char>(*verdict.letter)));
+    } else {
+        json.null();
+    }
+    json.key("reason");
+    if (recognised) {
+        json.null();
+    } else {
+        json.value(verdict.reason);
+    }
+    json.key("files");
+    json.arrayOf(verdict.files, [&](JsonWriter& j, const PlannedFile& file) {
+        writePlannedFile(j, file, sectorsListed);
+    });
+    json.member("verdict", verdictName(verdict.kind)).member("labelBytes", verdict.labelBytes);
+    json.key("label");
+    if (verdict.labelText) {
+        json.value(escapeBytes(*verdict.labelText));
+    } else {
+        json.null();
+    }
+    json.member("letter", verdict.letter);
+    json.key("labelTitle");
+    if (verdict.labelTitle != 0) {
+        json.value(verdict.labelTitle);
+    } else {
+        json.null();
+    }
+    json.key("nearMisses");
+    json.arrayOf(verdict.nearMisses, writeNearMiss);
+    json.endObject();
 }
 
-Json diskJson(const DiskReport& disk) {
+void writeDisk(JsonWriter& json, const DiskReport& disk) {
     const std::uint8_t* name = disk.nameField.data();
     const auto nameLength = static_cast<std::size_t>(
         std::find(disk.nameField.begin(), disk.nameField.end(), 0) - disk.nameField.begin());
-    return Members(13)
-        .add("index", disk.index)
-        .add("offset", disk.offset)
-        .add("sizeField", disk.sizeField)
-        .add("bytesPresent", disk.bytesPresent)
-        .add("name", escapeBytes(name, nameLength))
-        .add("nameHex", hexBytes(name, disk.nameField.size()))
-        .add("writeProtect", disk.writeProtect)
-        .add("media", disk.media)
-        .add("mediaName", orNull(mediaName(disk.media)))
-        .add("trackCount", disk.tracks.size())
-        .add("sectorCount", disk.sectorCount)
-        .add("tracks",
-             arrayOf(disk.tracks, [&](const TrackReport& track) { return trackJson(disk, track); }))
-        .add("tolvcut", verdictJson(disk.tolvcut, disk.sectorsListed))
-        .take();
+    json.startObject();
+    json.member("index", disk.index)
+        .member("offset", disk.offset)
+        .member("sizeField", disk.sizeField)
+        .member("bytesPresent", disk.bytesPresent)
+        .member("name", escapeBytes(name, nameLength))
+        .member("nameHex", hexBytes(name, disk.nameField.size()))
+        .member("writeProtect", disk.writeProtect)
+        .member("media", disk.media)
+        .member("mediaName", mediaName(disk.media))
+        .member("trackCount", disk.tracks.size())
+        .member("sectorCount", disk.sectorCount);
+    json.key("tracks");
+    json.arrayOf(disk.tracks, [&](JsonWriter& j, const TrackReport& track) {
+        writeTrack(j, disk, track);
+        j.pass();
+    });
+    json.key("tolvcut");
+    writeVerdict(json, disk.tolvcut, disk.sectorsListed);
+    json.member("layout", disk.layout == Layout::OnePerSlot ? "one-per-slot" : "two-sided");
+    json.endObject();
 }
 
-Json problemJson(const Problem& problem) {
+void writeProblem(JsonWriter& json, const Problem& problem) {
     const ProblemKind& kind = problemKind(problem.code);
-    return Members(8)
-        .add("code", kind.name)
-        .add("severity", severityName(kind.severity))
-        .add("disk", orNull(problem.disk))
-        .add("slot", orNull(problem.slot))
-        .add("record", orNull(problem.record))
-        .add("offset", orNull(problem.offset))
-        .add("otherSlot", orNull(problem.otherSlot))
-        .add("message", problem.message)
-        .take();
+    json.startObject();
+    json.member("code", kind.name)
+        .member("severity", severityName(kind.severity))
+        .member("disk", problem.disk)
+        .member("slot", problem.slot)
+        .member("record", problem.record)
+        .member("offset", problem.offset)
+        .member("otherSlot", problem.otherSlot)
+        .member("message", problem.message);
+    json.endObject();
 }
 
 }  // namespace
 
-std::string renderJson(const ImageReport& report) {
-    Members counts(3);
+void writeJson(const ImageReport& report, const JsonSink& sink) {
+    JsonWriter json(sink);
+    json.startObject();
+    json.member("schema", JsonSchemaVersion)
+        .member("file", escapeBytes(report.file))
+        .member("size", report.size)
+        .member("diskCount", report.diskCount);
+    json.key("disks");
+    json.arrayOf(report.disks, writeDisk);
+    json.key("warnings");
+    json.arrayOf(report.problems, writeProblem);
+    json.key("counts");
+    json.startObject();
     for (Severity severity : {Severity::Error, Severity::Warning, Severity::Info}) {
-        counts.add(severityName(severity), countProblems(report, severity));
+        json.keyNamed(severityName(severity)).value(countProblems(report, severity));
     }
-    const Json document = Members(7)
-                              .add("schema", JsonSchemaVersion)
-                              .add("file", escapeBytes(report.file))
-                              .add("size", report.size)
-                              .add("diskCount", report.diskCount)
-                              .add("disks", arrayOf(report.disks, diskJson))
-                              .add("warnings", arrayOf(report.problems, problemJson))
-                              .add("counts", counts.take())
-                              .take();
-    // Every text in the report is ASCII already; nothing can be invalid UTF-8.
-    return document.dump(-1, ' ', false, Json::error_handler_t::replace);
+    json.endObject();
+    json.member("looksLikeD88", report.looksLikeD88);
+    json.endObject();
+    json.pass(true);
+}
+
+std::string renderJson(const ImageReport& report) {
+    std::string document;
+    writeJson(report, [&](const char* bytes, std::size_t size) { document.append(bytes, size); });
+    return document;
 }
 
 }  // namespace d88info

@@ -29,6 +29,9 @@ int run(int argc, char* argv[]) {
     if (const std::optional<int> status = d88info::parseCommandLine(argc, argv, options)) {
         return *status;
     }
+    if (!options.compare.empty()) {
+        return d88info::compareFiles(options.compare[0], options.compare[1], options);
+    }
     int status = d88info::Clean;
     d88info::Output output;
     for (const std::string& image : options.images) {

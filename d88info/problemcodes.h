@@ -21,9 +21,11 @@ enum class ProblemCode {
     DiskPastEnd,
     TrailingBytes,
     TooManyDisks,
+    NoDisk,
     // a disk's header
     MediaUnknown,
     NameUnterminated,
+    MediaLayoutMismatch,
     // the tracks of a disk
     TrackOffsetOutsideDisk,
     TracksOverlap,
@@ -33,14 +35,17 @@ enum class ProblemCode {
     WalkPastTrack,
     WalkEndsEarly,
     SectorMissing,
+    RecordsHidden,
     // single records
     DuplicateSector,
     SizeMismatch,
     SectorStatus,
     DeletedData,
     AddressMismatch,
+    DeletedStatusDisagree,
     // what tolvcut makes of the disk
     CutShort,
+    CutFileDamaged,
 };
 
 struct ProblemKind {
@@ -58,8 +63,10 @@ inline constexpr ProblemKind ProblemKinds[] = {
     {ProblemCode::DiskPastEnd,            "disk-past-end",             Severity::Error,   "a disk's size field reaches past the end of the file: the image is truncated"},
     {ProblemCode::TrailingBytes,          "trailing-bytes",            Severity::Warning, "1 to 687 bytes follow the last disk, too few for a disk header"},
     {ProblemCode::TooManyDisks,           "too-many-disks",            Severity::Warning, "the file holds more than 64 disks; tolvcut reads the first 64"},
+    {ProblemCode::NoDisk,                 "no-disk",                   Severity::Warning, "the file holds no disk: it is empty, or shorter than a 688-byte disk header"},
     {ProblemCode::MediaUnknown,           "media-unknown",             Severity::Warning, "the media byte is none of 0x00 (2D), 0x10 (2DD), 0x20 (2HD), 0x30 (1D), 0x40 (1DD)"},
-    {ProblemCode::NameUnterminated,       "name-unterminated",         Severity::Info,    "the 16 bytes of the name field hold no zero byte: readers must not look for one"},
+    {ProblemCode::NameUnterminated,       "name-unterminated",         Severity::Info,    "neither the 16 bytes of the name field nor the byte after them is zero: readers must not look for one"},
+    {ProblemCode::MediaLayoutMismatch,    "media-layout-mismatch",     Severity::Warning, "the tracks need more than the media byte allows: a track holds more data than a track of that media can (6,250 bytes for 2D, 2DD, 1D, 1DD; 10,416 for 2HD), or a 2D disk uses slots from 84 on; the message names the media the layout fits"},
     {ProblemCode::TrackOffsetOutsideDisk, "track-offset-outside-disk", Severity::Error,   "a nonzero track offset below 688 (inside the disk header) or at or beyond the disk's size"},
     {ProblemCode::TracksOverlap,          "tracks-overlap",            Severity::Error,   "a track's records reach into the records of another track"},
     {ProblemCode::TracksOutOfOrder,       "tracks-out-of-order",       Severity::Info,    "a track is stored before the track of a lower slot"},
@@ -68,12 +75,15 @@ inline constexpr ProblemKind ProblemKinds[] = {
     {ProblemCode::WalkPastTrack,          "walk-past-track",           Severity::Warning, "tolvcut's search of the track for a sector it does not hold goes on past the track's last record, through whatever follows"},
     {ProblemCode::WalkEndsEarly,          "walk-ends-early",           Severity::Warning, "tolvcut's search of the track stops before the track's last record: the records after that point cannot be read"},
     {ProblemCode::SectorMissing,          "sector-missing",            Severity::Info,    "sector numbers are missing between the lowest and the highest R of a track"},
+    {ProblemCode::RecordsHidden,          "records-hidden",            Severity::Info,    "a track's count is smaller than the records stored before the next track or the disk's end: readers do not see the others"},
     {ProblemCode::DuplicateSector,        "duplicate-sector",          Severity::Warning, "the same C, H, R, N twice in one track: readers take the first"},
     {ProblemCode::SizeMismatch,           "size-mismatch",             Severity::Warning, "a record's data size differs from the 128 << N bytes its size code says"},
     {ProblemCode::SectorStatus,           "sector-status",             Severity::Warning, "a record's status byte is nonzero and not 0x10: the sector did not read cleanly when dumped"},
     {ProblemCode::DeletedData,            "deleted-data",              Severity::Info,    "a record's deleted-data mark is set, or its status is 0x10"},
-    {ProblemCode::AddressMismatch,        "address-mismatch",          Severity::Info,    "a record's C differs from its slot / 2, or its H from slot % 2"},
+    {ProblemCode::AddressMismatch,        "address-mismatch",          Severity::Info,    "a record's C and H differ from those its slot holds in the disk's layout (C slot / 2 and H slot % 2, or on one-sided media laid out a track a slot, C slot and H 0)"},
+    {ProblemCode::DeletedStatusDisagree,  "deleted-status-disagree",   Severity::Info,    "the deleted-data mark and the status byte disagree: status 0x10 without the mark, or the mark with status 0x00; readers that go by one or the other see different sectors"},
     {ProblemCode::CutShort,               "cut-short",                 Severity::Warning, "tolvcut would write fewer bytes of a catalogued file than the catalogue says, or none"},
+    {ProblemCode::CutFileDamaged,         "cut-file-damaged",          Severity::Warning, "a file tolvcut would cut is read from records with a bad status, a deleted mark, a size that differs from their size code, or an address that comes twice: it may not hold the game's bytes"},
 };
 // clang-format on
 
@@ -102,7 +112,7 @@ constexpr bool tableFollowsTheEnumeration() {
             return false;
         }
     }
-    return ProblemKindCount == static_cast<std::size_t>(ProblemCode::CutShort) + 1;
+    return ProblemKindCount == static_cast<std::size_t>(ProblemCode::CutFileDamaged) + 1;
 }
 static_assert(tableFollowsTheEnumeration(), "ProblemKinds lists every code in order");
 

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "d88info/asciitext.h"
+#include "d88info/comparison.h"
+#include "d88info/comparisonjson.h"
+#include "d88info/comparisontext.h"
 #include "d88info/decodedtext.h"
 #include "d88info/imagefile.h"
 #include "d88info/inspection.h"
@@ -40,14 +43,25 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
                      escapeBytes(path).c_str(), *options.disk, report.diskCount);
         return Failure;
     }
-    const TextDetail detail{options.tracks, options.sectors, !options.json && terminalShowsUtf8()};
-    const std::string text = options.json ? renderJson(report) + "\n"
-                                          : (output.printed ? "\n" : "") + renderText(report, detail);
+    // The JSON document goes out piece by piece as it is written, however
+    // large it grows.
+    bool written = true;
+    const auto put = [&](const char* bytes, std::size_t size) {
+        written = written && std::fwrite(bytes, 1, size, stdout) == size;
+    };
+    if (options.json) {
+        writeJson(report, put);
+        put("\n", 1);
+    } else {
+        TextDetail detail{options.tracks, options.sectors};
+        detail.decoded = terminalShowsUtf8();
+        const std::string text = (output.printed ? "\n" : "") + renderText(report, detail);
+        put(text.data(), text.size());
+    }
     // The report is flushed at once, so that a full disk or a closed
     // descriptor is found while errno still says why, and not taken for a
     // report that was written.
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
+    if (!written || std::fflush(stdout) != 0) {
         const int reason = errno;
         std::fprintf(stderr, "d88info: cannot write standard output: %s\n",
                      escapeBytes(std::strerror(reason)).c_str());
@@ -58,6 +72,38 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
     const bool problems =
         countProblems(report, Severity::Error) + countProblems(report, Severity::Warning) > 0;
     return problems ? ProblemsFound : Clean;
+}
+
+int compareFiles(const std::string& pathA, const std::string& pathB, const Options& options) {
+    ImageFile images[2];
+    bool loaded = true;
+    for (int side = 0; side < 2; ++side) {
+        const std::string& path = side == 0 ? pathA : pathB;
+        std::string error;
+        if (!images[side].load(path, error)) {
+            std::fprintf(stderr, "d88info: %s: %s\n", escapeBytes(path).c_str(),
+                         escapeBytes(error).c_str());
+            loaded = false;
+        }
+    }
+    if (!loaded) {
+        return Failure;
+    }
+    const ImageBytes bytesA{images[0].data(), images[0].size()};
+    const ImageBytes bytesB{images[1].data(), images[1].size()};
+    const ImageReport a = inspectImage(pathA, bytesA.data, bytesA.size, false);
+    const ImageReport b = inspectImage(pathB, bytesB.data, bytesB.size, false);
+    const ImageComparison comparison = compareImages(a, bytesA, b, bytesB);
+    const std::string text = options.json ? renderComparisonJson(comparison) + "\n"
+                                          : renderComparisonText(comparison);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        const int reason = errno;
+        std::fprintf(stderr, "d88info: cannot write standard output: %s\n",
+                     escapeBytes(std::strerror(reason)).c_str());
+        return Failure;
+    }
+    return comparison.identical ? Clean : ImagesDiffer;
 }
 
 }  // namespace d88info

@@ -51,6 +51,7 @@ struct TrackReport {
     std::array<std::int32_t, MaxDataSizes> dataSizes;
     std::ptrdiff_t dataSizeCount;
     bool moreDataSizes;
+    std::int64_t dataBytes;  // the data sizes of the listed records, summed
     // The records themselves, when the inspection keeps them.
     std::vector<d88::SectorRecordInfo> records;
 };
@@ -62,6 +63,18 @@ struct PlannedSector {
     std::int32_t record;  // file offset of the record header read, or -1
 };
 
+// A record whose bytes may not be what the disk held, or not the ones a
+// reader of the disk gets, with one of the codes SectorStatus, DeletedData,
+// SizeMismatch, DuplicateSector (the first of two records with one address).
+struct RecordDamage {
+    std::int32_t slot;
+    std::int32_t r;
+    std::int32_t record;  // index within the track's records
+    std::int32_t offset;  // file offset of the record header
+    ProblemCode code;
+    std::string what;  // for people: "data CRC error", "deleted data", ...
+};
+
 struct PlannedFile {
     std::string name;
     std::int32_t bytes;     // what tolvcut writes: 0 = the file is not cut
@@ -70,6 +83,10 @@ struct PlannedFile {
     std::optional<d88::SectorAddress> stop;
     // Every sector of the run, when the inspection lists sectors.
     std::vector<PlannedSector> sectors;
+    // The damage of the records the run reads, a problem an entry, in the
+    // run's order (a record's in the order of the codes above): the file
+    // may not hold the game's bytes.
+    std::vector<RecordDamage> damage;
 };
 
 enum class VerdictKind {
@@ -101,6 +118,22 @@ struct Verdict {
     std::vector<PlannedFile> files;  // game disks A and B only
 };
 
+// How the track slots of a disk number its tracks. Two-sided media, and
+// most one-sided images, take slot = 2C + H; some one-sided images take one
+// slot a track, slot = C.
+enum class Layout {
+    TwoSided,    // slot = 2C + H
+    OnePerSlot,  // slot = C, head 0
+};
+
+// The cylinder and head a slot holds under `layout`.
+constexpr std::int32_t slotCylinder(Layout layout, std::int32_t slot) {
+    return layout == Layout::OnePerSlot ? slot : slot >> 1;
+}
+constexpr std::int32_t slotHead(Layout layout, std::int32_t slot) {
+    return layout == Layout::OnePerSlot ? 0 : slot & 1;
+}
+
 struct DiskReport {
     std::int32_t index;
     std::int64_t offset;
@@ -109,6 +142,7 @@ struct DiskReport {
     std::array<std::uint8_t, d88::DiskNameSize> nameField;
     int writeProtect;
     int media;
+    Layout layout;  // one-sided media may have either; all others two-sided
     std::vector<TrackReport> tracks;  // the slots with a nonzero offset, in slot order
     std::int64_t sectorCount;         // records listed over all tracks
     bool sectorsListed;               // the tracks and planned files list their sectors
@@ -119,6 +153,11 @@ struct ImageReport {
     std::string file;  // the path as given
     std::int64_t size;
     std::size_t diskCount = 0;  // in the chain, also when `disks` is limited to one
+    // The first disk's header passes the basic checks: a size field from a
+    // header's size to what the file holds, a known media byte, and its
+    // first track, if any, after the header and inside the disk. A file
+    // that fails them is most likely no D88 image at all.
+    bool looksLikeD88 = false;
     std::vector<DiskReport> disks;
     std::vector<Problem> problems;
 };

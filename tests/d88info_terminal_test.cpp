@@ -79,13 +79,14 @@ std::string insertedAfter(std::string text, const std::string& after, const std:
     return at == std::string::npos ? text : text.insert(at + after.size(), beside);
 }
 
+// The label of a disk that is not the series' is shown with --sectors.
 TEST_F(D88infoTerminal, Utf8TerminalShowsNameAndLabelDecoded) {
-    const ToolRun bytes = redirected({"image.d88"});
+    const ToolRun bytes = redirected({"--sectors", "image.d88"});
     ASSERT_TRUE(isAscii(bytes.out)) << bytes.out;
     const std::string expected = insertedAfter(
         insertedAfter(bytes.out, "name           " + std::string(EscapedName), DecodedName),
         EscapedLabel, DecodedLabel);
-    EXPECT_EQ(onTerminal({"image.d88"}, "C.UTF-8"), expected);
+    EXPECT_EQ(onTerminal({"--sectors", "image.d88"}, "C.UTF-8"), expected);
 }
 
 TEST_F(D88infoTerminal, StaysAsciiAsJsonAndOnAnAsciiTerminal) {

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -170,8 +173,12 @@ std::vector<Fixture> fixtures() {
          [] { return damagedDisk([](DiskLayout& d) { d.mediaType = 0x55; }); }, 0, nullopt, nullopt,
          0, "0x55"},
         {"name-unterminated", "info",
-         [] { return damagedDisk([](DiskLayout& d) { d.name = "0123456789ABCDEF"; }); }, 0, nullopt,
-         nullopt, 0, ""},
+         [] {
+             // The name runs on over its terminator at 0x10.
+             return patched(damagedDisk([](DiskLayout& d) { d.name = "0123456789ABCDEF"; }),
+                            [](Bytes& b) { b[0x10] = 'G'; });
+         },
+         0, nullopt, nullopt, 0, "hold no zero byte"},
         {"track-offset-outside-disk", "error",
          [] {
              return patched(plainDisk(), [](Bytes& b) { putLE32(b, trackTableField(0, 5), 100); });
@@ -263,6 +270,39 @@ std::vector<Fixture> fixtures() {
              return writeDisk(disk);
          },
          0, 26, nullopt, nullopt, "only 2048 of the 4096 bytes of MUS101"},
+        {"cut-file-damaged", "warning",
+         [] {
+             DiskLayout disk = syntheticSeriesDisk(1, 'A');
+             disk.tracks[26][6].status = 0xB0;
+             return writeDisk(disk);
+         },
+         0, nullopt, nullopt, nullopt, "MUS101: 1 damaged record: slot 26 R 7 data CRC error"},
+        {"no-disk", "warning", [] { return Bytes{}; }, nullopt, nullopt, nullopt, nullopt,
+         "the file is empty"},
+        {"no-disk", "warning", [] { return Bytes(100, 0x20); }, nullopt, nullopt, nullopt, nullopt,
+         "100 bytes are fewer than a 688-byte disk header"},
+        {"media-layout-mismatch", "warning",
+         [] {
+             DiskLayout disk;
+             for (int slot = 0; slot < 2; ++slot) {
+                 disk.tracks[slot] = formattedTrack(
+                     slot, 8, 3, [](int r) { return Bytes(1024, static_cast<std::uint8_t>(r)); });
+             }
+             return writeDisk(disk);
+         },
+         0, nullopt, nullopt, 0, "8192 data bytes, more than the 6250 of a 2D track"},
+        {"records-hidden", "info",
+         [] {
+             return damagedDisk([](DiskLayout& d) {
+                 for (SectorRecord& record : d.tracks[0]) {
+                     record.sectorCount = 10;
+                 }
+             });
+         },
+         0, 0, 10, recordAt(0, 10), "16 are stored before the next track: records 10 to 15"},
+        {"deleted-status-disagree", "info",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][2].status = 0x10; }); }, 0, 0, 2,
+         recordAt(0, 2), "mark 0x00 with status 0x10"},
     };
 }
 
@@ -366,7 +406,10 @@ TEST(Chain, ListsDisksPastTheDirectoryAndEndsWhereItMust) {
     EXPECT_EQ(beyond[0]->slot, 1);
     EXPECT_EQ(beyond[0]->offset, 0x90000000);
     EXPECT_TRUE(inspect(Bytes(687, 0)).disks.empty());
-    EXPECT_TRUE(inspect(Bytes{}).problems.empty());
+    // An empty file holds no disk, and says nothing else.
+    const ImageReport empty = inspect(Bytes{});
+    ASSERT_EQ(empty.problems.size(), 1u);
+    EXPECT_EQ(empty.problems[0].code, ProblemCode::NoDisk);
 }
 
 TEST(Chain, HeaderFieldsAsStored) {
@@ -403,8 +446,8 @@ SectorRecord& labelRecord(DiskLayout& disk) {
     return disk.tracks[0][15];
 }
 
-TEST(Verdict, SaysWhyADiskIsNotRecognised) {
-    const NearMissCase cases[] = {
+std::vector<NearMissCase> nearMissCases() {
+    return {
         {"label with N 2", [](DiskLayout& d) { labelRecord(d).n = 2; }, VerdictKind::NoLabelSector,
          "track 0 has C 0 H 0 R 16 N 2 instead"},
         {"label on another cylinder", [](DiskLayout& d) { labelRecord(d).c = 1; },
@@ -444,7 +487,10 @@ TEST(Verdict, SaysWhyADiskIsNotRecognised) {
          [](DiskLayout& d) { labelRecord(d).data = labelSector(SyntheticTitleLabel2, 'a'); },
          VerdictKind::UnknownLetter, "title 2's label, but the disk letter \"a\" (0x61)"},
     };
-    for (const NearMissCase& c : cases) {
+}
+
+TEST(Verdict, SaysWhyADiskIsNotRecognised) {
+    for (const NearMissCase& c : nearMissCases()) {
         SCOPED_TRACE(c.what);
         DiskLayout disk = syntheticSeriesDisk(1, 'A');
         c.change(disk);
@@ -602,6 +648,13 @@ TEST(Json, TheDocumentReadsBackWithTheSchemasKeys) {
             }
             EXPECT_EQ(sector["r"], 16);
             EXPECT_EQ(sector["offset"], recordAt(0, 15));
+            // The label sector's bytes lie at its data offset.
+            const std::size_t data = sector["dataOffset"].get<std::size_t>();
+            EXPECT_EQ(data, recordAt(0, 15) + 16);
+            const Bytes label = labelSector(SyntheticTitleLabel1, 'A');
+            ASSERT_LE(data + label.size(), image.size());
+            EXPECT_TRUE(std::equal(label.begin(), label.end(),
+                                   image.begin() + static_cast<std::ptrdiff_t>(data)));
             const nlohmann::json& planned = tolvcut["files"][0]["sectors"];
             ASSERT_EQ(planned.size(), 6u);
             EXPECT_EQ(planned[0]["slot"], 0);
@@ -639,7 +692,7 @@ TEST(Text, TracksAndSectorsOnRequest) {
     const std::string plain = renderText(report, {});
     EXPECT_EQ(plain.find("offset  sectors"), std::string::npos);
     const std::string tracks = renderText(report, TextDetail{true, false});
-    EXPECT_NE(tracks.find("       0         688       16  0/0      1-16     256        -\n"),
+    EXPECT_NE(tracks.find("       0          688       16  0/0      1-16     256        -\n"),
               std::string::npos)
         << tracks;
     EXPECT_NE(tracks.find("  256,128    size-mismatch,sector-status\n"), std::string::npos)
@@ -647,7 +700,9 @@ TEST(Text, TracksAndSectorsOnRequest) {
     EXPECT_EQ(tracks.find("density"), std::string::npos);
     const std::string sectors = renderText(report, TextDetail{false, true});
     EXPECT_TRUE(std::regex_search(
-        sectors, std::regex(R"(\n +4 +0 +1 +5 +1 +16 +0x00 +0x00 +0xA0 ID CRC error +256 +\d+\n)")))
+        sectors,
+        std::regex(
+            R"(\n +4 +0 +1 +5 +1 +16 +0x00 +0xA0 ID CRC error +256 +\d+  0x00 double density \(MFM\)\n)")))
         << sectors;
     EXPECT_TRUE(std::regex_search(
         sectors,
@@ -755,7 +810,8 @@ TEST(Json, SectorStatusAndTheCounts) {
     EXPECT_EQ(sectors[5]["status"], 0x10);
     EXPECT_EQ(document["counts"]["error"], 0);
     EXPECT_EQ(document["counts"]["warning"], 1) << "the status 0xB0";
-    EXPECT_EQ(document["counts"]["info"], 1) << "the deleted mark";
+    EXPECT_EQ(document["counts"]["info"], 2)
+        << "the deleted status, and the mark of 0 that disagrees with it";
 
     DiskLayout rising;
     rising.tracks[0] = formattedTrack(0, 2, 1, [](int) { return Bytes(256, 0); });
@@ -780,8 +836,8 @@ TEST(Text, OneWarningAShortFileAndEachDisksOwnFlags) {
     const std::size_t second = tracks.find("\ndisk 1 at offset");
     ASSERT_NE(second, std::string::npos) << tracks;
     const std::string damagedTrack =
-        "       0         688       16  0/0      1-16     256        sector-status\n";
-    const std::string soundTrack = "       0         688       16  0/0      1-16     256        -\n";
+        "       0          688       16  0/0      1-16     256        sector-status\n";
+    const std::string soundTrack = "       0          688       16  0/0      1-16     256        -\n";
     EXPECT_LT(tracks.find(damagedTrack), second) << tracks;
     EXPECT_EQ(tracks.find(damagedTrack, second), std::string::npos) << tracks;
     EXPECT_NE(tracks.find(soundTrack, second), std::string::npos) << tracks;
@@ -804,13 +860,15 @@ struct RealImage {
     int sectorsPerTrack;
     int sizeCode;
     bool nameFillsTheField;
+    // 154 tracks of 8 x 1,024 bytes under the media byte of a 2D disk
+    bool mediaMismatch;
 };
 
 const RealImage RealImageFacts[] = {
-    {"fmtowns-fputest-1232k-tsugaru.d77", "D77_DISK", 0, 154, 8, 3, false},
-    {"fmtowns-tsugaruutil-1232k-writeprotected.d77", "D77_DISK", 0x10, 154, 8, 3, false},
-    {"x1-hubasic-formatted-2d-d88dmp.d88", "by_github_ORYZAP", 0, 80, 16, 1, true},
-    {"x1-sos-sword-test-2d.d88", "", 0, 80, 16, 1, false},
+    {"fmtowns-fputest-1232k-tsugaru.d77", "D77_DISK", 0, 154, 8, 3, false, true},
+    {"fmtowns-tsugaruutil-1232k-writeprotected.d77", "D77_DISK", 0x10, 154, 8, 3, false, true},
+    {"x1-hubasic-formatted-2d-d88dmp.d88", "by_github_ORYZAP", 0, 80, 16, 1, true, false},
+    {"x1-sos-sword-test-2d.d88", "", 0, 80, 16, 1, false, false},
 };
 
 void expectFacts(const DiskReport& disk, const RealImage& real) {
@@ -839,11 +897,29 @@ void expectFacts(const DiskReport& disk, const RealImage& real) {
     EXPECT_NE(disk.tolvcut.kind, VerdictKind::Recognised);
 }
 
-void expectNoErrorsOrWarnings(const ImageReport& report) {
+// No error or warning but the media-layout-mismatch of the disks that have it.
+void expectNoErrorsOrWarnings(const ImageReport& report,
+                              const std::vector<const RealImage*>& images) {
+    std::set<std::int32_t> mismatched;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        if (images[i]->mediaMismatch) {
+            mismatched.insert(static_cast<std::int32_t>(i));
+        }
+    }
+    std::set<std::int32_t> found;
     for (const Problem& problem : report.problems) {
+        if (problem.code == ProblemCode::MediaLayoutMismatch) {
+            found.insert(*problem.disk);
+            EXPECT_NE(problem.message.find("8192 data bytes, more than the 6250 of a 2D track"),
+                      std::string::npos)
+                << problem.message;
+            EXPECT_NE(problem.message.find("the layout fits 2HD"), std::string::npos);
+            continue;
+        }
         EXPECT_EQ(problemKind(problem.code).severity, Severity::Info)
             << problemKind(problem.code).name << ": " << problem.message;
     }
+    EXPECT_EQ(found, mismatched);
 }
 
 TEST_F(RealImages, EachIsListedWithItsFacts) {
@@ -853,7 +929,9 @@ TEST_F(RealImages, EachIsListedWithItsFacts) {
         const ImageReport report = inspect(bytes, true);
         ASSERT_EQ(report.disks.size(), 1u);
         expectFacts(report.disks[0], real);
-        expectNoErrorsOrWarnings(report);
+        expectNoErrorsOrWarnings(report, {&real});
+        EXPECT_EQ(report.disks[0].layout, Layout::TwoSided);
+        EXPECT_TRUE(report.looksLikeD88);
         EXPECT_EQ(problemsWith(report, ProblemCode::NameUnterminated).size(),
                   real.nameFillsTheField ? 1u : 0u);
     }
@@ -870,7 +948,366 @@ TEST_F(RealImages, AllInOneFile) {
         SCOPED_TRACE(RealImageFacts[i].file);
         expectFacts(report.disks[i], RealImageFacts[i]);
     }
-    expectNoErrorsOrWarnings(report);
+    expectNoErrorsOrWarnings(
+        report, {&RealImageFacts[0], &RealImageFacts[1], &RealImageFacts[2], &RealImageFacts[3]});
+}
+
+// The JSON document as it was before it gained keys: on the real images, the
+// sample and the images of the cases above, each document, taken back to the
+// keys and codes it had then, is the very line that was written then. What
+// was written then is kept as its length and a digest (the documents of the
+// real images with every sector run to 135 KB each).
+//
+// D88INFO_RECORD_JSON=PATH writes the list anew instead of comparing: for a
+// new case, or a case whose image is meant to change.
+
+// Keys and problem codes the document has gained since the list was
+// written, which the comparison leaves out.
+const std::set<std::string> LaterKeys = {"dataOffset", "damage", "densityName", "layout",
+                                         "looksLikeD88"};
+const std::set<std::string> LaterCodes = {"cut-file-damaged", "no-disk", "media-layout-mismatch",
+                                          "records-hidden", "deleted-status-disagree"};
+
+void dropLaterKeys(nlohmann::ordered_json& value) {
+    if (value.is_object()) {
+        for (const std::string& key : LaterKeys) {
+            value.erase(key);
+        }
+    }
+    if (value.is_structured()) {
+        for (nlohmann::ordered_json& item : value) {
+            dropLaterKeys(item);
+        }
+    }
+}
+
+// `document` as the earlier program would have written it.
+std::string asEarlierDocument(const std::string& document) {
+    nlohmann::ordered_json json = nlohmann::ordered_json::parse(document);
+    nlohmann::ordered_json& warnings = json["warnings"];
+    for (auto it = warnings.begin(); it != warnings.end();) {
+        if (LaterCodes.count((*it)["code"].get<std::string>()) != 0) {
+            json["counts"][(*it)["severity"].get<std::string>()] =
+                json["counts"][(*it)["severity"].get<std::string>()].get<int>() - 1;
+            it = warnings.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    dropLaterKeys(json);
+    return json.dump();
+}
+
+// FNV-1a, 64 bits.
+std::uint64_t digest(const std::string& text) {
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const char ch : text) {
+        hash = (hash ^ static_cast<std::uint8_t>(ch)) * 0x100000001B3u;
+    }
+    return hash;
+}
+
+struct JsonCase {
+    std::string name;
+    std::string file;  // as the document names it
+    Bytes image;
+    bool sectors;
+};
+
+std::vector<JsonCase> jsonCases() {
+    std::vector<JsonCase> cases;
+    for (const RealImage& real : RealImageFacts) {
+        const std::filesystem::path path = std::filesystem::path(REAL_IMAGES_DIR) / real.file;
+        if (std::filesystem::exists(path)) {
+            for (bool sectors : {false, true}) {
+                cases.push_back({std::string("real ") + real.file + (sectors ? " sectors" : ""),
+                                 real.file, readFile(path), sectors});
+            }
+        }
+    }
+    Bytes sample;
+    for (int title = 1; title <= 2; ++title) {
+        for (char letter : {'A', 'B', 'C', 'U'}) {
+            append(sample, writeDisk(syntheticSeriesDisk(title, letter)));
+        }
+    }
+    cases.push_back({"sample", "sample.d88", sample, false});
+    cases.push_back({"sample sectors", "sample.d88", sample, true});
+    for (const Fixture& fixture : fixtures()) {
+        cases.push_back({std::string("problem ") + fixture.code + ": " + fixture.says, "image.d88",
+                         fixture.image(), true});
+    }
+    for (const NearMissCase& c : nearMissCases()) {
+        DiskLayout disk = syntheticSeriesDisk(1, 'A');
+        c.change(disk);
+        cases.push_back({std::string("verdict ") + c.what, "image.d88", writeDisk(disk), true});
+    }
+    return cases;
+}
+
+TEST(Json, EachDocumentIsTheOneWrittenBeforeWithTheLaterKeysBesides) {
+    const std::filesystem::path listPath =
+        std::filesystem::path(SOURCE_DIR) / "tests" / "d88info_json_digests.txt";
+    const char* record = std::getenv("D88INFO_RECORD_JSON");
+    std::map<std::string, std::pair<std::size_t, std::uint64_t>> recorded;
+    std::ifstream list(listPath);
+    for (std::string line; std::getline(list, line);) {
+        const std::size_t hash = line.rfind(' ');
+        const std::size_t length = line.rfind(' ', hash - 1);
+        if (line.empty() || line[0] == '#' || length == std::string::npos) {
+            continue;
+        }
+        recorded[line.substr(0, length)] = {std::stoul(line.substr(length + 1, hash - length - 1)),
+                                            std::stoull(line.substr(hash + 1), nullptr, 16)};
+    }
+    std::string written =
+        "# d88info's JSON documents as written by the program before they gained keys:\n"
+        "# case, length, FNV-1a 64 of the document (tests/d88info_test.cpp)\n";
+    std::size_t compared = 0;
+    for (const JsonCase& c : jsonCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string document =
+            renderJson(inspectImage(c.file, c.image.data(), c.image.size(), c.sectors));
+        // One compact document: read and written back, it is the same bytes.
+        ASSERT_EQ(nlohmann::ordered_json::parse(document).dump(), document);
+        const std::string earlier = asEarlierDocument(document);
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest(earlier)));
+        written += c.name + " " + std::to_string(earlier.size()) + " " + hex + "\n";
+        const auto found = recorded.find(c.name);
+        if (record == nullptr && found != recorded.end()) {
+            EXPECT_EQ(earlier.size(), found->second.first) << earlier.substr(0, 400);
+            EXPECT_EQ(digest(earlier), found->second.second) << earlier.substr(0, 400);
+            ++compared;
+        }
+    }
+    if (record != nullptr) {
+        std::ofstream(record) << written;
+    } else {
+        EXPECT_GE(compared, recorded.size()) << "cases of the list that are no longer made";
+    }
+}
+
+// The damage of the records a planned file is read from, against the image's
+// own bytes, walked here from its track table.
+struct StoredRecord {
+    std::size_t offset;
+    const std::uint8_t* header;
+};
+
+std::vector<StoredRecord> storedRecords(const Bytes& image, int slot) {
+    const auto le16 = [&](std::size_t at) { return image[at] | image[at + 1] << 8; };
+    const auto le32 = [&](std::size_t at) {
+        return static_cast<std::size_t>(le16(at)) | static_cast<std::size_t>(le16(at + 2)) << 16;
+    };
+    std::vector<StoredRecord> records;
+    std::size_t at = le32(0x20 + 4 * static_cast<std::size_t>(slot));
+    for (int i = 0, count = 1; i < count; ++i) {
+        records.push_back({at, &image[at]});
+        count = le16(at + 4);
+        at += 16 + static_cast<std::size_t>(le16(at + 14));
+    }
+    return records;
+}
+
+TEST(FileDamage, EachDamagedRecordOfTheRunInItsOrder) {
+    DiskLayout disk = syntheticSeriesDisk(1, 'A');
+    disk.tracks[0][3].status = 0x10;   // DRIVER, R 4
+    disk.tracks[25][6].status = 0xB0;  // MUS100, R 7
+    disk.tracks[25][2].status = 0xA0;  // MUS100, R 3, twice
+    disk.tracks[25][2].deletedMark = 0x10;
+    disk.tracks[26][4].data.resize(300);            // MUS101, R 5
+    disk.tracks[27].push_back(disk.tracks[27][8]);  // MUS102, R 9 again
+    disk.tracks[27].back().data.assign(256, 0xEE);
+    disk.tracks[0][9].status = 0xB0;  // R 10, in no file
+    const Bytes image = writeDisk(disk);
+
+    struct Expected {
+        int slot;
+        int r;
+        const char* code;
+    };
+    const std::map<std::string, std::vector<Expected>> expected = {
+        {"DRIVER", {{0, 4, "deleted-data"}}},
+        {"MUS100", {{25, 3, "sector-status"}, {25, 3, "deleted-data"}, {25, 7, "sector-status"}}},
+        {"MUS101", {{26, 5, "size-mismatch"}}},
+        {"MUS102", {{27, 9, "duplicate-sector"}}},
+    };
+    for (bool sectors : {false, true}) {
+        SCOPED_TRACE(sectors ? "with sectors" : "without sectors");
+        const ImageReport report = inspect(image, sectors);
+        const std::vector<PlannedFile>& files = report.disks[0].tolvcut.files;
+        ASSERT_EQ(files.size(), 4u);
+        for (const PlannedFile& file : files) {
+            SCOPED_TRACE(file.name);
+            const std::vector<Expected>& want = expected.at(file.name);
+            ASSERT_EQ(file.damage.size(), want.size());
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                const RecordDamage& got = file.damage[i];
+                EXPECT_EQ(got.slot, want[i].slot);
+                EXPECT_EQ(got.r, want[i].r);
+                EXPECT_EQ(problemKind(got.code).name, std::string(want[i].code));
+                // The record the run reads: the first of its track with that R.
+                const std::vector<StoredRecord> stored = storedRecords(image, got.slot);
+                ASSERT_LT(static_cast<std::size_t>(got.record), stored.size());
+                const StoredRecord& record = stored[static_cast<std::size_t>(got.record)];
+                EXPECT_EQ(static_cast<std::size_t>(got.offset), record.offset);
+                EXPECT_EQ(record.header[2], got.r);
+                for (std::size_t k = 0; k < static_cast<std::size_t>(got.record); ++k) {
+                    EXPECT_NE(stored[k].header[2], got.r);
+                }
+                const std::uint8_t status = record.header[8];
+                const std::uint8_t mark = record.header[7];
+                const int size = record.header[14] | record.header[15] << 8;
+                switch (got.code) {
+                    case ProblemCode::SectorStatus:
+                        EXPECT_TRUE(status != 0 && status != 0x10);
+                        break;
+                    case ProblemCode::DeletedData:
+                        EXPECT_TRUE(mark != 0 || status == 0x10);
+                        break;
+                    case ProblemCode::SizeMismatch:
+                        EXPECT_NE(size, 128 << record.header[3]);
+                        break;
+                    default:
+                        EXPECT_EQ(std::count_if(stored.begin(), stored.end(),
+                                                [&](const StoredRecord& other) {
+                                                    return std::equal(other.header,
+                                                                      other.header + 4,
+                                                                      record.header);
+                                                }),
+                                  2);
+                }
+            }
+        }
+        const auto warnings = problemsWith(report, ProblemCode::CutFileDamaged);
+        ASSERT_EQ(warnings.size(), 4u);
+        EXPECT_EQ(warnings[1]->message,
+                  "MUS100: 2 damaged records: slot 25 R 3 ID CRC error, deleted data; slot 25 R 7 "
+                  "data CRC error");
+        const std::string text = renderText(report, {});
+        EXPECT_NE(text.find("MUS100    4096 of  4096 bytes  2 damaged records: slot 25 R 3 ID CRC "
+                            "error, deleted data; slot 25 R 7 data CRC error\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("MUS102    4096 of  4096 bytes  1 damaged record: slot 27 R 9"),
+                  std::string::npos)
+            << text;
+
+        const nlohmann::json document = nlohmann::json::parse(renderJson(report));
+        const nlohmann::json& damage = document["disks"][0]["tolvcut"]["files"][1]["damage"];
+        ASSERT_EQ(damage.size(), 3u);
+        EXPECT_EQ(damage[2], (nlohmann::json{{"slot", 25},
+                                             {"r", 7},
+                                             {"record", 6},
+                                             {"offset", storedRecords(image, 25)[6].offset},
+                                             {"code", "sector-status"}}));
+    }
+    // A file read from clean records has none.
+    const nlohmann::json clean =
+        nlohmann::json::parse(renderJson(inspect(writeDisk(syntheticSeriesDisk(2, 'B')))));
+    for (const nlohmann::json& file : clean["disks"][0]["tolvcut"]["files"]) {
+        EXPECT_TRUE(file["damage"].is_array() && file["damage"].empty()) << file["name"];
+    }
+}
+
+// One-sided media: the layout found from the records, and addresses checked
+// against it. The records' C and H are read back from the image's bytes.
+TEST(Layout, OneSidedImagesInEitherLayout) {
+    struct Case {
+        const char* what;
+        std::uint8_t media;
+        bool onePerSlot;  // slot = C; else slot = 2C + H on even slots only
+    };
+    const Case cases[] = {
+        {"1D, a track a slot", 0x30, true},
+        {"1D, two-sided numbering", 0x30, false},
+        {"1DD, a track a slot", 0x40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskLayout disk;
+        disk.mediaType = c.media;
+        for (int cylinder = 0; cylinder < 40; ++cylinder) {
+            const int slot = c.onePerSlot ? cylinder : 2 * cylinder;
+            disk.tracks[slot] = formattedTrack(0, 16, 1, [](int) { return Bytes(256, 0xE5); });
+            for (SectorRecord& record : disk.tracks[slot]) {
+                record.c = static_cast<std::uint8_t>(cylinder);
+            }
+        }
+        Bytes image = writeDisk(disk);
+        const ImageReport clean = inspect(image);
+        EXPECT_EQ(clean.disks[0].layout, c.onePerSlot ? Layout::OnePerSlot : Layout::TwoSided);
+        EXPECT_TRUE(clean.problems.empty()) << renderText(clean, {});
+        const std::string text = renderText(clean, {});
+        EXPECT_NE(
+            text.find("  geometry       40 cylinders x 1 head, 16 x 256 bytes a track, 160 KiB"),
+            std::string::npos)
+            << text;
+        EXPECT_NE(text.find(c.onePerSlot ? "one track a slot (slot = C)"
+                                         : "two-sided numbering (slot = 2C + H)"),
+                  std::string::npos);
+        const nlohmann::json document = nlohmann::json::parse(renderJson(clean));
+        EXPECT_EQ(document["disks"][0]["layout"], c.onePerSlot ? "one-per-slot" : "two-sided");
+
+        // A record out of place is told against the layout.
+        const int slot = c.onePerSlot ? 7 : 14;
+        const std::vector<StoredRecord> stored = storedRecords(image, slot);
+        ASSERT_EQ(stored[3].header[0], 7);
+        image[stored[3].offset] = 9;  // its C
+        const ImageReport moved = inspect(image);
+        const auto mismatches = problemsWith(moved, ProblemCode::AddressMismatch);
+        ASSERT_EQ(mismatches.size(), 1u) << renderText(moved, {});
+        EXPECT_EQ(mismatches[0]->slot, slot);
+        EXPECT_EQ(mismatches[0]->offset, static_cast<std::int64_t>(stored[3].offset));
+        EXPECT_NE(mismatches[0]->message.find(concat("C 9 H 0 in slot ", slot, " (C 7 H 0")),
+                  std::string::npos)
+            << mismatches[0]->message;
+    }
+}
+
+// Tracks against what their media holds: the media named that fits.
+TEST(Layout, MediaThatCannotHoldTheTracks) {
+    struct Case {
+        const char* what;
+        std::uint8_t media;
+        int slots;
+        int sectors;
+        int sizeCode;
+        const char* fits;  // null: not flagged
+    };
+    const Case cases[] = {
+        {"PC-88 2D, 5 x 1024", 0x00, 80, 5, 3, nullptr},
+        {"2D, 16 x 256 on 85 slots", 0x00, 85, 16, 1, "2DD"},
+        {"2D, 16 x 256 on 84 slots", 0x00, 84, 16, 1, nullptr},
+        {"2D, 8 x 1024", 0x00, 4, 8, 3, "2HD"},
+        {"2DD, 8 x 1024", 0x10, 4, 8, 3, "2HD"},
+        {"2HD, 8 x 1024 on 154 slots", 0x20, 154, 8, 3, nullptr},
+        {"2HD, 11 x 1024", 0x20, 2, 11, 3, nullptr},  // fits none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskLayout disk;
+        disk.mediaType = c.media;
+        for (int slot = 0; slot < c.slots; ++slot) {
+            disk.tracks[slot] = formattedTrack(slot, c.sectors, c.sizeCode, [&](int) {
+                return Bytes(static_cast<std::size_t>(128 << c.sizeCode), 0);
+            });
+        }
+        const ImageReport report = inspect(writeDisk(disk));
+        const auto found = problemsWith(report, ProblemCode::MediaLayoutMismatch);
+        const bool tooLarge = c.sectors * (128 << c.sizeCode) > (c.media == 0x20 ? 10416 : 6250);
+        if (c.fits == nullptr && !tooLarge) {
+            EXPECT_TRUE(found.empty()) << found[0]->message;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0]->disk, 0);
+        EXPECT_NE(found[0]->message.find(c.fits != nullptr ? concat("the layout fits ", c.fits)
+                                                           : std::string("more than any medium")),
+                  std::string::npos)
+            << found[0]->message;
+    }
 }
 
 }  // namespace
