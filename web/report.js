@@ -8,7 +8,7 @@
     const shiftJis = new TextDecoder('shift_jis');
     // More disks than this and the cards start folded; more problems of one
     // code than this and they fold into one line.
-    const OpenCardsUpTo = 4;
+    const OpenCardsUpTo = 8;
     const OpenGroupUpTo = 3;
 
     function element(tag, className, text) {
@@ -85,7 +85,7 @@
         if (present(problem.offset)) {
             parts.push(t.placeOffset(`${hex(problem.offset)} (${problem.offset})`));
         }
-        return parts.join(', ');
+        return parts.join(t.listSeparator);
     }
 
     function problemItem(problem, view) {
@@ -102,7 +102,7 @@
             message.title = problem.message;
         }
         const place = element('span', 'place', placeText(problem, t));
-        item.append(severity, ' ', code, ' ', message, ' ', place);
+        item.append(severity, ' ', code, ' ', message, t.join, place);
         return item;
     }
 

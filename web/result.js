@@ -65,12 +65,18 @@
         return t.filesCutCount(written) + t.join + t.listJoin(parts);
     }
 
+    // "8 of 8 disks recognised: title 1 A, B, C, user disk; title 2 ...".
     function recognisedSentence(report, t) {
         const disks = report.disks.filter((disk) => disk.tolvcut && disk.tolvcut.recognised);
         if (disks.length === 0) {
             return t.recognisedNone;
         }
-        return t.recognisedDisks(disks.map((disk) => t.recognisedDisk(disk.index, disk.tolvcut.title, disk.tolvcut.disk)).join(', '));
+        const byTitle = new Map();
+        for (const disk of disks) {
+            byTitle.set(disk.tolvcut.title, [...(byTitle.get(disk.tolvcut.title) || []), t.diskLetter(disk.tolvcut.disk)]);
+        }
+        const titles = [...byTitle].map(([title, letters]) => t.titleDisks(title, letters));
+        return t.recognisedDisks(disks.length, report.disks.length, titles);
     }
 
     function statusText(result, t) {

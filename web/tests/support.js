@@ -134,6 +134,33 @@ function damagedImages(sample) {
     ];
 }
 
+// The sample's first disk alone, changed at records that d88info's report
+// (reportOf: image -> its --json --sectors document) places in its cut plan:
+// a file cut short, a file not on the disk, a file that may be damaged. Each
+// with the outcome sentence the page gives.
+function firstDiskImages(sample, reportOf) {
+    const whole = reportOf({ name: 'sample.d88', bytes: sample });
+    const disk = sample.slice(0, whole.disks[1].offset);
+    const plan = reportOf({ name: 'disk0.d88', bytes: disk }).disks[0].tolvcut.files;
+    const record = (name, index) => plan.find((file) => file.name === name).sectors[index].offset;
+    const changed = (changes) => {
+        const copy = Uint8Array.from(disk);
+        for (const [offset, value] of changes) {
+            copy[offset] = value;
+        }
+        return copy;
+    };
+    const tellsDamage = plan[0].damage !== undefined;
+    return [
+        { name: 'short-driver.d88', bytes: changed([[record('DRIVER', 1) + RecordN, 2]]), outcome: /^4 files cut\. 1 file is incomplete\.$/ },
+        { name: 'missing-track.d88', bytes: changed([[record('MUS102', 0) + 2, 0x77]]), outcome: /^3 files cut\. 1 file is incomplete\.$/ },
+        {
+            name: 'damaged-driver.d88', bytes: changed([[record('DRIVER', 0) + RecordStatus, 0xb0]]),
+            outcome: tellsDamage ? /^4 files cut\. 1 file may hold damaged bytes\.$/ : /^4 files cut, all complete\.$/,
+        },
+    ];
+}
+
 function multiDiskImage(sample) {
     const parts = [sample, ...realImages().map((image) => image.bytes), sample];
     return { name: 'multi.d88', bytes: new Uint8Array(Buffer.concat(parts)) };
@@ -141,5 +168,5 @@ function multiDiskImage(sample) {
 
 module.exports = {
     top, nativeBuild, site, programs, scratchDir, filesIn, nativeRun, wasmRun,
-    sampleImage, realImages, damagedImages, multiDiskImage,
+    sampleImage, realImages, damagedImages, firstDiskImages, multiDiskImage,
 };
