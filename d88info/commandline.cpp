@@ -7,6 +7,29 @@
 
 namespace d88info {
 
+namespace {
+
+// --compare A B, in place of IMAGE...: one of the two is required, and the
+// options that pick a disk or list tracks do not go with a comparison.
+void addCompareOption(CLI::App& app, Options& options) {
+    CLI::Option* compare =
+        app.add_option("--compare", options.compare,
+                       "Compare image A with image B: the records that differ, and whether "
+                       "tolvcut would cut the same files from both")
+            ->type_name("A B")
+            ->expected(2);
+    for (const char* other : {"IMAGE", "--disk", "--tracks", "--sectors"}) {
+        compare->excludes(app.get_option(other));
+    }
+    app.callback([&options] {
+        if (options.images.empty() && options.compare.empty()) {
+            throw CLI::RequiredError("IMAGE");
+        }
+    });
+}
+
+}  // namespace
+
 std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
     CLI::App app{
         "Shows what is in D88 disk image files: the disks, their tracks and sectors, the problems "
@@ -23,7 +46,8 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
                  "A line for each sector record, under its track's line");
     app.add_flag("--json", options.json,
                  "One JSON document for each file, on one line, with every track and sector");
-    app.add_option("IMAGE", options.images, "D88 image files")->required();
+    app.add_option("IMAGE", options.images, "D88 image files");
+    addCompareOption(app, options);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -14,6 +14,8 @@ struct Options {
     bool tracks = false;               // --tracks
     bool sectors = false;              // --sectors
     bool json = false;                 // --json
+    // --compare A B: the two files compared, in place of `images`.
+    std::vector<std::string> compare;
 };
 
 // Parses the arguments into `options`. Returns the exit status when the

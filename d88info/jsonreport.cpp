@@ -1,8 +1,12 @@
 #include "d88info/jsonreport.h"
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <algorithm>
-#include <nlohmann/json.hpp>
-#include <utility>
+#include <cstring>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "d88info/asciitext.h"
@@ -12,50 +16,78 @@ namespace d88info {
 
 namespace {
 
-// Keys in the order the schema lists them.
-using Json = nlohmann::ordered_json;
-
-template <typename Value>
-Json orNull(const std::optional<Value>& value) {
-    return value.has_value() ? Json(*value) : Json(nullptr);
-}
-
-Json orNull(const char* text) {
-    return text != nullptr ? Json(text) : Json(nullptr);
-}
-
-// An object built member by member in the schema's order. Every key is put
-// in once, so none is looked up first: a large report holds hundreds of
-// thousands of objects, and the time goes into making them.
-class Members {
+// The document is written as it is walked, member by member in the order the
+// schema lists them, with nothing built in between: a report with every
+// sector holds hundreds of thousands of objects.
+class JsonWriter {
 public:
-    explicit Members(std::size_t count) : object_(Json::value_t::object) {
-        members().reserve(count);
-    }
+    explicit JsonWriter(rapidjson::StringBuffer& buffer) : writer_(buffer) {}
 
-    template <typename Value>
-    Members& add(const char* key, Value&& value) {
-        members().emplace_back(key, std::forward<Value>(value));
+    JsonWriter& key(const char* name) {
+        writer_.Key(name, static_cast<rapidjson::SizeType>(std::strlen(name)));
         return *this;
     }
 
-    Json take() { return std::move(object_); }
+    void value(bool flag) { writer_.Bool(flag); }
+    template <typename Number, typename = std::enable_if_t<std::is_integral_v<Number>>>
+    void value(Number number) {
+        if constexpr (std::is_signed_v<Number>) {
+            if constexpr (sizeof(Number) <= sizeof(std::int32_t)) {
+                writer_.Int(number);
+            } else {
+                writer_.Int64(number);
+            }
+        } else if constexpr (sizeof(Number) <= sizeof(std::uint32_t)) {
+            writer_.Uint(number);
+        } else {
+            writer_.Uint64(number);
+        }
+    }
+    void value(const std::string& text) {
+        writer_.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    }
+    // A name from one of the program's tables, or null when it has none.
+    void value(const char* text) {
+        if (text == nullptr) {
+            null();
+        } else {
+            writer_.String(text, static_cast<rapidjson::SizeType>(std::strlen(text)));
+        }
+    }
+    template <typename Value>
+    void value(const std::optional<Value>& optional) {
+        if (optional.has_value()) {
+            value(*optional);
+        } else {
+            null();
+        }
+    }
+    void null() { writer_.Null(); }
+
+    template <typename Value>
+    JsonWriter& member(const char* name, const Value& v) {
+        key(name).value(v);
+        return *this;
+    }
+
+    void startObject() { writer_.StartObject(); }
+    void endObject() { writer_.EndObject(); }
+    void startArray() { writer_.StartArray(); }
+    void endArray() { writer_.EndArray(); }
+
+    // An array of `items`, each written by `write`.
+    template <typename Item, typename Write>
+    void arrayOf(const std::vector<Item>& items, Write write) {
+        startArray();
+        for (const Item& item : items) {
+            write(*this, item);
+        }
+        endArray();
+    }
 
 private:
-    Json::object_t& members() { return object_.get_ref<Json::object_t&>(); }
-
-    Json object_;
+    rapidjson::Writer<rapidjson::StringBuffer> writer_;
 };
-
-template <typename Item, typename Make>
-Json arrayOf(const std::vector<Item>& items, Make make) {
-    Json array = Json::array();
-    array.get_ref<Json::array_t&>().reserve(items.size());
-    for (const Item& item : items) {
-        array.push_back(make(item));
-    }
-    return array;
-}
 
 const char* listingEndName(const TrackReport& track) {
     if (!track.listed) {
@@ -93,143 +125,193 @@ const char* verdictName(VerdictKind kind) {
     return "";
 }
 
-Json sectorJson(const d88::SectorRecordInfo& record) {
-    return Members(10)
-        .add("c", record.c)
-        .add("h", record.h)
-        .add("r", record.r)
-        .add("n", record.n)
-        .add("count", record.sectorCount)
-        .add("density", record.density)
-        .add("deleted", record.deletedMark)
-        .add("status", record.status)
-        .add("size", record.dataSize)
-        .add("offset", record.offset)
-        .take();
+void writeSector(JsonWriter& json, const d88::SectorRecordInfo& record) {
+    json.startObject();
+    json.member("c", record.c)
+        .member("h", record.h)
+        .member("r", record.r)
+        .member("n", record.n)
+        .member("count", record.sectorCount)
+        .member("density", record.density)
+        .member("deleted", record.deletedMark)
+        .member("status", record.status)
+        .member("size", record.dataSize)
+        .member("offset", record.offset);
+    json.endObject();
 }
 
-Json trackJson(const DiskReport& disk, const TrackReport& track) {
-    return Members(5)
-        .add("slot", track.slot)
-        .add("offset", track.offset)
-        .add("listing", orNull(listingEndName(track)))
-        .add("records", track.recordCount)
-        .add("sectors", disk.sectorsListed ? arrayOf(track.records, sectorJson) : Json(nullptr))
-        .take();
+void writeTrack(JsonWriter& json, const DiskReport& disk, const TrackReport& track) {
+    json.startObject();
+    json.member("slot", track.slot)
+        .member("offset", track.offset)
+        .member("listing", listingEndName(track))
+        .member("records", track.recordCount);
+    json.key("sectors");
+    if (disk.sectorsListed) {
+        json.arrayOf(track.records, writeSector);
+    } else {
+        json.null();
+    }
+    json.endObject();
 }
 
-Members addressMembers(const d88::SectorAddress& address, std::size_t count) {
-    Members members(count);
-    members.add("slot", address.track)
-        .add("c", address.c)
-        .add("h", address.h)
-        .add("r", address.r)
-        .add("n", address.n);
-    return members;
+void writeAddressMembers(JsonWriter& json, const d88::SectorAddress& address) {
+    json.member("slot", address.track)
+        .member("c", address.c)
+        .member("h", address.h)
+        .member("r", address.r)
+        .member("n", address.n);
 }
 
-Json plannedSectorJson(const PlannedSector& sector) {
-    return addressMembers(sector.address, 7)
-        .add("bytes", sector.bytes)
-        .add("offset", sector.record >= 0 ? Json(sector.record) : Json(nullptr))
-        .take();
+void writePlannedSector(JsonWriter& json, const PlannedSector& sector) {
+    json.startObject();
+    writeAddressMembers(json, sector.address);
+    json.member("bytes", sector.bytes);
+    json.key("offset");
+    if (sector.record >= 0) {
+        json.value(sector.record);
+    } else {
+        json.null();
+    }
+    json.endObject();
 }
 
-Json plannedFileJson(const PlannedFile& file, bool sectorsListed) {
-    return Members(5)
-        .add("name", file.name)
-        .add("bytes", file.bytes)
-        .add("expected", file.expected)
-        .add("stop", file.stop ? addressMembers(*file.stop, 5).take() : Json(nullptr))
-        .add("sectors", sectorsListed ? arrayOf(file.sectors, plannedSectorJson) : Json(nullptr))
-        .take();
+void writePlannedFile(JsonWriter& json, const PlannedFile& file, bool sectorsListed) {
+    json.startObject();
+    json.member("name", file.name).member("bytes", file.bytes).member("expected", file.expected);
+    json.key("stop");
+    if (file.stop) {
+        json.startObject();
+        writeAddressMembers(json, *file.stop);
+        json.endObject();
+    } else {
+        json.null();
+    }
+    json.key("sectors");
+    if (sectorsListed) {
+        json.arrayOf(file.sectors, writePlannedSector);
+    } else {
+        json.null();
+    }
+    json.endObject();
 }
 
-Json nearMissJson(const NearMiss& miss) {
-    return Members(6)
-        .add("record", miss.record)
-        .add("c", miss.fields.c)
-        .add("h", miss.fields.h)
-        .add("r", miss.fields.r)
-        .add("n", miss.fields.n)
-        .add("offset", miss.fields.offset)
-        .take();
+void writeNearMiss(JsonWriter& json, const NearMiss& miss) {
+    json.startObject();
+    json.member("record", miss.record)
+        .member("c", miss.fields.c)
+        .member("h", miss.fields.h)
+        .member("r", miss.fields.r)
+        .member("n", miss.fields.n)
+        .member("offset", miss.fields.offset);
+    json.endObject();
 }
 
-Json verdictJson(const Verdict& verdict, bool sectorsListed) {
+void writeVerdict(JsonWriter& json, const Verdict& verdict, bool sectorsListed) {
     const bool recognised = verdict.kind == VerdictKind::Recognised;
-    return Members(11)
-        .add("recognised", recognised)
-        .add("title", recognised ? Json(verdict.title) : Json(nullptr))
-        .add("disk",
-             recognised ? Json(std::string(1, static_cast<char>(*verdict.letter))) : Json(nullptr))
-        .add("reason", recognised ? Json(nullptr) : Json(verdict.reason))
-        .add("files",
-             arrayOf(verdict.files,
-                     [&](const PlannedFile& file) { return plannedFileJson(file, sectorsListed); }))
-        .add("verdict", verdictName(verdict.kind))
-        .add("labelBytes", verdict.labelBytes)
-        .add("label", verdict.labelText ? Json(escapeBytes(*verdict.labelText)) : Json(nullptr))
-        .add("letter", orNull(verdict.letter))
-        .add("labelTitle", verdict.labelTitle != 0 ? Json(verdict.labelTitle) : Json(nullptr))
-        .add("nearMisses", arrayOf(verdict.nearMisses, nearMissJson))
-        .take();
+    json.startObject();
+    json.member("recognised", recognised);
+    json.key("title");
+    if (recognised) {
+        json.value(verdict.title);
+    } else {
+        json.null();
+    }
+    json.key("disk");
+    if (recognised) {
+        json.value(std::string(1, static_cast<char>(*verdict.letter)));
+    } else {
+        json.null();
+    }
+    json.key("reason");
+    if (recognised) {
+        json.null();
+    } else {
+        json.value(verdict.reason);
+    }
+    json.key("files");
+    json.arrayOf(verdict.files, [&](JsonWriter& j, const PlannedFile& file) {
+        writePlannedFile(j, file, sectorsListed);
+    });
+    json.member("verdict", verdictName(verdict.kind)).member("labelBytes", verdict.labelBytes);
+    json.key("label");
+    if (verdict.labelText) {
+        json.value(escapeBytes(*verdict.labelText));
+    } else {
+        json.null();
+    }
+    json.member("letter", verdict.letter);
+    json.key("labelTitle");
+    if (verdict.labelTitle != 0) {
+        json.value(verdict.labelTitle);
+    } else {
+        json.null();
+    }
+    json.key("nearMisses");
+    json.arrayOf(verdict.nearMisses, writeNearMiss);
+    json.endObject();
 }
 
-Json diskJson(const DiskReport& disk) {
+void writeDisk(JsonWriter& json, const DiskReport& disk) {
     const std::uint8_t* name = disk.nameField.data();
     const auto nameLength = static_cast<std::size_t>(
         std::find(disk.nameField.begin(), disk.nameField.end(), 0) - disk.nameField.begin());
-    return Members(13)
-        .add("index", disk.index)
-        .add("offset", disk.offset)
-        .add("sizeField", disk.sizeField)
-        .add("bytesPresent", disk.bytesPresent)
-        .add("name", escapeBytes(name, nameLength))
-        .add("nameHex", hexBytes(name, disk.nameField.size()))
-        .add("writeProtect", disk.writeProtect)
-        .add("media", disk.media)
-        .add("mediaName", orNull(mediaName(disk.media)))
-        .add("trackCount", disk.tracks.size())
-        .add("sectorCount", disk.sectorCount)
-        .add("tracks",
-             arrayOf(disk.tracks, [&](const TrackReport& track) { return trackJson(disk, track); }))
-        .add("tolvcut", verdictJson(disk.tolvcut, disk.sectorsListed))
-        .take();
+    json.startObject();
+    json.member("index", disk.index)
+        .member("offset", disk.offset)
+        .member("sizeField", disk.sizeField)
+        .member("bytesPresent", disk.bytesPresent)
+        .member("name", escapeBytes(name, nameLength))
+        .member("nameHex", hexBytes(name, disk.nameField.size()))
+        .member("writeProtect", disk.writeProtect)
+        .member("media", disk.media)
+        .member("mediaName", mediaName(disk.media))
+        .member("trackCount", disk.tracks.size())
+        .member("sectorCount", disk.sectorCount);
+    json.key("tracks");
+    json.arrayOf(disk.tracks,
+                 [&](JsonWriter& j, const TrackReport& track) { writeTrack(j, disk, track); });
+    json.key("tolvcut");
+    writeVerdict(json, disk.tolvcut, disk.sectorsListed);
+    json.endObject();
 }
 
-Json problemJson(const Problem& problem) {
+void writeProblem(JsonWriter& json, const Problem& problem) {
     const ProblemKind& kind = problemKind(problem.code);
-    return Members(8)
-        .add("code", kind.name)
-        .add("severity", severityName(kind.severity))
-        .add("disk", orNull(problem.disk))
-        .add("slot", orNull(problem.slot))
-        .add("record", orNull(problem.record))
-        .add("offset", orNull(problem.offset))
-        .add("otherSlot", orNull(problem.otherSlot))
-        .add("message", problem.message)
-        .take();
+    json.startObject();
+    json.member("code", kind.name)
+        .member("severity", severityName(kind.severity))
+        .member("disk", problem.disk)
+        .member("slot", problem.slot)
+        .member("record", problem.record)
+        .member("offset", problem.offset)
+        .member("otherSlot", problem.otherSlot)
+        .member("message", problem.message);
+    json.endObject();
 }
 
 }  // namespace
 
 std::string renderJson(const ImageReport& report) {
-    Members counts(3);
+    rapidjson::StringBuffer buffer;
+    JsonWriter json(buffer);
+    json.startObject();
+    json.member("schema", JsonSchemaVersion)
+        .member("file", escapeBytes(report.file))
+        .member("size", report.size)
+        .member("diskCount", report.diskCount);
+    json.key("disks");
+    json.arrayOf(report.disks, writeDisk);
+    json.key("warnings");
+    json.arrayOf(report.problems, writeProblem);
+    json.key("counts");
+    json.startObject();
     for (Severity severity : {Severity::Error, Severity::Warning, Severity::Info}) {
-        counts.add(severityName(severity), countProblems(report, severity));
+        json.member(severityName(severity), countProblems(report, severity));
     }
-    const Json document = Members(7)
-                              .add("schema", JsonSchemaVersion)
-                              .add("file", escapeBytes(report.file))
-                              .add("size", report.size)
-                              .add("diskCount", report.diskCount)
-                              .add("disks", arrayOf(report.disks, diskJson))
-                              .add("warnings", arrayOf(report.problems, problemJson))
-                              .add("counts", counts.take())
-                              .take();
-    // Every text in the report is ASCII already; nothing can be invalid UTF-8.
-    return document.dump(-1, ' ', false, Json::error_handler_t::replace);
+    json.endObject();
+    json.endObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 }  // namespace d88info

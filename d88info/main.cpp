@@ -12,6 +12,9 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> status = d88info::parseCommandLine(argc, argv, options)) {
         return *status;
     }
+    if (!options.compare.empty()) {
+        return d88info::compareFiles(options.compare[0], options.compare[1], options);
+    }
     int status = d88info::Clean;
     bool printed = false;
     for (const std::string& image : options.images) {

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "d88info/asciitext.h"
+#include "d88info/comparison.h"
+#include "d88info/comparisonjson.h"
+#include "d88info/comparisontext.h"
 #include "d88info/imagefile.h"
 #include "d88info/inspection.h"
 #include "d88info/jsonreport.h"
@@ -57,6 +60,38 @@ int reportOnFile(const std::string& path, const Options& options, bool& printed)
     const bool problems =
         countProblems(report, Severity::Error) + countProblems(report, Severity::Warning) > 0;
     return problems ? ProblemsFound : Clean;
+}
+
+int compareFiles(const std::string& pathA, const std::string& pathB, const Options& options) {
+    ImageFile images[2];
+    bool loaded = true;
+    for (int side = 0; side < 2; ++side) {
+        const std::string& path = side == 0 ? pathA : pathB;
+        std::string error;
+        if (!images[side].load(path, error)) {
+            std::fprintf(stderr, "d88info: %s: cannot read: %s\n", escapeBytes(path).c_str(),
+                         escapeBytes(error).c_str());
+            loaded = false;
+        }
+    }
+    if (!loaded) {
+        return Failure;
+    }
+    const ImageBytes bytesA{images[0].data(), images[0].size()};
+    const ImageBytes bytesB{images[1].data(), images[1].size()};
+    const ImageReport a = inspectImage(pathA, bytesA.data, bytesA.size, false);
+    const ImageReport b = inspectImage(pathB, bytesB.data, bytesB.size, false);
+    const ImageComparison comparison = compareImages(a, bytesA, b, bytesB);
+    const std::string text = options.json ? renderComparisonJson(comparison) + "\n"
+                                          : renderComparisonText(comparison);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        const int reason = errno;
+        std::fprintf(stderr, "d88info: cannot write standard output: %s\n",
+                     escapeBytes(std::strerror(reason)).c_str());
+        return Failure;
+    }
+    return comparison.identical ? Clean : ImagesDiffer;
 }
 
 }  // namespace d88info

@@ -23,4 +23,14 @@ int worseStatus(int a, int b);
 // reports are then set apart by a blank line) and becomes true once one is.
 int reportOnFile(const std::string& path, const Options& options, bool& printed);
 
+// The exit status of a comparison whose images differ; the same images give
+// Clean, a file not read or a comparison not written Failure, whatever
+// problems either image holds.
+constexpr int ImagesDiffer = 3;
+
+// Reads the images at `pathA` and `pathB`, inspects both, compares them and
+// prints the comparison as `options` ask (text, or JSON with --json) on
+// standard output. Returns Clean, ImagesDiffer or Failure.
+int compareFiles(const std::string& pathA, const std::string& pathB, const Options& options);
+
 }  // namespace d88info

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -394,8 +397,8 @@ SectorRecord& labelRecord(DiskLayout& disk) {
     return disk.tracks[0][15];
 }
 
-TEST(Verdict, SaysWhyADiskIsNotRecognised) {
-    const NearMissCase cases[] = {
+std::vector<NearMissCase> nearMissCases() {
+    return {
         {"label with N 2", [](DiskLayout& d) { labelRecord(d).n = 2; }, VerdictKind::NoLabelSector,
          "track 0 has C 0 H 0 R 16 N 2 instead"},
         {"label on another cylinder", [](DiskLayout& d) { labelRecord(d).c = 1; },
@@ -435,7 +438,10 @@ TEST(Verdict, SaysWhyADiskIsNotRecognised) {
          [](DiskLayout& d) { labelRecord(d).data = labelSector(SyntheticTitleLabel2, 'a'); },
          VerdictKind::UnknownLetter, "title 2's label, but the disk letter \"a\" (0x61)"},
     };
-    for (const NearMissCase& c : cases) {
+}
+
+TEST(Verdict, SaysWhyADiskIsNotRecognised) {
+    for (const NearMissCase& c : nearMissCases()) {
         SCOPED_TRACE(c.what);
         DiskLayout disk = syntheticSeriesDisk(1, 'A');
         c.change(disk);
@@ -744,6 +750,140 @@ TEST_F(RealImages, AllInOneFile) {
         expectFacts(report.disks[i], RealImageFacts[i]);
     }
     expectNoErrorsOrWarnings(report);
+}
+
+// The JSON document as it was before it gained keys: on the real images, the
+// sample and the images of the cases above, each document, taken back to the
+// keys and codes it had then, is the very line that was written then. What
+// was written then is kept as its length and a digest (the documents of the
+// real images with every sector run to 135 KB each).
+//
+// D88INFO_RECORD_JSON=PATH writes the list anew instead of comparing: for a
+// new case, or a case whose image is meant to change.
+
+// Keys and problem codes the document has gained since the list was
+// written, which the comparison leaves out.
+const std::set<std::string> LaterKeys = {};
+const std::set<std::string> LaterCodes = {};
+
+void dropLaterKeys(nlohmann::ordered_json& value) {
+    if (value.is_object()) {
+        for (const std::string& key : LaterKeys) {
+            value.erase(key);
+        }
+    }
+    if (value.is_structured()) {
+        for (nlohmann::ordered_json& item : value) {
+            dropLaterKeys(item);
+        }
+    }
+}
+
+// `document` as the earlier program would have written it.
+std::string asEarlierDocument(const std::string& document) {
+    nlohmann::ordered_json json = nlohmann::ordered_json::parse(document);
+    nlohmann::ordered_json& warnings = json["warnings"];
+    for (auto it = warnings.begin(); it != warnings.end();) {
+        if (LaterCodes.count((*it)["code"].get<std::string>()) != 0) {
+            json["counts"][(*it)["severity"].get<std::string>()] =
+                json["counts"][(*it)["severity"].get<std::string>()].get<int>() - 1;
+            it = warnings.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    dropLaterKeys(json);
+    return json.dump();
+}
+
+// FNV-1a, 64 bits.
+std::uint64_t digest(const std::string& text) {
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const char ch : text) {
+        hash = (hash ^ static_cast<std::uint8_t>(ch)) * 0x100000001B3u;
+    }
+    return hash;
+}
+
+struct JsonCase {
+    std::string name;
+    std::string file;  // as the document names it
+    Bytes image;
+    bool sectors;
+};
+
+std::vector<JsonCase> jsonCases() {
+    std::vector<JsonCase> cases;
+    for (const RealImage& real : RealImageFacts) {
+        const std::filesystem::path path = std::filesystem::path(REAL_IMAGES_DIR) / real.file;
+        if (std::filesystem::exists(path)) {
+            for (bool sectors : {false, true}) {
+                cases.push_back({std::string("real ") + real.file + (sectors ? " sectors" : ""),
+                                 real.file, readFile(path), sectors});
+            }
+        }
+    }
+    Bytes sample;
+    for (int title = 1; title <= 2; ++title) {
+        for (char letter : {'A', 'B', 'C', 'U'}) {
+            append(sample, writeDisk(syntheticSeriesDisk(title, letter)));
+        }
+    }
+    cases.push_back({"sample", "sample.d88", sample, false});
+    cases.push_back({"sample sectors", "sample.d88", sample, true});
+    for (const Fixture& fixture : fixtures()) {
+        cases.push_back({std::string("problem ") + fixture.code + ": " + fixture.says, "image.d88",
+                         fixture.image(), true});
+    }
+    for (const NearMissCase& c : nearMissCases()) {
+        DiskLayout disk = syntheticSeriesDisk(1, 'A');
+        c.change(disk);
+        cases.push_back({std::string("verdict ") + c.what, "image.d88", writeDisk(disk), true});
+    }
+    return cases;
+}
+
+TEST(Json, EachDocumentIsTheOneWrittenBeforeWithTheLaterKeysBesides) {
+    const std::filesystem::path listPath =
+        std::filesystem::path(SOURCE_DIR) / "tests" / "d88info_json_digests.txt";
+    const char* record = std::getenv("D88INFO_RECORD_JSON");
+    std::map<std::string, std::pair<std::size_t, std::uint64_t>> recorded;
+    std::ifstream list(listPath);
+    for (std::string line; std::getline(list, line);) {
+        const std::size_t hash = line.rfind(' ');
+        const std::size_t length = line.rfind(' ', hash - 1);
+        if (line.empty() || line[0] == '#' || length == std::string::npos) {
+            continue;
+        }
+        recorded[line.substr(0, length)] = {std::stoul(line.substr(length + 1, hash - length - 1)),
+                                            std::stoull(line.substr(hash + 1), nullptr, 16)};
+    }
+    std::string written =
+        "# d88info's JSON documents as written by the program before they gained keys:\n"
+        "# case, length, FNV-1a 64 of the document (tests/d88info_test.cpp)\n";
+    std::size_t compared = 0;
+    for (const JsonCase& c : jsonCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string document =
+            renderJson(inspectImage(c.file, c.image.data(), c.image.size(), c.sectors));
+        // One compact document: read and written back, it is the same bytes.
+        ASSERT_EQ(nlohmann::ordered_json::parse(document).dump(), document);
+        const std::string earlier = asEarlierDocument(document);
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest(earlier)));
+        written += c.name + " " + std::to_string(earlier.size()) + " " + hex + "\n";
+        const auto found = recorded.find(c.name);
+        if (record == nullptr && found != recorded.end()) {
+            EXPECT_EQ(earlier.size(), found->second.first) << earlier.substr(0, 400);
+            EXPECT_EQ(digest(earlier), found->second.second) << earlier.substr(0, 400);
+            ++compared;
+        }
+    }
+    if (record != nullptr) {
+        std::ofstream(record) << written;
+    } else {
+        EXPECT_GE(compared, recorded.size()) << "cases of the list that are no longer made";
+    }
 }
 
 }  // namespace

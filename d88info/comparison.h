@@ -1,0 +1,107 @@
+#pragma once
+// Two image files compared, as plain data: for each pair of disks (by index)
+// the records that differ, and for each file tolvcut would cut from either
+// whether it would write the same bytes from both. Built from the two
+// inspections and the files' bytes, then rendered as text or as JSON. The
+// records of a pair of disks are listed, and tolvcut's runs read again, only
+// where the disks' bytes differ (or where either disk holds something that
+// leads reads beyond it): two dumps of one set differ in few disks, if any.
+//
+// Within a track slot the records are paired by their address (C, H, R, N),
+// first with first, second with second where an address repeats; what is not
+// compared is the order of the records, their sector counts and density
+// bytes, and the disks' header fields.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d88info/report.h"
+
+namespace d88info {
+
+// The two files, as the comparison names them: A first, B second.
+enum class Side { A, B };
+
+enum class DifferenceKind {
+    Data,          // same address, same data size, other bytes
+    Status,        // another status byte
+    Deleted,       // another deleted-data mark
+    Size,          // another data size (the bytes are then not compared)
+    OnlyInA,       // the record is on side A only
+    OnlyInB,       // the record is on side B only
+    TrackOnlyInA,  // the slot's track offset is 0 on side B
+    TrackOnlyInB,  // the slot's track offset is 0 on side A
+};
+
+constexpr bool isWholeTrack(DifferenceKind kind) {
+    return kind == DifferenceKind::TrackOnlyInA || kind == DifferenceKind::TrackOnlyInB;
+}
+
+struct Difference {
+    DifferenceKind kind;
+    std::int32_t slot;
+    // The record's address; all 0 for a whole track.
+    std::int32_t c = 0;
+    std::int32_t h = 0;
+    std::int32_t r = 0;
+    std::int32_t n = 0;
+    // The two values of a status, deleted or size difference; for a data
+    // difference the bytes that differ and the index of the first of them.
+    std::int32_t valueA = 0;
+    std::int32_t valueB = 0;
+};
+
+// One file tolvcut would cut from the disk on either side, by name.
+struct FileComparison {
+    std::string name;
+    // The planned file of each side, or null where that side's disk has
+    // no such file (not recognised, or another title's plan).
+    const PlannedFile* fileA = nullptr;
+    const PlannedFile* fileB = nullptr;
+    // tolvcut would write the same bytes from both (or nothing from either).
+    bool same = false;
+
+    std::int32_t bytes(Side side) const {
+        const PlannedFile* file = side == Side::A ? fileA : fileB;
+        return file != nullptr ? file->bytes : 0;
+    }
+};
+
+struct DiskComparison {
+    std::int32_t index;
+    // The disk of each side, or null past the end of that side's chain.
+    const DiskReport* diskA = nullptr;
+    const DiskReport* diskB = nullptr;
+    // In slot order; within a slot by address, then by what differs.
+    std::vector<Difference> differences;
+    // When tolvcut recognises the disk on either side: A's files in its
+    // order, then those only B's plan has.
+    std::vector<FileComparison> files;
+};
+
+struct ImageComparison {
+    const ImageReport* a = nullptr;
+    const ImageReport* b = nullptr;
+    std::vector<DiskComparison> disks;  // as many as the longer chain holds
+    // The same disks with the same records and bytes, and the same files cut.
+    bool identical = true;
+};
+
+// The bytes of an image file, as the inspection read them.
+struct ImageBytes {
+    const std::uint8_t* data;
+    std::size_t size;
+};
+
+// Compares `a` with `b`, the inspections of the bytes `bytesA` and `bytesB`
+// (with or without their sectors listed). The comparison refers to both
+// reports, which must outlive it.
+ImageComparison compareImages(const ImageReport& a, ImageBytes bytesA, const ImageReport& b,
+                              ImageBytes bytesB);
+
+// The number of files in `disk` that tolvcut would not write alike.
+std::size_t countDifferingFiles(const DiskComparison& disk);
+
+}  // namespace d88info

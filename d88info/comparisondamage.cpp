@@ -1,0 +1,12 @@
+#include "d88info/comparisondamage.h"
+
+namespace d88info {
+
+// The inspection does not yet tell which records of a planned file's run
+// are damaged: until it does, no run shows damage, and the comparison
+// prefers a side by whether its run is whole alone.
+std::vector<RunDamage> runDamage(const DiskReport& /*disk*/, const PlannedFile& /*file*/) {
+    return {};
+}
+
+}  // namespace d88info

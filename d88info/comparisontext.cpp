@@ -1,0 +1,270 @@
+#include "d88info/comparisontext.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "d88info/asciitext.h"
+#include "d88info/comparisondamage.h"
+#include "d88info/fieldnames.h"
+#include "d88info/textreport.h"
+
+namespace d88info {
+
+namespace {
+
+const char* sideName(Side side) {
+    return side == Side::A ? "A" : "B";
+}
+
+Side otherSide(Side side) {
+    return side == Side::A ? Side::B : Side::A;
+}
+
+std::string plural(std::size_t count, const char* one, const char* many) {
+    return concat(count, " ", count == 1 ? one : many);
+}
+
+std::string statusText(std::int32_t status) {
+    const char* name = statusName(status);
+    return concat(hexByte(status), " (", name != nullptr ? name : "unknown", ")");
+}
+
+std::string differenceText(const Difference& d) {
+    switch (d.kind) {
+        case DifferenceKind::Data:
+            return concat("data: ", plural(static_cast<std::size_t>(d.valueA), "byte", "bytes"),
+                          d.valueA == 1 ? " differs, at byte " : " differ, the first at byte ",
+                          d.valueB);
+        case DifferenceKind::Status:
+            return concat("status: A ", statusText(d.valueA), ", B ", statusText(d.valueB));
+        case DifferenceKind::Deleted:
+            return concat("deleted-data mark: A ", hexByte(d.valueA), ", B ", hexByte(d.valueB));
+        case DifferenceKind::Size:
+            return concat("data size: A ", d.valueA, ", B ", d.valueB);
+        case DifferenceKind::OnlyInA:
+            return "only in A";
+        case DifferenceKind::OnlyInB:
+            return "only in B";
+        case DifferenceKind::TrackOnlyInA:
+            return "track only in A";
+        case DifferenceKind::TrackOnlyInB:
+            return "track only in B";
+    }
+    return "";
+}
+
+std::string differenceLine(const Difference& d) {
+    char place[64];
+    if (isWholeTrack(d.kind)) {
+        std::snprintf(place, sizeof place, "  slot %3d  %30s", d.slot, "");
+    } else {
+        std::snprintf(place, sizeof place, "  slot %3d  C %3d  H %3d  R %3d  N %3d", d.slot, d.c,
+                      d.h, d.r, d.n);
+    }
+    return concat(place, "  ", differenceText(d), "\n");
+}
+
+const DiskReport* diskOf(const DiskComparison& disk, Side side) {
+    return side == Side::A ? disk.diskA : disk.diskB;
+}
+
+const PlannedFile* fileOf(const FileComparison& file, Side side) {
+    return side == Side::A ? file.fileA : file.fileB;
+}
+
+// What tolvcut makes of one side's disk, in a few words.
+std::string verdictText(const DiskReport* disk) {
+    if (disk == nullptr) {
+        return "no such disk";
+    }
+    const Verdict& verdict = disk->tolvcut;
+    switch (verdict.kind) {
+        case VerdictKind::Recognised:
+            return diskDescription(verdict.title, static_cast<char>(*verdict.letter));
+        case VerdictKind::NotRead:
+            return "not read";
+        default:
+            return "not recognised";
+    }
+}
+
+// A damaged record of a run in a few words: "a data CRC error in slot 23 R 6".
+std::string damageText(const RunDamage& damage) {
+    std::string what;
+    switch (damage.code) {
+        case ProblemCode::SectorStatus: {
+            const char* name = statusName(damage.status);
+            // "an ID CRC error", "a data CRC error", "no data mark"
+            const std::string article = name == nullptr                   ? ""
+                                        : std::string(name).rfind("no ", 0) == 0 ? ""
+                                        : name[0] == 'I'                         ? "an "
+                                                                                 : "a ";
+            what = name != nullptr ? article + name : concat("status ", hexByte(damage.status));
+            break;
+        }
+        case ProblemCode::DeletedData:
+            what = "a deleted-data mark";
+            break;
+        case ProblemCode::SizeMismatch:
+            what = "a data size its size code does not say";
+            break;
+        case ProblemCode::DuplicateSector:
+            what = "an address that another record repeats";
+            break;
+        default:
+            what = problemKind(damage.code).name;
+            break;
+    }
+    return concat(what, " in slot ", damage.slot, " R ", damage.r);
+}
+
+std::vector<std::string> damageTexts(const DiskReport& disk, const PlannedFile& file) {
+    std::vector<std::string> texts;
+    for (const RunDamage& damage : runDamage(disk, file)) {
+        texts.push_back(damageText(damage));
+    }
+    return texts;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ";
+        text += parts[i];
+    }
+    return text;
+}
+
+// What is wrong with the file tolvcut would cut from one side, or nothing
+// when it would cut all its bytes from clean records.
+struct SideFault {
+    std::string text;  // "has a data CRC error in slot 23 R 6", "cuts only 2048 of 4096 bytes"
+    bool damaged = false;
+
+    bool clean() const { return text.empty(); }
+};
+
+SideFault sideFault(const DiskComparison& disk, const FileComparison& file, Side side) {
+    const PlannedFile* planned = fileOf(file, side);
+    if (planned == nullptr || planned->bytes == 0) {
+        return SideFault{"does not cut it", false};
+    }
+    const std::vector<std::string> damage = damageTexts(*diskOf(disk, side), *planned);
+    const std::string shortText =
+        planned->bytes < planned->expected
+            ? concat("cuts only ", planned->bytes, " of ", planned->expected, " bytes")
+            : "";
+    if (damage.empty()) {
+        return SideFault{shortText, false};
+    }
+    return SideFault{
+        concat("has ", joined(damage), shortText.empty() ? "" : ", and ", shortText), true};
+}
+
+// "MUS103 differs: A has a data CRC error in slot 23 R 6, B has none: take it from B"
+std::string fileLine(const DiskComparison& disk, const FileComparison& file) {
+    const SideFault a = sideFault(disk, file, Side::A);
+    const SideFault b = sideFault(disk, file, Side::B);
+    std::string line = concat("    ", file.name, " differs: ");
+    if (a.clean() && b.clean()) {
+        return line + (RunDamageKnown
+                           ? std::string("both read cleanly, yet the bytes differ: neither can be "
+                                         "preferred\n")
+                           : concat("both cut all ", file.fileA->expected,
+                                    " bytes, yet the bytes differ: see the records that differ\n"));
+    }
+    if (!a.clean() && !b.clean()) {
+        return line + concat("A ", a.text, "; B ", b.text, ": neither is whole and clean\n");
+    }
+    const Side good = a.clean() ? Side::A : Side::B;
+    const Side bad = otherSide(good);
+    const SideFault& fault = a.clean() ? b : a;
+    const PlannedFile& goodFile = *fileOf(file, good);
+    return line + concat(sideName(bad), " ", fault.text, ", ", sideName(good), " ",
+                         fault.damaged ? std::string("has none")
+                                       : concat("cuts all ", goodFile.expected, " bytes"),
+                         ": take it from ", sideName(good), "\n");
+}
+
+void renderFiles(std::string& text, const DiskComparison& disk) {
+    const std::string verdictA = verdictText(disk.diskA);
+    const std::string verdictB = verdictText(disk.diskB);
+    const std::string verdict =
+        verdictA == verdictB ? verdictA : concat("A ", verdictA, ", B ", verdictB);
+    const std::size_t differing = countDifferingFiles(disk);
+    std::string files;
+    if (disk.files.empty()) {
+        files = "nothing to cut";
+    } else if (differing == 0) {
+        files = concat("the same ", plural(disk.files.size(), "file", "files"));
+    } else {
+        files = concat(differing, " of ", plural(disk.files.size(), "file", "files"),
+                       differing == 1 ? " differs" : " differ");
+    }
+    text += concat("  tolvcut  ", verdict, ": ", files, "\n");
+    for (const FileComparison& file : disk.files) {
+        if (!file.same) {
+            text += fileLine(disk, file);
+        }
+    }
+}
+
+bool recognised(const DiskReport* disk) {
+    return disk != nullptr && disk->tolvcut.kind == VerdictKind::Recognised;
+}
+
+void renderDisk(std::string& text, const DiskComparison& disk) {
+    if (disk.diskA == nullptr || disk.diskB == nullptr) {
+        const DiskReport& only = disk.diskA != nullptr ? *disk.diskA : *disk.diskB;
+        text += concat("\ndisk ", disk.index, ": only in ", disk.diskA != nullptr ? "A" : "B",
+                       ", ", plural(only.tracks.size(), "track", "tracks"), "\n");
+    } else {
+        text += concat(
+            "\ndisk ", disk.index, ": ",
+            disk.differences.empty() ? std::string("the same records")
+                                     : plural(disk.differences.size(), "difference", "differences"),
+            "\n");
+        for (const Difference& difference : disk.differences) {
+            text += differenceLine(difference);
+        }
+    }
+    if (recognised(disk.diskA) || recognised(disk.diskB)) {
+        renderFiles(text, disk);
+    }
+}
+
+std::string imageLine(const char* side, const ImageReport& report) {
+    return concat(side, "  ", escapeBytes(report.file), ": ", report.size, " bytes, ",
+                  plural(report.diskCount, "disk", "disks"), "\n");
+}
+
+}  // namespace
+
+std::string renderComparisonText(const ImageComparison& comparison) {
+    std::string text = imageLine("A", *comparison.a) + imageLine("B", *comparison.b);
+    std::size_t differences = 0;
+    std::size_t disks = 0;
+    std::size_t files = 0;
+    for (const DiskComparison& disk : comparison.disks) {
+        const std::size_t differing = countDifferingFiles(disk);
+        const bool oneSided = disk.diskA == nullptr || disk.diskB == nullptr;
+        if (disk.differences.empty() && differing == 0 && !oneSided) {
+            continue;
+        }
+        renderDisk(text, disk);
+        differences += disk.differences.size();
+        files += differing;
+        ++disks;
+    }
+    if (comparison.identical) {
+        text += "\nthe same: the same disks, records and bytes\n";
+        return text;
+    }
+    text += concat("\nthey differ: ", plural(differences, "difference", "differences"), " on ",
+                   disks, " of ", plural(comparison.disks.size(), "disk", "disks"), "; ",
+                   plural(files, "file", "files"), " tolvcut would cut ",
+                   files == 1 ? "differs" : "differ", "\n");
+    return text;
+}
+
+}  // namespace d88info

@@ -1,0 +1,397 @@
+// Two images compared: a fixture for each kind of difference, the pairing of
+// records by address, the files tolvcut would cut from both sides and which
+// side the text recommends, and the JSON document read back. The expected
+// differences come from how each fixture was made, and the bytes of the
+// files from the images themselves, walked here record by record.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "d88info/comparison.h"
+#include "d88info/comparisonjson.h"
+#include "d88info/comparisontext.h"
+#include "d88info/inspection.h"
+#include "tools/d88writer.h"
+#include "tools/syntheticseries.h"
+
+using namespace d88info;
+
+namespace {
+
+// Keys in the order the document holds them.
+using Json = nlohmann::ordered_json;
+
+// Both images inspected and compared; the reports live as long as the
+// comparison that refers to them.
+struct Compared {
+    Compared(Bytes imageA, Bytes imageB)
+        : a(std::move(imageA)),
+          b(std::move(imageB)),
+          reportA(inspectImage("a.d88", a.data(), a.size(), false)),
+          reportB(inspectImage("b.d88", b.data(), b.size(), false)),
+          comparison(compareImages(reportA, ImageBytes{a.data(), a.size()}, reportB,
+                                   ImageBytes{b.data(), b.size()})) {}
+
+    Json json() const { return Json::parse(renderComparisonJson(comparison)); }
+    std::string text() const { return renderComparisonText(comparison); }
+
+    Bytes a;
+    Bytes b;
+    ImageReport reportA;
+    ImageReport reportB;
+    ImageComparison comparison;
+};
+
+// A difference as the JSON states it: slot, C, H, R, N (-1 for null), what.
+using Entry = std::tuple<int, int, int, int, int, std::string>;
+
+std::vector<Entry> entries(const Json& differences) {
+    std::vector<Entry> found;
+    const auto number = [](const Json& value) {
+        return value.is_null() ? -1 : value.get<int>();
+    };
+    for (const Json& d : differences) {
+        found.emplace_back(d["slot"].get<int>(), number(d["c"]), number(d["h"]), number(d["r"]),
+                           number(d["n"]), d["what"].get<std::string>());
+    }
+    return found;
+}
+
+// The image's own bytes, read here without the reader: little-endian
+// fields, the track table of the first disk, and the records of a track one
+// after another.
+std::size_t field(const Bytes& image, std::size_t at, int size) {
+    std::size_t value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+        value = value << 8 | image.at(at + static_cast<std::size_t>(i));
+    }
+    return value;
+}
+
+// The file offset of the header of record R `r` in slot `slot` of the first disk.
+std::size_t recordOffset(const Bytes& image, int slot, int r) {
+    std::size_t at = field(image, 0x20 + 4 * static_cast<std::size_t>(slot), 4);
+    const std::size_t count = field(image, at + 4, 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (image.at(at + 2) == r) {
+            return at;
+        }
+        at += 16 + field(image, at + 0xE, 2);
+    }
+    ADD_FAILURE() << "no R " << r << " in slot " << slot;
+    return 0;
+}
+
+// What tolvcut writes from a whole music track: R 1 to 16, 256 bytes each.
+Bytes musicTrack(const Bytes& image, int slot) {
+    Bytes bytes;
+    for (int r = 1; r <= 16; ++r) {
+        const std::size_t data = recordOffset(image, slot, r) + 16;
+        bytes.insert(bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(data),
+                     image.begin() + static_cast<std::ptrdiff_t>(data + 256));
+    }
+    return bytes;
+}
+
+// A disk of two formatted slots, 16 sectors of 256 bytes each.
+DiskLayout plainDisk() {
+    DiskLayout disk;
+    disk.name = "PLAIN";
+    for (int slot = 0; slot < 2; ++slot) {
+        disk.tracks[slot] = formattedTrack(slot, 16, 1, [slot](int r) {
+            return Bytes(256, static_cast<std::uint8_t>(slot * 16 + r));
+        });
+    }
+    return disk;
+}
+
+Bytes changed(DiskLayout disk, const std::function<void(DiskLayout&)>& change) {
+    change(disk);
+    return writeDisk(disk);
+}
+
+SectorRecord& record(DiskLayout& disk, int slot, int r) {
+    for (SectorRecord& record : disk.tracks.at(slot)) {
+        if (record.r == r) {
+            return record;
+        }
+    }
+    throw std::out_of_range("no such record");
+}
+
+struct KindCase {
+    const char* what;
+    std::function<void(DiskLayout&)> changeA;
+    std::function<void(DiskLayout&)> changeB;
+    std::vector<Entry> expected;
+};
+
+std::vector<KindCase> kindCases() {
+    const auto none = [](DiskLayout&) {};
+    const auto eraseR3 = [](DiskLayout& d) {
+        auto& track = d.tracks[1];
+        track.erase(track.begin() + 2);
+    };
+    const auto repeatR3 = [](int times) {
+        return [times](DiskLayout& d) {
+            auto& track = d.tracks[1];
+            for (int i = 0; i < times; ++i) {
+                SectorRecord again = track[2];
+                again.data.assign(256, static_cast<std::uint8_t>(0x40 + i));
+                track.push_back(again);
+            }
+        };
+    };
+    return {
+        {"data", none, [](DiskLayout& d) { record(d, 1, 3).data[5] ^= 1; },
+         {{1, 0, 1, 3, 1, "data"}}},
+        {"status", none, [](DiskLayout& d) { record(d, 1, 3).status = 0xA0; },
+         {{1, 0, 1, 3, 1, "status"}}},
+        {"deleted", none, [](DiskLayout& d) { record(d, 1, 3).deletedMark = 0x10; },
+         {{1, 0, 1, 3, 1, "deleted"}}},
+        // Another size: its bytes are then not compared.
+        {"size", none, [](DiskLayout& d) { record(d, 1, 3).data.resize(128, 0xEE); },
+         {{1, 0, 1, 3, 1, "size"}}},
+        {"only-in-a", none, eraseR3, {{1, 0, 1, 3, 1, "only-in-a"}}},
+        {"only-in-b", eraseR3, none, {{1, 0, 1, 3, 1, "only-in-b"}}},
+        {"track-only-in-a", none, [](DiskLayout& d) { d.tracks.erase(1); },
+         {{1, -1, -1, -1, -1, "track-only-in-a"}}},
+        {"track-only-in-b",
+         none,
+         [](DiskLayout& d) {
+             d.tracks[5] = formattedTrack(5, 16, 1, [](int) { return Bytes(256, 0); });
+         },
+         {{5, -1, -1, -1, -1, "track-only-in-b"}}},
+        {"several at once, by slot and address",
+         [](DiskLayout& d) { record(d, 1, 9).r = 20; },
+         [](DiskLayout& d) {
+             record(d, 0, 7).status = 0xB0;
+             record(d, 0, 7).data[0] ^= 0xFF;
+             record(d, 1, 2).deletedMark = 0x10;
+         },
+         {{0, 0, 0, 7, 1, "data"},
+          {0, 0, 0, 7, 1, "status"},
+          {1, 0, 1, 2, 1, "deleted"},
+          {1, 0, 1, 9, 1, "only-in-b"},
+          {1, 0, 1, 20, 1, "only-in-a"}}},
+        // A repeated address pairs first with first: the second R 3 of B
+        // holds other bytes than A's second, and A has a third.
+        {"a repeated address", repeatR3(2),
+         [repeatR3](DiskLayout& d) {
+             repeatR3(1)(d);
+             d.tracks[1].back().data[0] ^= 1;
+         },
+         {{1, 0, 1, 3, 1, "data"}, {1, 0, 1, 3, 1, "only-in-a"}}},
+        {"the same records in another order", none,
+         [](DiskLayout& d) { std::reverse(d.tracks[1].begin(), d.tracks[1].end()); }, {}},
+        {"no difference", none, none, {}},
+    };
+}
+
+TEST(Comparison, EachKindOfDifference) {
+    for (const KindCase& c : kindCases()) {
+        SCOPED_TRACE(c.what);
+        const Compared compared(changed(plainDisk(), c.changeA), changed(plainDisk(), c.changeB));
+        const Json document = compared.json();
+        ASSERT_EQ(document["disks"].size(), 1u);
+        EXPECT_EQ(entries(document["disks"][0]["differences"]), c.expected);
+        EXPECT_EQ(document["identical"], c.expected.empty());
+        EXPECT_EQ(document["disks"][0]["files"].size(), 0u) << "not a disk of the series";
+    }
+}
+
+TEST(Comparison, TheValuesThatDifferInText) {
+    const Compared compared(changed(plainDisk(),
+                                    [](DiskLayout& d) {
+                                        record(d, 1, 4).data.back() ^= 1;
+                                        record(d, 1, 5).status = 0xB0;
+                                    }),
+                            changed(plainDisk(), [](DiskLayout& d) {
+                                SectorRecord& r4 = record(d, 1, 4);
+                                r4.data[9] ^= 1;
+                                r4.data[10] ^= 1;
+                                record(d, 1, 6).data.resize(0);
+                            }));
+    const std::string text = compared.text();
+    EXPECT_NE(text.find("  slot   1  C   0  H   1  R   4  N   1  data: 3 bytes differ, the first at "
+                        "byte 9\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("R   5  N   1  status: A 0xB0 (data CRC error), B 0x00 (normal)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("R   6  N   1  data size: A 256, B 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\ndisk 0: 3 differences\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nthey differ: 3 differences on 1 of 1 disk; 0 files tolvcut would cut "
+                        "differ\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST(Comparison, DisksPairedByIndex) {
+    Bytes two = writeDisk(plainDisk());
+    append(two, writeDisk(plainDisk()));
+    const Compared compared(two, writeDisk(plainDisk()));
+    const Json document = compared.json();
+    EXPECT_EQ(document["diskCounts"], Json::array({2, 1}));
+    ASSERT_EQ(document["disks"].size(), 2u);
+    EXPECT_EQ(document["disks"][0]["differences"].size(), 0u);
+    EXPECT_EQ(entries(document["disks"][1]["differences"]),
+              (std::vector<Entry>{{0, -1, -1, -1, -1, "track-only-in-a"},
+                                  {1, -1, -1, -1, -1, "track-only-in-a"}}));
+    EXPECT_EQ(document["identical"], false);
+    EXPECT_NE(compared.text().find("\ndisk 1: only in A, 2 tracks\n"), std::string::npos)
+        << compared.text();
+
+    // Equal images with no disk at all are the same.
+    const Compared empty(Bytes{}, Bytes{});
+    EXPECT_EQ(empty.json()["identical"], true);
+    EXPECT_NE(empty.text().find("\nthe same: the same disks, records and bytes\n"),
+              std::string::npos);
+}
+
+// Two disks with the same bytes can still read differently where a record
+// runs past the end of its disk, into what follows.
+TEST(Comparison, ADiskThatReadsBeyondItsEnd) {
+    const auto image = [](std::uint8_t nameByte) {
+        Bytes disk = writeDisk(plainDisk());
+        const std::size_t last = disk.size() - (16 + 256);  // slot 1, R 16
+        putLE16(disk, last + 0xE, 256 + 100);  // its data runs 100 bytes into the next disk
+        Bytes next = writeDisk(plainDisk());
+        next[5] = nameByte;  // the next disk's name, which is not compared
+        append(disk, next);
+        return disk;
+    };
+    const Compared compared(image('X'), image('Y'));
+    const Json document = compared.json();
+    EXPECT_EQ(entries(document["disks"][0]["differences"]),
+              (std::vector<Entry>{{1, 0, 1, 16, 1, "data"}}));
+    EXPECT_EQ(document["disks"][1]["differences"].size(), 0u);
+    EXPECT_EQ(document["identical"], false);
+}
+
+// A disk compared with a copy of itself that differs in one data byte of a
+// catalogued sector, read with a data CRC error, and in one renumbered
+// record elsewhere: exactly those differences, and the file from the
+// damaged sector differs.
+TEST(Comparison, TwoDumpsOfAGameDisk) {
+    const Bytes original = writeDisk(syntheticSeriesDisk(2, 'A'));
+    Bytes a = original;
+    const std::size_t damaged = recordOffset(a, 26, 6);  // MUS103's sixth sector
+    a[damaged + 8] = 0xB0;                                // data CRC error
+    a[damaged + 16 + 17] ^= 0x20;
+    Bytes b = original;
+    b[recordOffset(b, 0, 10) + 2] = 17;  // R 10 renumbered R 17
+    const Compared compared(a, b);
+
+    const Json document = compared.json();
+    ASSERT_EQ(document["disks"].size(), 1u);
+    const Json& disk = document["disks"][0];
+    EXPECT_EQ(entries(disk["differences"]), (std::vector<Entry>{
+                                                {0, 0, 0, 10, 1, "only-in-a"},
+                                                {0, 0, 0, 17, 1, "only-in-b"},
+                                                {26, 13, 0, 6, 1, "data"},
+                                                {26, 13, 0, 6, 1, "status"},
+                                            }));
+    EXPECT_EQ(document["identical"], false);
+
+    // The files as tolvcut would write them, from the images' own bytes.
+    const std::vector<std::pair<std::string, int>> music = {
+        {"MUS100", 23}, {"MUS101", 24}, {"MUS102", 25}, {"MUS103", 26}, {"MUS104", 27}};
+    ASSERT_EQ(disk["files"].size(), 1 + music.size());
+    EXPECT_EQ(disk["files"][0]["name"], "DRIVER");
+    EXPECT_EQ(disk["files"][0]["same"], true);
+    EXPECT_EQ(disk["files"][0]["bytesA"], 1536);
+    for (std::size_t i = 0; i < music.size(); ++i) {
+        const Json& file = disk["files"][i + 1];
+        SCOPED_TRACE(music[i].first);
+        EXPECT_EQ(file["name"], music[i].first);
+        EXPECT_EQ(file["same"], musicTrack(a, music[i].second) == musicTrack(b, music[i].second));
+        EXPECT_EQ(file["bytesA"], 4096);
+        EXPECT_EQ(file["bytesB"], 4096);
+    }
+    EXPECT_EQ(disk["files"][4]["same"], false);
+}
+
+// Which side the text says to take a differing file from, where one side
+// cuts it short or not at all.
+TEST(Comparison, TheSideToTakeAFileFrom) {
+    const Bytes whole = writeDisk(syntheticSeriesDisk(1, 'A'));
+    DiskLayout shortened = syntheticSeriesDisk(1, 'A');
+    shortened.tracks[26].erase(shortened.tracks[26].begin() + 8);  // MUS101 stops at R 9
+    const Compared shortOnB(whole, writeDisk(shortened));
+    EXPECT_NE(shortOnB.text().find("  tolvcut  title 1, game disk A: 1 of 4 files differs\n"
+                                   "    MUS101 differs: B cuts only 2048 of 4096 bytes, A cuts all "
+                                   "4096 bytes: take it from A\n"),
+              std::string::npos)
+        << shortOnB.text();
+    const Json file = shortOnB.json()["disks"][0]["files"][2];
+    EXPECT_EQ(file["name"], "MUS101");
+    EXPECT_EQ(file["same"], false);
+    EXPECT_EQ(file["bytesB"], 2048);
+
+    DiskLayout unlabelled = syntheticSeriesDisk(1, 'A');
+    unlabelled.tracks[0][15].data[255] = 'Z';
+    const Compared notOnA(writeDisk(unlabelled), whole);
+    const std::string text = notOnA.text();
+    EXPECT_NE(text.find("  tolvcut  A not recognised, B title 1, game disk A: 4 of 4 files differ\n"
+                        "    DRIVER differs: A does not cut it, B cuts all 1536 bytes: take it from "
+                        "B\n"),
+              std::string::npos)
+        << text;
+    const Json files = notOnA.json()["disks"][0]["files"];
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(files[0]["bytesA"], 0);
+    EXPECT_EQ(files[0]["bytesB"], 1536);
+
+    // Both whole, yet other bytes: no side to prefer by its run.
+    DiskLayout other = syntheticSeriesDisk(1, 'A');
+    other.tracks[25][0].data[0] ^= 1;
+    const Compared bothWhole(whole, writeDisk(other));
+    EXPECT_NE(bothWhole.text().find("    MUS100 differs: both cut all 4096 bytes, yet the bytes "
+                                    "differ: see the records that differ\n"),
+              std::string::npos)
+        << bothWhole.text();
+}
+
+TEST(Comparison, TheDocumentsKeys) {
+    const Compared compared(writeDisk(plainDisk()), writeDisk(syntheticSeriesDisk(2, 'B')));
+    const Json document = compared.json();
+    std::vector<std::string> keys;
+    for (const auto& item : document.items()) {
+        keys.push_back(item.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"compareSchema", "compare", "diskCounts", "disks",
+                                              "identical"}));
+    EXPECT_EQ(document["compareSchema"], 1);
+    EXPECT_EQ(document["compare"], Json::array({"a.d88", "b.d88"}));
+    const Json& disk = document["disks"][0];
+    keys.clear();
+    for (const auto& item : disk.items()) {
+        keys.push_back(item.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"index", "differences", "files"}));
+    ASSERT_EQ(disk["files"].size(), 11u) << "B's files, though A is not of the series";
+    keys.clear();
+    for (const auto& item : disk["files"][0].items()) {
+        keys.push_back(item.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "same", "bytesA", "bytesB", "damageA",
+                                              "damageB"}));
+    EXPECT_EQ(disk["files"][0]["bytesA"], 0);
+    EXPECT_TRUE(disk["files"][0]["damageA"].is_array());
+    keys.clear();
+    for (const auto& item : disk["differences"][0].items()) {
+        keys.push_back(item.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"slot", "c", "h", "r", "n", "what"}));
+}
+
+}  // namespace
