@@ -1,5 +1,6 @@
 #include "d88info/jsonreport.h"
 
+#include <rapidjson/internal/itoa.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -17,13 +18,86 @@ namespace d88info {
 namespace {
 
 // The document is written as it is walked, member by member in the order the
-// schema lists them, with nothing built in between: a report with every
-// sector holds hundreds of thousands of objects.
+// schema lists them, with nothing built in between, and handed on in pieces:
+// a report with every sector holds hundreds of thousands of objects. The
+// keys are the program's own words, letters alone, so they need no escaping.
+
+// RapidJSON's writer, with two ways to write the program's own keys faster
+// (on the protected members RapidJSON's own pretty writer builds on).
+class Writer : public rapidjson::Writer<rapidjson::StringBuffer> {
+public:
+    using rapidjson::Writer<rapidjson::StringBuffer>::Writer;
+
+    // `length` letters at `name`, as a key: copied between its quotes as
+    // they are, without the look for bytes to escape, which for a key of a
+    // few letters costs more than the copy.
+    void plainKey(const char* name, std::size_t length) {
+        Prefix(rapidjson::kStringType);
+        char* out = os_->Push(length + 2);
+        out[0] = '"';
+        std::memcpy(out + 1, name, length);
+        out[length + 1] = '"';
+        EndValue(true);
+    }
+
+    // A member whose name, `length` letters, is kept at the start of a field
+    // of `Space` bytes, and whose value is `number`: what plainKey and Int
+    // write, in one step. Each record of a track is ten of them, and this
+    // halves the time the writer takes for it: one move for the name, the
+    // digits by RapidJSON's own routine straight into place, and the
+    // writer's count of the object's names and values kept as Int keeps it.
+    template <std::size_t Space>
+    void numberMember(const char (&name)[Space], std::size_t length, std::int32_t number) {
+        constexpr std::size_t MaxDigits = 11;  // "-2147483648"
+        constexpr std::size_t Room = Space + 3 + MaxDigits;
+        Prefix(rapidjson::kStringType);
+        char* out = os_->Push(Room);
+        out[0] = '"';
+        std::memcpy(out + 1, name, Space);
+        out[length + 1] = '"';
+        out[length + 2] = ':';
+        const char* end = rapidjson::internal::i32toa(number, out + length + 3);
+        os_->Pop(static_cast<std::size_t>(out + Room - end));
+        // Prefix counted the name; the value counts as one more.
+        ++level_stack_.template Top<Level>()->valueCount;
+    }
+};
+
+// A member whose value is a number field of an `Object`. Objects of one kind
+// that come by the thousand (the records) are written from a table of them:
+// a loop over the table takes half the time of the same members written out
+// one after another, whose code no longer fits the processor's caches.
+template <typename Object>
+struct NumberField {
+    // Keys of the tables are at most this long; each is kept in a field of
+    // this size, so that it is copied in one fixed move.
+    static constexpr std::size_t KeySpace = 16;
+
+    template <std::size_t Size>
+    constexpr NumberField(const char (&name)[Size], std::int32_t Object::*member)
+        : key{}, length(Size - 1), value(member) {
+        static_assert(Size - 1 <= KeySpace, "a key longer than its room");
+        for (std::size_t i = 0; i + 1 < Size; ++i) {
+            key[i] = name[i];
+        }
+    }
+
+    char key[KeySpace];
+    std::size_t length;
+    std::int32_t Object::*value;
+};
+
 class JsonWriter {
 public:
-    explicit JsonWriter(rapidjson::StringBuffer& buffer) : writer_(buffer) {}
+    explicit JsonWriter(const JsonSink& sink) : writer_(buffer_), sink_(sink) {}
 
-    JsonWriter& key(const char* name) {
+    template <std::size_t Size>
+    JsonWriter& key(const char (&name)[Size]) {
+        writer_.plainKey(name, Size - 1);
+        return *this;
+    }
+    // A key from one of the program's tables.
+    JsonWriter& keyNamed(const char* name) {
         writer_.Key(name, static_cast<rapidjson::SizeType>(std::strlen(name)));
         return *this;
     }
@@ -64,9 +138,18 @@ public:
     }
     void null() { writer_.Null(); }
 
-    template <typename Value>
-    JsonWriter& member(const char* name, const Value& v) {
+    template <std::size_t Size, typename Value>
+    JsonWriter& member(const char (&name)[Size], const Value& v) {
         key(name).value(v);
+        return *this;
+    }
+
+    // The members of `fields`, from `object`, in the table's order.
+    template <typename Object, std::size_t Count>
+    JsonWriter& numbers(const Object& object, const NumberField<Object> (&fields)[Count]) {
+        for (const NumberField<Object>& field : fields) {
+            writer_.numberMember(field.key, field.length, object.*field.value);
+        }
         return *this;
     }
 
@@ -85,8 +168,21 @@ public:
         endArray();
     }
 
+    // Hands what is written so far to the sink, once there is enough of it
+    // to be worth a call; `last` hands on the rest.
+    void pass(bool last = false) {
+        if (last || buffer_.GetSize() >= PieceSize) {
+            sink_(buffer_.GetString(), buffer_.GetSize());
+            buffer_.Clear();
+        }
+    }
+
 private:
-    rapidjson::Writer<rapidjson::StringBuffer> writer_;
+    static constexpr std::size_t PieceSize = 1 << 16;
+
+    rapidjson::StringBuffer buffer_;
+    Writer writer_;
+    const JsonSink& sink_;
 };
 
 const char* listingEndName(const TrackReport& track) {
@@ -125,18 +221,32 @@ const char* verdictName(VerdictKind kind) {
     return "";
 }
 
+// clang-format off
+constexpr NumberField<d88::SectorRecordInfo> SectorFields[] = {
+    {"c",       &d88::SectorRecordInfo::c},
+    {"h",       &d88::SectorRecordInfo::h},
+    {"r",       &d88::SectorRecordInfo::r},
+    {"n",       &d88::SectorRecordInfo::n},
+    {"count",   &d88::SectorRecordInfo::sectorCount},
+    {"density", &d88::SectorRecordInfo::density},
+    {"deleted", &d88::SectorRecordInfo::deletedMark},
+    {"status",  &d88::SectorRecordInfo::status},
+    {"size",    &d88::SectorRecordInfo::dataSize},
+    {"offset",  &d88::SectorRecordInfo::offset},
+};
+
+constexpr NumberField<d88::SectorAddress> AddressFields[] = {
+    {"slot", &d88::SectorAddress::track},
+    {"c",    &d88::SectorAddress::c},
+    {"h",    &d88::SectorAddress::h},
+    {"r",    &d88::SectorAddress::r},
+    {"n",    &d88::SectorAddress::n},
+};
+// clang-format on
+
 void writeSector(JsonWriter& json, const d88::SectorRecordInfo& record) {
     json.startObject();
-    json.member("c", record.c)
-        .member("h", record.h)
-        .member("r", record.r)
-        .member("n", record.n)
-        .member("count", record.sectorCount)
-        .member("density", record.density)
-        .member("deleted", record.deletedMark)
-        .member("status", record.status)
-        .member("size", record.dataSize)
-        .member("offset", record.offset);
+    json.numbers(record, SectorFields);
     json.endObject();
 }
 
@@ -155,17 +265,9 @@ void writeTrack(JsonWriter& json, const DiskReport& disk, const TrackReport& tra
     json.endObject();
 }
 
-void writeAddressMembers(JsonWriter& json, const d88::SectorAddress& address) {
-    json.member("slot", address.track)
-        .member("c", address.c)
-        .member("h", address.h)
-        .member("r", address.r)
-        .member("n", address.n);
-}
-
 void writePlannedSector(JsonWriter& json, const PlannedSector& sector) {
     json.startObject();
-    writeAddressMembers(json, sector.address);
+    json.numbers(sector.address, AddressFields);
     json.member("bytes", sector.bytes);
     json.key("offset");
     if (sector.record >= 0) {
@@ -182,7 +284,7 @@ void writePlannedFile(JsonWriter& json, const PlannedFile& file, bool sectorsLis
     json.key("stop");
     if (file.stop) {
         json.startObject();
-        writeAddressMembers(json, *file.stop);
+        json.numbers(*file.stop, AddressFields);
         json.endObject();
     } else {
         json.null();
@@ -269,8 +371,10 @@ void writeDisk(JsonWriter& json, const DiskReport& disk) {
         .member("trackCount", disk.tracks.size())
         .member("sectorCount", disk.sectorCount);
     json.key("tracks");
-    json.arrayOf(disk.tracks,
-                 [&](JsonWriter& j, const TrackReport& track) { writeTrack(j, disk, track); });
+    json.arrayOf(disk.tracks, [&](JsonWriter& j, const TrackReport& track) {
+        writeTrack(j, disk, track);
+        j.pass();
+    });
     json.key("tolvcut");
     writeVerdict(json, disk.tolvcut, disk.sectorsListed);
     json.endObject();
@@ -292,9 +396,8 @@ void writeProblem(JsonWriter& json, const Problem& problem) {
 
 }  // namespace
 
-std::string renderJson(const ImageReport& report) {
-    rapidjson::StringBuffer buffer;
-    JsonWriter json(buffer);
+void writeJson(const ImageReport& report, const JsonSink& sink) {
+    JsonWriter json(sink);
     json.startObject();
     json.member("schema", JsonSchemaVersion)
         .member("file", escapeBytes(report.file))
@@ -307,11 +410,17 @@ std::string renderJson(const ImageReport& report) {
     json.key("counts");
     json.startObject();
     for (Severity severity : {Severity::Error, Severity::Warning, Severity::Info}) {
-        json.member(severityName(severity), countProblems(report, severity));
+        json.keyNamed(severityName(severity)).value(countProblems(report, severity));
     }
     json.endObject();
     json.endObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    json.pass(true);
+}
+
+std::string renderJson(const ImageReport& report) {
+    std::string document;
+    writeJson(report, [&](const char* bytes, std::size_t size) { document.append(bytes, size); });
+    return document;
 }
 
 }  // namespace d88info

@@ -42,15 +42,24 @@ int reportOnFile(const std::string& path, const Options& options, bool& printed)
                      escapeBytes(path).c_str(), *options.disk, report.diskCount);
         return Failure;
     }
-    const std::string text =
-        options.json ? renderJson(report) + "\n"
-                     : (printed ? "\n" : "") +
-                           renderText(report, TextDetail{options.tracks, options.sectors});
+    // The JSON document goes out piece by piece as it is written, however
+    // large it grows.
+    bool written = true;
+    const auto put = [&](const char* bytes, std::size_t size) {
+        written = written && std::fwrite(bytes, 1, size, stdout) == size;
+    };
+    if (options.json) {
+        writeJson(report, put);
+        put("\n", 1);
+    } else {
+        const std::string text =
+            (printed ? "\n" : "") + renderText(report, TextDetail{options.tracks, options.sectors});
+        put(text.data(), text.size());
+    }
     // The report is flushed at once, so that a full disk or a closed
     // descriptor is found while errno still says why, and not taken for a
     // report that was written.
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
+    if (!written || std::fflush(stdout) != 0) {
         const int reason = errno;
         std::fprintf(stderr, "d88info: cannot write standard output: %s\n",
                      escapeBytes(std::strerror(reason)).c_str());
