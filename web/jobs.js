@@ -76,7 +76,7 @@
                 post({ part: 'comparison', missing: true });
                 return;
             }
-            const answer = reportOf(await run(createD88info, 'd88info', ['--compare', '--json'], images), [0, 3]);
+            const answer = reportOf(await run(createD88info, 'd88info', ['--json', '--compare'], images), [0, 3]);
             post({ part: 'comparison', ...answer });
         },
     };

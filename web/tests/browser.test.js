@@ -466,9 +466,6 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 await page.evaluate(() => document.querySelectorAll('details').forEach((node) => { node.open = true; }));
                 widths.push(await page.evaluate(() => document.documentElement.scrollWidth));
                 assert.deepEqual(widths, [390, 390], locale);
-                if (locale === 'ja-JP') {
-                    await page.screenshot({ path: path.join(path.dirname(screenshotPath()), 'phone-ja.png') });
-                }
                 expectQuiet(watch, served);
                 await context.close();
             }
@@ -523,6 +520,37 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.equal(await page.getAttribute('html', 'lang'), 'en');
             assert.match((await shown(page)).status, /tolvcut finished on sample\.d88\./);
             expectQuiet(watch, [pathToFileURL(support.site).href + '/', 'blob:', 'data:']);
+            await context.close();
+        });
+
+        await t.test('served: two dumps compared', { skip: d88info === undefined && 'no d88info' }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const a = { name: 'first.d88', bytes: oneDisk['damaged-driver.d88'].clean };
+            const b = { name: 'second.d88', bytes: Uint8Array.from(oneDisk['damaged-driver.d88'].bytes) };
+            b.bytes[oneDisk['damaged-driver.d88'].dataAt] ^= 0xff;
+            const native = support.nativeRun(d88info, { args: ['--json', '--compare', '../image/a/first.d88', '../image/b/second.d88'],
+                images: [['a', a], ['b', b]] });
+            assert.equal(native.status, 3);
+            const report = JSON.parse(Buffer.from(native.stdout).toString());
+            await page.check('#compare');
+            await choose(page, [a, b]);
+            const comparison = await page.evaluate(() => {
+                const section = document.querySelector('[data-testid=comparison]');
+                return {
+                    outcome: section.querySelector('[data-testid=compare-outcome]').textContent,
+                    files: [...section.querySelectorAll('[data-testid=compare-file]')].map((row) => [row.dataset.name, row.dataset.take]),
+                    differences: section.querySelectorAll('.differences tbody tr').length,
+                    results: document.querySelectorAll('[data-testid=result]').length,
+                };
+            });
+            const differences = report.disks.flatMap((disk) => disk.differences);
+            assert.equal(comparison.outcome, `The two dumps differ in ${differences.length} places.`);
+            assert.equal(comparison.differences, differences.length);
+            const driver = report.disks[0].files.find((file) => file.name === 'DRIVER');
+            assert.deepEqual(comparison.files, report.disks[0].files.map((file) => [file.name,
+                file.same ? 'same' : file.name === 'DRIVER' && driver.damageB.length > 0 ? 'A' : 'neither']));
+            assert.equal(comparison.results, 2, 'each dump has its own result too');
+            expectQuiet(watch, served);
             await context.close();
         });
 

@@ -57,6 +57,11 @@ function nativeRun(program, run) {
         if (run.image) {
             fs.writeFileSync(path.join(scratch, 'image', run.image.name), run.image.bytes);
         }
+        // Images in folders of their own under image/: [folder, { name, bytes }].
+        for (const [folder, image] of run.images || []) {
+            fs.mkdirSync(path.join(scratch, 'image', folder));
+            fs.writeFileSync(path.join(scratch, 'image', folder, image.name), image.bytes);
+        }
         const args = run.args || [...(run.options || program.variants[0]), `../image/${run.image.name}`];
         const result = spawnSync(program.native, args, { cwd: work, maxBuffer: 1 << 30 });
         // The same run once more with both streams in one pipe, standard
@@ -156,6 +161,7 @@ function firstDiskImages(sample, reportOf) {
         { name: 'missing-track.d88', bytes: changed([[record('MUS102', 0) + 2, 0x77]]), outcome: /^3 files cut\. 1 file is incomplete\.$/ },
         {
             name: 'damaged-driver.d88', bytes: changed([[record('DRIVER', 0) + RecordStatus, 0xb0]]),
+            clean: disk, dataAt: record('DRIVER', 0) + 16 + 5,
             outcome: tellsDamage ? /^4 files cut\. 1 file may hold damaged bytes\.$/ : /^4 files cut, all complete\.$/,
         },
     ];
