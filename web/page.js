@@ -104,7 +104,8 @@
             progress.value = batch.index * Phases.length + Math.max(0, Phases.indexOf(batch.phase));
         } else if (batch.cancelled) {
             const left = batch.files.length - batch.results.length;
-            const name = batch.results.length > 0 ? batch.results[batch.results.length - 1].name : '';
+            const name = batch.results.length > 0 ? batch.results[batch.results.length - 1].name
+                : batch.files.map((file) => file.name).join(', ');
             phaseLine.textContent = words.cancelled(name) + (left > 0 ? words.join + words.notHandled(left) : '');
         } else {
             phaseLine.textContent = words.allDone(batch.results.length);
@@ -135,14 +136,14 @@
         return section;
     }
 
-    async function drawResultMaps(result) {
+    async function drawResultMaps(result, goOn = () => true) {
         const report = result.inspection && result.inspection.report;
         if (!report) {
             return;
         }
         const section = result.section;
         await drawMaps(section, report, { ...view(), idPrefix: result.id, image: result.bytes },
-            () => section.isConnected && result.section === section);
+            () => goOn() && section.isConnected && result.section === section);
     }
 
     function renderTexts() {
@@ -157,7 +158,12 @@
         }
     }
 
+    // Between the steps of a file: a cancel asked for stops the batch here
+    // (a program under way the cancel stops itself).
     async function setPhase(batch, phase) {
+        if (batch.cancelRequested) {
+            throw new Cancelled();
+        }
         batch.phase = phase;
         renderActivity();
         // In the page's own thread the programs hold it while they run:
@@ -204,7 +210,10 @@
             renderResult(result);
             state.runs += 1;
             await setPhase(batch, 'drawing');
-            await drawResultMaps(result);
+            await drawResultMaps(result, () => !batch.cancelRequested);
+            if (batch.cancelRequested) {
+                throw new Cancelled();
+            }
         } catch (error) {
             if (error instanceof Cancelled) {
                 result.cancelled = true;
@@ -223,15 +232,15 @@
     }
 
     async function handleComparison(batch) {
-        const [first, second] = batch.files;
-        await setPhase(batch, 'reading');
-        const images = [];
-        for (const file of [first, second]) {
-            images.push({ name: imageName(file.name), bytes: new Uint8Array(await file.arrayBuffer()) });
-        }
-        await setPhase(batch, 'comparing');
-        let answer = null;
+        let answer;
+        const names = batch.files.map((file) => imageName(file.name));
         try {
+            await setPhase(batch, 'reading');
+            const images = [];
+            for (const file of batch.files) {
+                images.push({ name: imageName(file.name), bytes: new Uint8Array(await file.arrayBuffer()) });
+            }
+            await setPhase(batch, 'comparing');
             await programs.run('compare', { images }, (part) => {
                 answer = part;
             });
@@ -242,13 +251,16 @@
             }
             answer = { error: String((error && error.message) || error) };
         }
-        batch.comparison = { names: images.map((image) => image.name), answer };
+        batch.comparison = { names, answer };
         results.append(comparisonSection(batch.comparison, view()));
     }
 
     async function handleBatch(files, compare) {
         reset();
-        const batch = { files, results: [], comparison: null, zipAll: null, cancelled: false, index: 0, phase: 'reading', done: false };
+        const batch = {
+            files, results: [], comparison: null, zipAll: null, index: 0, phase: 'reading', done: false,
+            cancelRequested: false, cancelled: false,
+        };
         state.batch = batch;
         renderActivity();
         if (compare && files.length === 2) {
@@ -305,7 +317,11 @@
         take(event.dataTransfer.files);
     });
     cancelButton.addEventListener('click', () => {
-        programs.cancel();
+        const batch = state.batch;
+        if (batch !== null && !batch.done) {
+            batch.cancelRequested = true;
+            programs.cancel();
+        }
     });
     for (const button of document.querySelectorAll('[data-language]')) {
         button.addEventListener('click', () => {

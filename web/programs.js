@@ -69,7 +69,7 @@
             if (this.mode !== null) {
                 return;
             }
-            this.worker = location.protocol === 'file:' ? null : await startWorker();
+            this.worker = await startWorker();
             if (this.worker === null) {
                 for (const src of ProgramScripts) {
                     await loadScript(src);

@@ -257,15 +257,22 @@
     }
 
     const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+    // The time one turn of drawing may take before the page gets the thread
+    // back: well under the 50 ms that make a task long.
+    const DrawingTurnMs = 20;
 
-    // Draws the map of each disk in place of its placeholder, one disk a
-    // turn so that the page stays responsive, with the records table and
-    // the record details under it. `isCurrent` says whether the container is
-    // still on the page.
+    // Draws the map of each disk in place of its placeholder, as many disks
+    // a turn as fit in DrawingTurnMs so that the page stays responsive, with
+    // the records table and the record details under it. `isCurrent` says
+    // whether the container is still on the page.
     async function drawMaps(container, report, view, isCurrent) {
         const { byDisk } = problemsByDisk(report);
+        let turnStarted = -Infinity;
         for (const disk of report.disks) {
-            await nextTask();
+            if (performance.now() - turnStarted > DrawingTurnMs) {
+                await nextTask();
+                turnStarted = performance.now();
+            }
             if (!isCurrent()) {
                 return;
             }

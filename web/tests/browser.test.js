@@ -579,7 +579,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const longest = await page.evaluate(() => window.longestTask);
             t.diagnostic(`the 64-disk image (${fs.statSync(image).size} bytes): outcome shown after ${Math.round(times.outcome)} ms, ` +
                 `d88info's report after ${Math.round(times.report)} ms, maps drawn after ${Math.round(times.maps)} ms; ` +
-                `longest main-thread task ${Math.round(longest)} ms`);
+                (longest === 0 ? 'no main-thread task of 50 ms or more' : `longest main-thread task ${Math.round(longest)} ms`));
             const result = await shown(page);
             assert.equal(result.exit, '0');
             assert.equal(result.files.length, 17);
