@@ -81,6 +81,9 @@ function nativeRun(program, run) {
 
 async function wasmRun(program, run) {
     const inputs = run.image ? { [`/image/${run.image.name}`]: run.image.bytes } : {};
+    for (const [folder, image] of run.images || []) {
+        inputs[`/image/${folder}/${image.name}`] = image.bytes;
+    }
     const result = await runProgram(require(program.wasm), {
         programName: program.native,
         inputs,
