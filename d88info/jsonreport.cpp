@@ -46,9 +46,12 @@ public:
     // halves the time the writer takes for it: one move for the name, the
     // digits by RapidJSON's own routine straight into place, and the
     // writer's count of the object's names and values kept as Int keeps it.
-    template <std::size_t Space>
-    void numberMember(const char (&name)[Space], std::size_t length, std::int32_t number) {
-        constexpr std::size_t MaxDigits = 11;  // "-2147483648"
+    template <std::size_t Space, typename Number>
+    void numberMember(const char (&name)[Space], std::size_t length, Number number) {
+        static_assert(std::is_same_v<Number, std::int32_t> || std::is_same_v<Number, std::int64_t>,
+                      "a number RapidJSON writes as Int or Int64");
+        // "-2147483648", "-9223372036854775808"
+        constexpr std::size_t MaxDigits = sizeof(Number) == 4 ? 11 : 20;
         constexpr std::size_t Room = Space + 3 + MaxDigits;
         Prefix(rapidjson::kStringType);
         char* out = os_->Push(Room);
@@ -56,7 +59,10 @@ public:
         std::memcpy(out + 1, name, Space);
         out[length + 1] = '"';
         out[length + 2] = ':';
-        const char* end = rapidjson::internal::i32toa(number, out + length + 3);
+        const char* end =
+            sizeof(Number) == 4
+                ? rapidjson::internal::i32toa(static_cast<std::int32_t>(number), out + length + 3)
+                : rapidjson::internal::i64toa(number, out + length + 3);
         os_->Pop(static_cast<std::size_t>(out + Room - end));
         // Prefix counted the name; the value counts as one more.
         ++level_stack_.template Top<Level>()->valueCount;
@@ -67,12 +73,12 @@ public:
 // that come by the thousand (the records) are written from a table of them:
 // a loop over the table takes half the time of the same members written out
 // one after another, whose code no longer fits the processor's caches.
+// Keys written by numberMember are at most this long; each is kept in a
+// field of this size, so that it is copied in one fixed move.
+constexpr std::size_t KeySpace = 16;
+
 template <typename Object>
 struct NumberField {
-    // Keys of the tables are at most this long; each is kept in a field of
-    // this size, so that it is copied in one fixed move.
-    static constexpr std::size_t KeySpace = 16;
-
     template <std::size_t Size>
     constexpr NumberField(const char (&name)[Size], std::int32_t Object::*member)
         : key{}, length(Size - 1), value(member) {
@@ -141,6 +147,16 @@ public:
     template <std::size_t Size, typename Value>
     JsonWriter& member(const char (&name)[Size], const Value& v) {
         key(name).value(v);
+        return *this;
+    }
+
+    // A member of a number, named by a key of at most KeySpace letters.
+    template <std::size_t Size, typename Number>
+    JsonWriter& number(const char (&name)[Size], Number value) {
+        static_assert(Size - 1 <= KeySpace, "a key longer than its room");
+        char field[KeySpace] = {};
+        std::memcpy(field, name, Size - 1);
+        writer_.numberMember(field, Size - 1, value);
         return *this;
     }
 
@@ -246,7 +262,8 @@ constexpr NumberField<d88::SectorAddress> AddressFields[] = {
 
 void writeSector(JsonWriter& json, const d88::SectorRecordInfo& record) {
     json.startObject();
-    json.numbers(record, SectorFields);
+    json.numbers(record, SectorFields)
+        .number("dataOffset", std::int64_t{record.offset} + d88::SectorHeaderSize);
     json.endObject();
 }
 

@@ -599,6 +599,13 @@ TEST(Json, TheDocumentReadsBackWithTheSchemasKeys) {
             }
             EXPECT_EQ(sector["r"], 16);
             EXPECT_EQ(sector["offset"], recordAt(0, 15));
+            // The label sector's bytes lie at its data offset.
+            const std::size_t data = sector["dataOffset"].get<std::size_t>();
+            EXPECT_EQ(data, recordAt(0, 15) + 16);
+            const Bytes label = labelSector(SyntheticTitleLabel1, 'A');
+            ASSERT_LE(data + label.size(), image.size());
+            EXPECT_TRUE(std::equal(label.begin(), label.end(),
+                                   image.begin() + static_cast<std::ptrdiff_t>(data)));
             const nlohmann::json& planned = tolvcut["files"][0]["sectors"];
             ASSERT_EQ(planned.size(), 6u);
             EXPECT_EQ(planned[0]["slot"], 0);
@@ -763,7 +770,7 @@ TEST_F(RealImages, AllInOneFile) {
 
 // Keys and problem codes the document has gained since the list was
 // written, which the comparison leaves out.
-const std::set<std::string> LaterKeys = {};
+const std::set<std::string> LaterKeys = {"dataOffset"};
 const std::set<std::string> LaterCodes = {};
 
 void dropLaterKeys(nlohmann::ordered_json& value) {
