@@ -93,6 +93,7 @@
         activity.dataset.maps = String(state.maps);
         const busy = batch !== null && !batch.done;
         activity.dataset.busy = String(busy);
+        activity.dataset.phase = busy ? batch.phase : '';
         progressRow.hidden = !(busy && programs.watchable);
         if (batch === null) {
             phaseLine.textContent = words.noFileYet;

@@ -453,6 +453,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.equal(rows, report.disks[0].sectorCount);
             const row = await page.locator(`${map} [data-testid=records-table] tbody tr`).nth(2).textContent();
             assert.ok(row.includes('0xB0') && row.includes('DRIVER') && row.includes('sector-status'), row);
+            await axe(page, 'with a record shown and the records table open');
             expectQuiet(watch, served);
             await context.close();
         });
@@ -478,10 +479,22 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
             const second = path.join(scratch, 'sample.d88');
             fs.writeFileSync(second, sample);
+            // Cancel is pressed the moment d88info starts on the large image.
+            await page.evaluate((selector) => {
+                const node = document.querySelector(selector);
+                new MutationObserver((changes, observer) => {
+                    if (node.dataset.phase === 'inspecting') {
+                        observer.disconnect();
+                        const cancel = document.querySelector('[data-testid=cancel]');
+                        window.cancelWasShown = cancel.offsetParent !== null;
+                        cancel.click();
+                    }
+                }).observe(node, { attributes: true, attributeFilter: ['data-phase'] });
+            }, activity);
             await page.setInputFiles('input[type=file]', [image, second]);
-            await page.click('[data-testid=cancel]');
             await page.waitForFunction((selector) => document.querySelector(selector).dataset.busy === 'false', activity);
             assert.match(await page.textContent('#phase'), /Cancelled while working on bench64\.d88.*1 more file was not handled/);
+            assert.ok(await page.evaluate(() => window.cancelWasShown), 'the cancel button is shown while a program runs');
             assert.match((await shown(page)).status, /Cancelled/);
             await choose(page, sampleImage);
             const result = await shown(page);
