@@ -92,12 +92,15 @@
         return (result.cut.status === 0 ? t.finished : t.failed)(result.name);
     }
 
-    function fileItem(file, result, t) {
-        const item = element('li', 'file state-' + file.state);
+    // known: whether d88info's plan is in, without which a file's state is not known yet.
+    function fileItem(file, result, t, known) {
+        const item = element('li', known ? 'file state-' + file.state : 'file');
         item.dataset.testid = 'file';
         item.dataset.name = file.name;
         item.dataset.bytes = String(file.bytes);
-        item.dataset.state = file.state;
+        if (known) {
+            item.dataset.state = file.state;
+        }
         if (file.index !== null) {
             const link = element('a', null, file.name);
             link.href = result.urls.each[file.index];
@@ -107,6 +110,9 @@
             item.append(element('span', 'name', file.name));
         }
         item.append(' ', element('span', 'size', t.bytes(file.bytes)));
+        if (!known) {
+            return item;
+        }
         const state = element('span', 'state');
         if (file.state === 'short') {
             state.textContent = t.fileState.short(file.bytes, file.expected);
@@ -193,7 +199,9 @@
         if (report) {
             outcome.append(element('p', 'recognised', recognisedSentence(report, t)));
         }
-        const sentence = element('p', 'outcome-sentence', outcomeSentence(files, t));
+        const known = result.inspection !== null;
+        const sentence = element('p', 'outcome-sentence', known ? outcomeSentence(files, t)
+            : files.length === 0 ? t.noFilesCut : t.filesCutCount(files.length));
         sentence.dataset.testid = 'outcome';
         outcome.append(sentence);
         if (result.urls.zip !== null) {
@@ -210,7 +218,7 @@
         if (files.length > 0) {
             section.append(element('h3', null, t.files));
             const list = element('ul', 'files');
-            files.forEach((file) => list.append(fileItem(file, result, t)));
+            files.forEach((file) => list.append(fileItem(file, result, t, known)));
             section.append(list);
         }
         section.append(logPart({ ...result.cut, id: result.id }, t));

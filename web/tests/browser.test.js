@@ -526,7 +526,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 assert.match(second.report, /サイズコード N の示す/);
                 assert.match(second.report, /tolvcut が書き出すファイルが/);
             }
-            await page.screenshot({ path: screenshotPath(), clip: { x: 0, y: 0, width: 1000, height: 1100 } });
+            await page.screenshot({ path: screenshotPath(), fullPage: true, clip: { x: 0, y: 0, width: 1000, height: 1500 } });
 
             await choose(page, sampleImage);
             await page.click('[data-language=en]');
