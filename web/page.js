@@ -19,6 +19,7 @@
     const tooltip = byId('tooltip');
     const programs = new Programs();
     const Phases = ['reading', 'cutting', 'inspecting', 'drawing'];
+    const AllImagesZip = 'tolvcut.zip';
 
     const state = {
         language: preferredLanguage(navigator),
@@ -63,7 +64,7 @@
             }
             folders[folder] = Object.fromEntries(result.cut.files.map((file) => [file.name, file.bytes]));
         }
-        return Object.keys(folders).length > 1 ? blobUrl(fflate.zipSync(folders)) : null;
+        return Object.keys(folders).length > 0 ? blobUrl(fflate.zipSync(folders)) : null;
     }
 
     // Everything of the last batch goes: its sections, its downloads.
@@ -119,8 +120,8 @@
         everything.hidden = !(batch && batch.zipAll);
         if (batch && batch.zipAll) {
             link.href = batch.zipAll;
-            link.download = 'tolvcut.zip';
-            link.textContent = t().zipAll(batch.results.filter((result) => result.cut && result.cut.files.length > 0).length);
+            link.download = AllImagesZip;
+            link.textContent = t().zipAll(AllImagesZip);
         }
     }
 

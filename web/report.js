@@ -226,6 +226,18 @@
         return card;
     }
 
+    // The files tolvcut writes, by name, each with the plan of the disk that
+    // writes it last: the disk stored later wins for every name two disks plan.
+    function plannedFiles(report) {
+        const planned = new Map();
+        for (const disk of report.disks) {
+            for (const file of (disk.tolvcut && disk.tolvcut.files) || []) {
+                planned.set(file.name, file);
+            }
+        }
+        return planned;
+    }
+
     function problemsByDisk(report) {
         const byDisk = new Map(report.disks.map((disk) => [disk.index, []]));
         const fileLevel = [];
@@ -311,14 +323,5 @@
     root.renderReport = renderReport;
     root.drawMaps = drawMaps;
     root.mapsFailed = mapsFailed;
-    root.plannedFiles = (report) => {
-        // The disk stored later wins for every name two disks plan.
-        const planned = new Map();
-        for (const disk of report.disks) {
-            for (const file of (disk.tolvcut && disk.tolvcut.files) || []) {
-                planned.set(file.name, file);
-            }
-        }
-        return planned;
-    };
+    root.plannedFiles = plannedFiles;
 })(this);

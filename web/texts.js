@@ -51,7 +51,7 @@
             mayBeDamaged: (count) => `${plural(count, 'file', 'files')} may hold damaged bytes`,
             listJoin: (parts) => parts.join(', ') + '.',
             zip: (name) => `Download all (${name})`,
-            zipAll: (count) => `Download everything (${plural(count, 'image', 'images')}, a folder each)`,
+            zipAll: (name) => `Download all images (${name}, a folder each)`,
             files: 'Files',
             fileState: {
                 complete: 'complete',
@@ -184,7 +184,7 @@
             mayBeDamaged: (count) => `${ja(count)} 個のファイルに壊れたバイトがあるかもしれません`,
             listJoin: (parts) => parts.join('。') + '。',
             zip: (name) => `すべてダウンロード (${name})`,
-            zipAll: (count) => `全部ダウンロード (イメージ ${ja(count)} 件、イメージごとのフォルダ)`,
+            zipAll: (name) => `すべてのイメージをダウンロード (${name}、イメージごとのフォルダ)`,
             files: 'ファイル',
             fileState: {
                 complete: '完全',
