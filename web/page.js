@@ -187,16 +187,25 @@
             result.bytes = new Uint8Array(await file.arrayBuffer());
             const image = { name: result.name, bytes: result.bytes };
 
+            // tolvcut and d88info at once where each has a worker; the
+            // outcome shows when tolvcut is done, the report when d88info is.
             await setPhase(batch, 'cutting');
-            await programs.run('cut', { image }, (part) => {
+            let byIndex = null;
+            const cutting = programs.run('cut', { image }, (part) => {
                 result.cut = { status: part.status, log: part.log, files: part.files };
                 result.urls = downloads(result.name, part.files);
+            }).then(() => {
+                renderResult(result);
+                if (batch.phase === 'cutting') {
+                    batch.phase = 'inspecting';
+                    renderActivity();
+                }
             });
-            renderResult(result);
-
-            await setPhase(batch, 'inspecting');
-            let byIndex = null;
-            await programs.run('inspect', { image }, (part) => {
+            if (!programs.watchable) {
+                await cutting;
+                await setPhase(batch, 'inspecting');
+            }
+            const inspecting = programs.run('inspect', { image }, (part) => {
                 if (part.part === 'report') {
                     result.inspection = part;
                     if (part.report) {
@@ -208,6 +217,7 @@
                     });
                 }
             });
+            await Promise.all([cutting, inspecting]);
             result.run = state.runs + 1;
             renderResult(result);
             state.runs += 1;
@@ -264,6 +274,8 @@
             cancelRequested: false, cancelled: false,
         };
         state.batch = batch;
+        renderActivity();
+        await programs.start();
         renderActivity();
         if (compare && files.length === 2) {
             await handleComparison(batch);

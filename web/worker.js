@@ -1,12 +1,13 @@
-// The page's worker: runs the programs off the page's thread, so the page
-// keeps drawing and taking clicks, and a run can be stopped by ending the
-// worker. One message a job, { id, job, request }; each part of its answer
-// comes back as { id, part... }, then { id, done } or { id, failed }.
+// A worker of the page: runs one program off the page's thread, the one its
+// URL names after the '#' (tolvcut or d88info), so the page keeps drawing
+// and taking clicks, and a run can be stopped by ending the worker. One
+// message a job, { id, job, request }; each part of its answer comes back as
+// { id, part... }, then { id, done } or { id, failed }.
 'use strict';
 
-importScripts('runprogram.js', 'jobs.js', 'tolvcut.js');
+importScripts('runprogram.js', 'jobs.js');
 try {
-    importScripts('d88info.js');
+    importScripts(self.location.hash === '#d88info' ? 'd88info.js' : 'tolvcut.js');
 } catch (error) {
     // A build of the page without d88info: the jobs say so.
 }

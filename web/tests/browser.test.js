@@ -492,7 +492,10 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 }).observe(node, { attributes: true, attributeFilter: ['data-phase'] });
             }, activity);
             await page.setInputFiles('input[type=file]', [image, second]);
-            await page.waitForFunction((selector) => document.querySelector(selector).dataset.busy === 'false', activity);
+            await page.waitForFunction((selector) => {
+                const { dataset } = document.querySelector(selector);
+                return dataset.run === '1' && dataset.busy === 'false';
+            }, activity);
             assert.match(await page.textContent('#phase'), /Cancelled while working on bench64\.d88.*1 more file was not handled/);
             assert.ok(await page.evaluate(() => window.cancelWasShown), 'the cancel button is shown while a program runs');
             assert.match((await shown(page)).status, /Cancelled/);
