@@ -14,9 +14,9 @@ namespace {
 void addCompareOption(CLI::App& app, Options& options) {
     CLI::Option* compare =
         app.add_option("--compare", options.compare,
-                       "Compare image A with image B: the records that differ, and whether "
+                       "Compare two images, A and B: the records that differ, and whether "
                        "tolvcut would cut the same files from both")
-            ->type_name("A B")
+            ->type_name("IMAGE")
             ->expected(2);
     for (const char* other : {"IMAGE", "--disk", "--tracks", "--sectors"}) {
         compare->excludes(app.get_option(other));

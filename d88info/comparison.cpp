@@ -100,9 +100,13 @@ public:
             pairFiles(disk);
             for (FileComparison& file : disk.files) {
                 file.same = file.bytes(Side::A) == file.bytes(Side::B);
+                findDamage(disk, file);
             }
             return disk;
         }
+        // The tracks of both disks are listed with the disks made current.
+        const bool listedA = a != nullptr && selectDisk(sideA_, *a);
+        const bool listedB = b != nullptr && selectDisk(sideB_, *b);
         static const std::vector<TrackReport> none;
         const std::vector<TrackReport>& tracksA = a != nullptr ? a->tracks : none;
         const std::vector<TrackReport>& tracksB = b != nullptr ? b->tracks : none;
@@ -117,8 +121,8 @@ public:
                 differences_->push_back(Difference{DifferenceKind::TrackOnlyInB, tb->slot});
                 ++tb;
             } else {
-                listTrack(sideA_, *a, ta->slot);
-                listTrack(sideB_, *b, tb->slot);
+                listTrack(sideA_, listedA, ta->slot);
+                listTrack(sideB_, listedB, tb->slot);
                 compareTracks(ta->slot, sideA_.records, sideB_.records);
                 ++ta;
                 ++tb;
@@ -127,6 +131,7 @@ public:
         pairFiles(disk);
         for (FileComparison& file : disk.files) {
             file.same = sameBytes(disk, file);
+            findDamage(disk, file);
         }
         return disk;
     }
@@ -149,15 +154,21 @@ private:
                (spanA.size == 0 || std::memcmp(spanA.bytes, spanB.bytes, spanA.size) == 0);
     }
 
-    // The records of `slot` of `disk`, as the inspection lists them: from
-    // the track's offset, as many as the first says, within the disk.
-    static void listTrack(ImageSide& side, const DiskReport& disk, std::int32_t slot) {
+    static bool selectDisk(ImageSide& side, const DiskReport& disk) {
+        return disk.offset <= d88::MaxImagePosition &&
+               side.reader.selectDiskAt(static_cast<std::int32_t>(disk.offset));
+    }
+
+    // The records of `slot` of the side's current disk, as the inspection
+    // lists them: from the track's offset, as many as the first says,
+    // within the disk. None where the disk could not be made current.
+    static void listTrack(ImageSide& side, bool selected, std::int32_t slot) {
         constexpr std::size_t UsualCapacity = 256;
-        side.records.resize(UsualCapacity);
-        if (!side.reader.selectDiskAt(static_cast<std::int32_t>(disk.offset))) {
+        if (!selected) {
             side.records.clear();
             return;
         }
+        side.records.resize(UsualCapacity);
         for (;;) {
             const auto capacity = static_cast<std::int32_t>(side.records.size());
             const d88::TrackListing listing =
@@ -288,6 +299,15 @@ private:
         // A data size is a 16-bit field: both fit.
         difference.valueA = static_cast<std::int32_t>(count);
         difference.valueB = static_cast<std::int32_t>(firstAt);
+    }
+
+    void findDamage(const DiskComparison& disk, FileComparison& file) const {
+        if (file.fileA != nullptr) {
+            file.damageA = runDamage(*disk.diskA, *file.fileA, a_.data, a_.size);
+        }
+        if (file.fileB != nullptr) {
+            file.damageB = runDamage(*disk.diskB, *file.fileB, b_.data, b_.size);
+        }
     }
 
     // A's planned files, then those only B's plan has, by name.

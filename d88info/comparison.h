@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "d88info/comparisondamage.h"
 #include "d88info/report.h"
 
 namespace d88info {
@@ -62,10 +63,16 @@ struct FileComparison {
     const PlannedFile* fileB = nullptr;
     // tolvcut would write the same bytes from both (or nothing from either).
     bool same = false;
+    // The damaged records of each side's run, in the run's order.
+    std::vector<RunDamage> damageA = {};
+    std::vector<RunDamage> damageB = {};
 
     std::int32_t bytes(Side side) const {
         const PlannedFile* file = side == Side::A ? fileA : fileB;
         return file != nullptr ? file->bytes : 0;
+    }
+    const std::vector<RunDamage>& damage(Side side) const {
+        return side == Side::A ? damageA : damageB;
     }
 };
 

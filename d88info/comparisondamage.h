@@ -3,6 +3,7 @@
 // comparison shows them beside each other: one entry per record of the run
 // and per problem, in the run's order.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,7 +25,9 @@ struct RunDamage {
 // runDamage finds none, and the comparison claims no run to be clean.
 constexpr bool RunDamageKnown = false;
 
-// The damage of `file`'s run on `disk`, as the inspection found it.
-std::vector<RunDamage> runDamage(const DiskReport& disk, const PlannedFile& file);
+// The damage of `file`'s run on `disk` of the image `image` (whose bytes
+// give each record's status byte), as the inspection found it.
+std::vector<RunDamage> runDamage(const DiskReport& disk, const PlannedFile& file,
+                                 const std::uint8_t* image, std::size_t size);
 
 }  // namespace d88info

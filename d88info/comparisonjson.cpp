@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "d88info/asciitext.h"
-#include "d88info/comparisondamage.h"
 
 namespace d88info {
 
@@ -66,28 +65,26 @@ void writeDifference(Writer& json, const Difference& d) {
 
 // The damaged records of one side's run: as the planned file's `damage` of
 // the inspection's document.
-void writeDamage(Writer& json, const DiskReport* disk, const PlannedFile* file) {
+void writeDamage(Writer& json, const std::vector<RunDamage>& damages) {
     json.StartArray();
-    if (disk != nullptr && file != nullptr) {
-        for (const RunDamage& damage : runDamage(*disk, *file)) {
-            json.StartObject();
-            key(json, "slot");
-            json.Int(damage.slot);
-            key(json, "r");
-            json.Int(damage.r);
-            key(json, "record");
-            json.Int(damage.record);
-            key(json, "offset");
-            json.Int64(damage.offset);
-            key(json, "code");
-            json.String(problemKind(damage.code).name);
-            json.EndObject();
-        }
+    for (const RunDamage& damage : damages) {
+        json.StartObject();
+        key(json, "slot");
+        json.Int(damage.slot);
+        key(json, "r");
+        json.Int(damage.r);
+        key(json, "record");
+        json.Int(damage.record);
+        key(json, "offset");
+        json.Int64(damage.offset);
+        key(json, "code");
+        json.String(problemKind(damage.code).name);
+        json.EndObject();
     }
     json.EndArray();
 }
 
-void writeFile(Writer& json, const DiskComparison& disk, const FileComparison& file) {
+void writeFile(Writer& json, const FileComparison& file) {
     json.StartObject();
     key(json, "name");
     text(json, file.name);
@@ -98,9 +95,9 @@ void writeFile(Writer& json, const DiskComparison& disk, const FileComparison& f
     key(json, "bytesB");
     json.Int(file.bytes(Side::B));
     key(json, "damageA");
-    writeDamage(json, disk.diskA, file.fileA);
+    writeDamage(json, file.damageA);
     key(json, "damageB");
-    writeDamage(json, disk.diskB, file.fileB);
+    writeDamage(json, file.damageB);
     json.EndObject();
 }
 
@@ -117,7 +114,7 @@ void writeDisk(Writer& json, const DiskComparison& disk) {
     key(json, "files");
     json.StartArray();
     for (const FileComparison& file : disk.files) {
-        writeFile(json, disk, file);
+        writeFile(json, file);
     }
     json.EndArray();
     json.EndObject();

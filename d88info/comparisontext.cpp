@@ -64,10 +64,6 @@ std::string differenceLine(const Difference& d) {
     return concat(place, "  ", differenceText(d), "\n");
 }
 
-const DiskReport* diskOf(const DiskComparison& disk, Side side) {
-    return side == Side::A ? disk.diskA : disk.diskB;
-}
-
 const PlannedFile* fileOf(const FileComparison& file, Side side) {
     return side == Side::A ? file.fileA : file.fileB;
 }
@@ -118,9 +114,9 @@ std::string damageText(const RunDamage& damage) {
     return concat(what, " in slot ", damage.slot, " R ", damage.r);
 }
 
-std::vector<std::string> damageTexts(const DiskReport& disk, const PlannedFile& file) {
+std::vector<std::string> damageTexts(const std::vector<RunDamage>& damages) {
     std::vector<std::string> texts;
-    for (const RunDamage& damage : runDamage(disk, file)) {
+    for (const RunDamage& damage : damages) {
         texts.push_back(damageText(damage));
     }
     return texts;
@@ -144,12 +140,12 @@ struct SideFault {
     bool clean() const { return text.empty(); }
 };
 
-SideFault sideFault(const DiskComparison& disk, const FileComparison& file, Side side) {
+SideFault sideFault(const FileComparison& file, Side side) {
     const PlannedFile* planned = fileOf(file, side);
     if (planned == nullptr || planned->bytes == 0) {
         return SideFault{"does not cut it", false};
     }
-    const std::vector<std::string> damage = damageTexts(*diskOf(disk, side), *planned);
+    const std::vector<std::string> damage = damageTexts(file.damage(side));
     const std::string shortText =
         planned->bytes < planned->expected
             ? concat("cuts only ", planned->bytes, " of ", planned->expected, " bytes")
@@ -162,9 +158,9 @@ SideFault sideFault(const DiskComparison& disk, const FileComparison& file, Side
 }
 
 // "MUS103 differs: A has a data CRC error in slot 23 R 6, B has none: take it from B"
-std::string fileLine(const DiskComparison& disk, const FileComparison& file) {
-    const SideFault a = sideFault(disk, file, Side::A);
-    const SideFault b = sideFault(disk, file, Side::B);
+std::string fileLine(const FileComparison& file) {
+    const SideFault a = sideFault(file, Side::A);
+    const SideFault b = sideFault(file, Side::B);
     std::string line = concat("    ", file.name, " differs: ");
     if (a.clean() && b.clean()) {
         return line + (RunDamageKnown
@@ -204,7 +200,7 @@ void renderFiles(std::string& text, const DiskComparison& disk) {
     text += concat("  tolvcut  ", verdict, ": ", files, "\n");
     for (const FileComparison& file : disk.files) {
         if (!file.same) {
-            text += fileLine(disk, file);
+            text += fileLine(file);
         }
     }
 }
@@ -257,7 +253,7 @@ std::string renderComparisonText(const ImageComparison& comparison) {
         ++disks;
     }
     if (comparison.identical) {
-        text += "\nthe same: the same disks, records and bytes\n";
+        text += "\nthe same: the same records and data on every disk\n";
         return text;
     }
     text += concat("\nthey differ: ", plural(differences, "difference", "differences"), " on ",

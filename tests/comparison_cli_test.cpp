@@ -65,7 +65,7 @@ TEST_F(CompareCli, TheSameImagesExitZero) {
     const std::string size = std::to_string(2 * 688 + 18 * 16 * (16 + 256));
     EXPECT_EQ(out, "A  first.d88: " + size + " bytes, 2 disks\n" +
                        "B  copy.d88: " + size + " bytes, 2 disks\n" +
-                       "\nthe same: the same disks, records and bytes\n");
+                       "\nthe same: the same records and data on every disk\n");
     EXPECT_EQ(result.out, expectedText(out)) << "text lines end as the platform's do";
 
     // Whatever problems the images hold: these end in a disk cut short.

@@ -253,7 +253,7 @@ TEST(Comparison, DisksPairedByIndex) {
     // Equal images with no disk at all are the same.
     const Compared empty(Bytes{}, Bytes{});
     EXPECT_EQ(empty.json()["identical"], true);
-    EXPECT_NE(empty.text().find("\nthe same: the same disks, records and bytes\n"),
+    EXPECT_NE(empty.text().find("\nthe same: the same records and data on every disk\n"),
               std::string::npos);
 }
 
@@ -359,6 +359,38 @@ TEST(Comparison, TheSideToTakeAFileFrom) {
                                     "differ: see the records that differ\n"),
               std::string::npos)
         << bothWhole.text();
+}
+
+// The damaged records of a run, as the model holds them, in the text's
+// recommendation and in the document.
+TEST(Comparison, DamageDecidesTheSide) {
+    const Bytes original = writeDisk(syntheticSeriesDisk(2, 'A'));
+    Bytes a = original;
+    const std::size_t damaged = recordOffset(a, 26, 6);
+    a[damaged + 8] = 0xB0;
+    a[damaged + 16] ^= 1;
+    Compared compared(a, original);
+    FileComparison& file = compared.comparison.disks.at(0).files.at(4);
+    ASSERT_EQ(file.name, "MUS103");
+    ASSERT_FALSE(file.same);
+    const auto at = static_cast<std::int64_t>(damaged);
+    file.damageA = {{26, 6, 5, at, ProblemCode::SectorStatus, 0xB0}};
+    EXPECT_NE(compared.text().find("    MUS103 differs: A has a data CRC error in slot 26 R 6, B "
+                                   "has none: take it from B\n"),
+              std::string::npos)
+        << compared.text();
+    const Json entry = compared.json()["disks"][0]["files"][4];
+    EXPECT_EQ(entry["damageA"], Json::parse(R"([{"slot":26,"r":6,"record":5,"offset":)" +
+                                            std::to_string(at) + R"(,"code":"sector-status"}])"));
+    EXPECT_EQ(entry["damageB"], Json::array());
+
+    file.damageB = {{26, 7, 6, at + 272, ProblemCode::DeletedData, 0x10},
+                    {26, 8, 7, at + 544, ProblemCode::SectorStatus, 0xE0}};
+    EXPECT_NE(compared.text().find("    MUS103 differs: A has a data CRC error in slot 26 R 6; B "
+                                   "has a deleted-data mark in slot 26 R 7 and no address mark "
+                                   "in slot 26 R 8: neither is whole and clean\n"),
+              std::string::npos)
+        << compared.text();
 }
 
 TEST(Comparison, TheDocumentsKeys) {
