@@ -144,7 +144,7 @@
             return;
         }
         const section = result.section;
-        await drawMaps(section, report, { ...view(), idPrefix: result.id, image: result.bytes },
+        await drawMaps(section, report, { ...view(), idPrefix: result.id, image: result.bytes, imageName: result.name },
             () => goOn() && section.isConnected && result.section === section);
     }
 

@@ -65,7 +65,7 @@
         dump.dataset.testid = 'hex';
         dump.tabIndex = 0;
         dump.setAttribute('role', 'region');
-        dump.setAttribute('aria-label', t.hexView(sector.size));
+        dump.setAttribute('aria-label', `${t.hexView(sector.size)}: ${view.imageName}, ${t.disk(view.diskIndex)}, ${t.sectorSlot(hit.slot, hit.record)}`);
         panel.append(dump);
     }
 
@@ -108,7 +108,7 @@
             const scroller = element('div', 'table-scroll');
             scroller.tabIndex = 0;
             scroller.setAttribute('role', 'region');
-            scroller.setAttribute('aria-label', t.recordsCaption(disk.index));
+            scroller.setAttribute('aria-label', `${t.recordsCaption(disk.index)}: ${view.imageName}`);
             scroller.append(table);
             details.append(scroller);
         });

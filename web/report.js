@@ -298,7 +298,7 @@
             panel.dataset.testid = 'record';
             panel.hidden = true;
             const diskView = {
-                ...view, problems, catalogued,
+                ...view, problems, catalogued, diskIndex: disk.index,
                 show: (hit) => showRecord(panel, hit, diskView, view.image),
             };
             const map = drawDiskMap(disk, diskView);

@@ -146,7 +146,8 @@
         messages.lang = 'ja';
         messages.tabIndex = 0;
         messages.setAttribute('role', 'region');
-        messages.setAttribute('aria-labelledby', heading.id);
+        // Each image's log a region of its own name: the heading and the image's.
+        messages.setAttribute('aria-labelledby', `${heading.id} name-${cut.id}`);
         let text = '';
         for (const piece of cut.log) {
             const decoded = shiftJis.decode(piece.bytes);
@@ -180,7 +181,9 @@
         const section = element('section', 'result');
         section.dataset.testid = 'result';
         section.dataset.name = result.name;
-        section.append(element('h2', null, result.name));
+        const heading = element('h2', null, result.name);
+        heading.id = `name-${result.id}`;
+        section.append(heading);
 
         const status = element('p', 'status');
         status.dataset.testid = 'status';

@@ -184,6 +184,25 @@ async function mapPixels(page, disk, cells, states) {
     }, [disk, cells, states]);
 }
 
+// The contrast between the outline of `selector` and the page's background
+// (both opaque), as WCAG defines it.
+function focusRingContrast(selector) {
+    const rgb = (colour) => colour.match(/[\d.]+/g).slice(0, 3).map(Number);
+    const luminance = (colour) => {
+        const [r, g, b] = rgb(colour).map((value) => {
+            const c = value / 255;
+            return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const style = getComputedStyle(document.querySelector(selector));
+    if (style.outlineStyle === 'none') {
+        return 0;
+    }
+    const [a, b] = [luminance(style.outlineColor), luminance(getComputedStyle(document.documentElement).backgroundColor)];
+    return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+}
+
 async function download(page, selector) {
     const [file] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
     return { name: file.suggestedFilename(), bytes: fs.readFileSync(await file.path()) };
@@ -263,6 +282,16 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
         await t.test('served: an image, its outcome, files, one download and the zip', async () => {
             const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
             await axe(page, 'first visit');
+            // The focus ring stands out from the page at 3:1 or more (WCAG's
+            // contrast of non-text parts), on the file chooser and a button.
+            for (const [selector, reach] of [['.choose', 'input[type=file]'], ['[data-language=ja]', '[data-language=en]']]) {
+                await page.focus(reach);
+                if (reach !== 'input[type=file]') {
+                    await page.keyboard.press('Tab');
+                }
+                const ratio = await page.evaluate(focusRingContrast, selector);
+                assert.ok(ratio >= 3, `${selector}: focus ring contrast ${ratio.toFixed(2)}`);
+            }
             await choose(page, sampleImage);
             const result = await shown(page);
             const native = expectNativeResult(result, sampleImage);
@@ -467,6 +496,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 await page.evaluate(() => document.querySelectorAll('details').forEach((node) => { node.open = true; }));
                 widths.push(await page.evaluate(() => document.documentElement.scrollWidth));
                 assert.deepEqual(widths, [390, 390], locale);
+                await axe(page, `after three results in ${locale} at 390 px`);
                 expectQuiet(watch, served);
                 await context.close();
             }
