@@ -7,6 +7,7 @@
 
 #include "d88info/asciitext.h"
 #include "d88info/fieldnames.h"
+#include "d88info/filedamage.h"
 #include "d88info/verdict.h"
 #include "series/labelsector.h"
 
@@ -137,6 +138,7 @@ private:
         disk.media = image_.mediaType();
         disk.sectorsListed = listSectors_;
         trackZero_.clear();
+        damage_.clear();
         checkHeader(disk);
         std::size_t present = 0;
         for (std::int32_t slot = 0; slot < d88::TrackSlots; ++slot) {
@@ -153,8 +155,14 @@ private:
         }
         checkTrackOrder(disk);
         checkOverlaps(disk);
-        disk.tolvcut = judgeDisk(image_, disk, trackZero_, run_, listSectors_);
+        // By offset, and a record's damage in the order of the codes.
+        std::sort(damage_.begin(), damage_.end(), [](const RecordDamage& a, const RecordDamage& b) {
+            return std::make_pair(a.offset, damageRank(a.code)) <
+                   std::make_pair(b.offset, damageRank(b.code));
+        });
+        disk.tolvcut = judgeDisk(image_, disk, trackZero_, damage_, run_, listSectors_);
         checkCuts(disk);
+        checkCutDamage(disk);
         return disk;
     }
 
@@ -395,22 +403,31 @@ private:
             note(ProblemCode::SizeMismatch, place,
                  concat("data size ", record.dataSize, ", size code ", record.n,
                         " names a sector larger than a data size can say"));
+            noteDamage(ProblemCode::SizeMismatch, record, place,
+                       concat("data size ", record.dataSize, " for size code ", record.n));
         } else if (record.dataSize != (d88::SectorSizeUnit << record.n)) {
             note(ProblemCode::SizeMismatch, place,
                  concat("data size ", record.dataSize, ", size code ", record.n, " says ",
                         d88::SectorSizeUnit << record.n));
+            noteDamage(ProblemCode::SizeMismatch, record, place,
+                       concat("data size ", record.dataSize, " for ",
+                              d88::SectorSizeUnit << record.n));
         }
         if (record.status != 0 && record.status != DeletedMarkStatus) {
             const char* name = statusName(record.status);
             note(ProblemCode::SectorStatus, place,
                  concat("status ", hexByte(record.status), " (", name != nullptr ? name : "unknown",
                         ")"));
+            noteDamage(ProblemCode::SectorStatus, record, place,
+                       name != nullptr ? std::string(name)
+                                       : concat("status ", hexByte(record.status)));
         }
         if (record.deletedMark != 0 || record.status == DeletedMarkStatus) {
             note(ProblemCode::DeletedData, place,
                  record.deletedMark != 0
                      ? concat("deleted-data mark ", hexByte(record.deletedMark))
                      : concat("status ", hexByte(record.status), " (deleted mark)"));
+            noteDamage(ProblemCode::DeletedData, record, place, "deleted data");
         }
         if (record.c != slot >> 1 || record.h != (slot & 1)) {
             note(ProblemCode::AddressMismatch, place,
@@ -419,7 +436,30 @@ private:
         }
     }
 
+    // A record whose bytes a file that tolvcut cuts may take: kept for the
+    // verdict, which finds the records its runs read among them.
+    void noteDamage(ProblemCode code, const SectorRecordInfo& record, const RecordPlace& place,
+                    std::string what) {
+        damage_.push_back(RecordDamage{place.slot, record.r, static_cast<std::int32_t>(place.record),
+                                       record.offset, code, std::move(what)});
+    }
+
+    // The order of the codes within a record's damage.
+    static int damageRank(ProblemCode code) {
+        switch (code) {
+            case ProblemCode::SectorStatus:
+                return 0;
+            case ProblemCode::DeletedData:
+                return 1;
+            case ProblemCode::SizeMismatch:
+                return 2;
+            default:
+                return 3;
+        }
+    }
+
     // The same C, H, R, N twice: the later ones are reported, naming the first.
+    // The first is the one a reader takes, and so damage of a file read from it.
     void checkDuplicates(const DiskReport& disk, const TrackReport& track, const Records& records) {
         order_.resize(records.size);
         for (std::size_t i = 0; i < records.size; ++i) {
@@ -433,6 +473,12 @@ private:
             if (addressKey(records[order_[first]]) != addressKey(records[order_[k]])) {
                 first = k;
                 continue;
+            }
+            if (k == first + 1) {
+                const SectorRecordInfo& a = records[order_[first]];
+                noteDamage(ProblemCode::DuplicateSector, a,
+                           RecordPlace{disk.index, track.slot, order_[first], a.offset},
+                           concat("a second record with its address, record ", order_[k]));
             }
             const SectorRecordInfo& b = records[order_[k]];
             note(ProblemCode::DuplicateSector,
@@ -571,6 +617,16 @@ private:
         }
     }
 
+    // A file whose run reads damaged records, at the disk.
+    void checkCutDamage(const DiskReport& disk) {
+        for (const PlannedFile& file : disk.tolvcut.files) {
+            if (!file.damage.empty()) {
+                note(ProblemCode::CutFileDamaged, Place{disk.index, {}, {}, {}, {}},
+                     concat(file.name, ": ", damageSummary(file.damage)));
+            }
+        }
+    }
+
     std::int64_t size_;
     bool listSectors_;
     d88::D88Image image_;
@@ -578,6 +634,7 @@ private:
     std::vector<SectorRecordInfo> listing_;
     std::vector<std::size_t> order_;
     std::vector<SectorRecordInfo> trackZero_;  // the current disk's, for the verdict
+    std::vector<RecordDamage> damage_;         // the current disk's damaged records
     std::vector<Extent> extents_;              // the current disk's tracks
     std::vector<std::uint8_t> run_;            // what the verdict's runs read
 };

@@ -295,6 +295,16 @@ void writePlannedSector(JsonWriter& json, const PlannedSector& sector) {
     json.endObject();
 }
 
+void writeDamage(JsonWriter& json, const RecordDamage& damage) {
+    json.startObject();
+    json.member("slot", damage.slot)
+        .member("r", damage.r)
+        .member("record", damage.record)
+        .member("offset", damage.offset)
+        .member("code", problemKind(damage.code).name);
+    json.endObject();
+}
+
 void writePlannedFile(JsonWriter& json, const PlannedFile& file, bool sectorsListed) {
     json.startObject();
     json.member("name", file.name).member("bytes", file.bytes).member("expected", file.expected);
@@ -312,6 +322,8 @@ void writePlannedFile(JsonWriter& json, const PlannedFile& file, bool sectorsLis
     } else {
         json.null();
     }
+    json.key("damage");
+    json.arrayOf(file.damage, writeDamage);
     json.endObject();
 }
 

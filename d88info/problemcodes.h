@@ -41,6 +41,7 @@ enum class ProblemCode {
     AddressMismatch,
     // what tolvcut makes of the disk
     CutShort,
+    CutFileDamaged,
 };
 
 struct ProblemKind {
@@ -74,6 +75,7 @@ inline constexpr ProblemKind ProblemKinds[] = {
     {ProblemCode::DeletedData,            "deleted-data",              Severity::Info,    "a record's deleted-data mark is set, or its status is 0x10"},
     {ProblemCode::AddressMismatch,        "address-mismatch",          Severity::Info,    "a record's C differs from its slot / 2, or its H from slot % 2"},
     {ProblemCode::CutShort,               "cut-short",                 Severity::Warning, "tolvcut would write fewer bytes of a catalogued file than the catalogue says, or none"},
+    {ProblemCode::CutFileDamaged,         "cut-file-damaged",          Severity::Warning, "a file tolvcut would cut is read from records with a bad status, a deleted mark, a size that differs from their size code, or an address that comes twice: it may not hold the game's bytes"},
 };
 // clang-format on
 
@@ -102,7 +104,7 @@ constexpr bool tableFollowsTheEnumeration() {
             return false;
         }
     }
-    return ProblemKindCount == static_cast<std::size_t>(ProblemCode::CutShort) + 1;
+    return ProblemKindCount == static_cast<std::size_t>(ProblemCode::CutFileDamaged) + 1;
 }
 static_assert(tableFollowsTheEnumeration(), "ProblemKinds lists every code in order");
 

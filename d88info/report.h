@@ -62,6 +62,18 @@ struct PlannedSector {
     std::int32_t record;  // file offset of the record header read, or -1
 };
 
+// A record whose bytes may not be what the disk held, or not the ones a
+// reader of the disk gets, with one of the codes SectorStatus, DeletedData,
+// SizeMismatch, DuplicateSector (the first of two records with one address).
+struct RecordDamage {
+    std::int32_t slot;
+    std::int32_t r;
+    std::int32_t record;  // index within the track's records
+    std::int32_t offset;  // file offset of the record header
+    ProblemCode code;
+    std::string what;  // for people: "data CRC error", "deleted data", ...
+};
+
 struct PlannedFile {
     std::string name;
     std::int32_t bytes;     // what tolvcut writes: 0 = the file is not cut
@@ -70,6 +82,10 @@ struct PlannedFile {
     std::optional<d88::SectorAddress> stop;
     // Every sector of the run, when the inspection lists sectors.
     std::vector<PlannedSector> sectors;
+    // The damage of the records the run reads, a problem an entry, in the
+    // run's order (a record's in the order of the codes above): the file
+    // may not hold the game's bytes.
+    std::vector<RecordDamage> damage;
 };
 
 enum class VerdictKind {

@@ -8,6 +8,7 @@
 
 #include "d88info/asciitext.h"
 #include "d88info/fieldnames.h"
+#include "d88info/filedamage.h"
 
 namespace d88info {
 
@@ -129,11 +130,15 @@ void renderVerdict(std::string& text, const Verdict& verdict) {
             appendf(text, "  tolvcut        %s: cuts %zu files\n", disk.c_str(),
                     verdict.files.size());
             for (const PlannedFile& file : verdict.files) {
-                appendf(text, "                   %-8s %5d of %5d bytes%s\n", file.name.c_str(),
+                appendf(text, "                   %-8s %5d of %5d bytes%s", file.name.c_str(),
                         file.bytes, file.expected,
                         file.bytes == 0              ? ", not cut"
                         : file.bytes < file.expected ? ", short"
                                                      : "");
+                if (!file.damage.empty()) {
+                    text += "  " + damageSummary(file.damage);
+                }
+                text += "\n";
             }
             return;
         }

@@ -1,6 +1,7 @@
 #include "d88info/verdict.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 #include <string>
 
@@ -96,12 +97,26 @@ std::string noLabelReason(d88::D88Image& image, const DiskReport& disk,
            std::to_string(low->r) + " to " + std::to_string(high->r) + cut;
 }
 
+std::int32_t offsetOf(const RecordDamage& damage) {
+    return damage.offset;
+}
+std::int32_t offsetOf(std::int32_t offset) {
+    return offset;
+}
+
+// The damaged records of a disk, and the slots they lie in.
+struct DiskDamage {
+    const std::vector<RecordDamage>& records;  // by offset
+    std::bitset<d88::TrackSlots> slots;
+};
+
 // The run tolvcut reads for `file`, into `run`: what it yields, where it
-// stops, and with `listSectors` the sectors it takes bytes from.
-PlannedFile planFile(d88::D88Image& image, const series::PlannedFile& file,
+// stops, the damage of the records it reads, and with `listSectors` the
+// sectors it takes bytes from.
+PlannedFile planFile(d88::D88Image& image, const series::PlannedFile& file, const DiskDamage& damage,
                      std::vector<std::uint8_t>& run, bool listSectors) {
     const series::SectorAddress first = series::firstSectorOf(file.entry);
-    PlannedFile planned{file.name, 0, file.entry.length, std::nullopt, {}};
+    PlannedFile planned{file.name, 0, file.entry.length, std::nullopt, {}, {}};
     run.resize(std::max<std::size_t>(run.size(),
                                      static_cast<std::size_t>(std::max(file.entry.length, 0))));
     planned.bytes = image.readRun(first.track, first.c, first.h, first.r, first.n, run.data(),
@@ -126,10 +141,21 @@ PlannedFile planFile(d88::D88Image& image, const series::PlannedFile& file,
                 break;
             }
         }
+        // The record the run read is looked for only where it may be damaged,
+        // or where it is listed.
+        const bool mayBeDamaged = read && at.track >= 0 && at.track < d88::TrackSlots &&
+                                  damage.slots.test(static_cast<std::size_t>(at.track));
+        const std::int32_t record = read && (listSectors || mayBeDamaged)
+                                        ? image.findSector(at.track, at.c, at.h, at.r, at.n)
+                                        : -1;
+        if (mayBeDamaged) {
+            const auto [from, to] = std::equal_range(
+                damage.records.begin(), damage.records.end(), record,
+                [](const auto& a, const auto& b) { return offsetOf(a) < offsetOf(b); });
+            planned.damage.insert(planned.damage.end(), from, to);
+        }
         if (listSectors) {
-            planned.sectors.push_back(
-                PlannedSector{at, read ? piece : 0,
-                              read ? image.findSector(at.track, at.c, at.h, at.r, at.n) : -1});
+            planned.sectors.push_back(PlannedSector{at, read ? piece : 0, record});
         }
         done += piece;
         if (!image.nextRunAddress(at)) {
@@ -143,7 +169,8 @@ PlannedFile planFile(d88::D88Image& image, const series::PlannedFile& file,
 
 Verdict judgeDisk(d88::D88Image& image, const DiskReport& disk,
                   const std::vector<d88::SectorRecordInfo>& trackZero,
-                  std::vector<std::uint8_t>& run, bool listSectors) {
+                  const std::vector<RecordDamage>& damage, std::vector<std::uint8_t>& run,
+                  bool listSectors) {
     Verdict verdict;
     if (disk.index >= image.diskCount() || image.diskOffset(disk.index) != disk.offset) {
         verdict.kind = VerdictKind::NotRead;
@@ -198,11 +225,15 @@ Verdict judgeDisk(d88::D88Image& image, const DiskReport& disk,
     verdict.title = identity.title;
     const series::ExtractionPlan* plan = series::extractionPlan(identity.title, identity.letter);
     if (plan != nullptr) {
+        DiskDamage damaged{damage, {}};
+        for (const RecordDamage& record : damage) {
+            damaged.slots.set(static_cast<std::size_t>(record.slot));
+        }
         series::PlannedFile files[series::MaxPlannedFiles];
         const int count = series::listPlannedFiles(*plan, files);
         verdict.files.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
-            verdict.files.push_back(planFile(image, files[i], run, listSectors));
+            verdict.files.push_back(planFile(image, files[i], damaged, run, listSectors));
         }
     }
     return verdict;

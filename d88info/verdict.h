@@ -14,11 +14,14 @@ namespace d88info {
 // the same arguments, writing nothing. The records listed on the disk's
 // track 0 explain a label sector that is not found. A disk past the
 // directory of tolvcut's reader is not read at all.
-// `run` is the buffer the runs are read into, grown as they need. With
-// `listSectors` each planned file lists the sectors it is cut from, and the
-// record the reader finds for each.
+// `damage` holds the disk's damaged records, by offset: each planned file
+// gets the damage of the records its run reads. `run` is the buffer the
+// runs are read into, grown as they need. With `listSectors` each planned
+// file lists the sectors it is cut from, and the record the reader finds for
+// each.
 Verdict judgeDisk(d88::D88Image& image, const DiskReport& disk,
                   const std::vector<d88::SectorRecordInfo>& trackZero,
-                  std::vector<std::uint8_t>& run, bool listSectors);
+                  const std::vector<RecordDamage>& damage, std::vector<std::uint8_t>& run,
+                  bool listSectors);
 
 }  // namespace d88info

@@ -257,6 +257,13 @@ std::vector<Fixture> fixtures() {
              return writeDisk(disk);
          },
          0, 26, nullopt, nullopt, "only 2048 of the 4096 bytes of MUS101"},
+        {"cut-file-damaged", "warning",
+         [] {
+             DiskLayout disk = syntheticSeriesDisk(1, 'A');
+             disk.tracks[26][6].status = 0xB0;
+             return writeDisk(disk);
+         },
+         0, nullopt, nullopt, nullopt, "MUS101: 1 damaged record: slot 26 R 7 data CRC error"},
     };
 }
 
@@ -770,8 +777,8 @@ TEST_F(RealImages, AllInOneFile) {
 
 // Keys and problem codes the document has gained since the list was
 // written, which the comparison leaves out.
-const std::set<std::string> LaterKeys = {"dataOffset"};
-const std::set<std::string> LaterCodes = {};
+const std::set<std::string> LaterKeys = {"dataOffset", "damage"};
+const std::set<std::string> LaterCodes = {"cut-file-damaged"};
 
 void dropLaterKeys(nlohmann::ordered_json& value) {
     if (value.is_object()) {
@@ -890,6 +897,129 @@ TEST(Json, EachDocumentIsTheOneWrittenBeforeWithTheLaterKeysBesides) {
         std::ofstream(record) << written;
     } else {
         EXPECT_GE(compared, recorded.size()) << "cases of the list that are no longer made";
+    }
+}
+
+// The damage of the records a planned file is read from, against the image's
+// own bytes, walked here from its track table.
+struct StoredRecord {
+    std::size_t offset;
+    const std::uint8_t* header;
+};
+
+std::vector<StoredRecord> storedRecords(const Bytes& image, int slot) {
+    const auto le16 = [&](std::size_t at) { return image[at] | image[at + 1] << 8; };
+    const auto le32 = [&](std::size_t at) {
+        return static_cast<std::size_t>(le16(at)) | static_cast<std::size_t>(le16(at + 2)) << 16;
+    };
+    std::vector<StoredRecord> records;
+    std::size_t at = le32(0x20 + 4 * static_cast<std::size_t>(slot));
+    for (int i = 0, count = 1; i < count; ++i) {
+        records.push_back({at, &image[at]});
+        count = le16(at + 4);
+        at += 16 + static_cast<std::size_t>(le16(at + 14));
+    }
+    return records;
+}
+
+TEST(FileDamage, EachDamagedRecordOfTheRunInItsOrder) {
+    DiskLayout disk = syntheticSeriesDisk(1, 'A');
+    disk.tracks[0][3].status = 0x10;   // DRIVER, R 4
+    disk.tracks[25][6].status = 0xB0;  // MUS100, R 7
+    disk.tracks[25][2].status = 0xA0;  // MUS100, R 3, twice
+    disk.tracks[25][2].deletedMark = 0x10;
+    disk.tracks[26][4].data.resize(300);            // MUS101, R 5
+    disk.tracks[27].push_back(disk.tracks[27][8]);  // MUS102, R 9 again
+    disk.tracks[27].back().data.assign(256, 0xEE);
+    disk.tracks[0][9].status = 0xB0;  // R 10, in no file
+    const Bytes image = writeDisk(disk);
+
+    struct Expected {
+        int slot;
+        int r;
+        const char* code;
+    };
+    const std::map<std::string, std::vector<Expected>> expected = {
+        {"DRIVER", {{0, 4, "deleted-data"}}},
+        {"MUS100", {{25, 3, "sector-status"}, {25, 3, "deleted-data"}, {25, 7, "sector-status"}}},
+        {"MUS101", {{26, 5, "size-mismatch"}}},
+        {"MUS102", {{27, 9, "duplicate-sector"}}},
+    };
+    for (bool sectors : {false, true}) {
+        SCOPED_TRACE(sectors ? "with sectors" : "without sectors");
+        const ImageReport report = inspect(image, sectors);
+        const std::vector<PlannedFile>& files = report.disks[0].tolvcut.files;
+        ASSERT_EQ(files.size(), 4u);
+        for (const PlannedFile& file : files) {
+            SCOPED_TRACE(file.name);
+            const std::vector<Expected>& want = expected.at(file.name);
+            ASSERT_EQ(file.damage.size(), want.size());
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                const RecordDamage& got = file.damage[i];
+                EXPECT_EQ(got.slot, want[i].slot);
+                EXPECT_EQ(got.r, want[i].r);
+                EXPECT_EQ(problemKind(got.code).name, std::string(want[i].code));
+                // The record the run reads: the first of its track with that R.
+                const std::vector<StoredRecord> stored = storedRecords(image, got.slot);
+                ASSERT_LT(static_cast<std::size_t>(got.record), stored.size());
+                const StoredRecord& record = stored[static_cast<std::size_t>(got.record)];
+                EXPECT_EQ(static_cast<std::size_t>(got.offset), record.offset);
+                EXPECT_EQ(record.header[2], got.r);
+                for (std::size_t k = 0; k < static_cast<std::size_t>(got.record); ++k) {
+                    EXPECT_NE(stored[k].header[2], got.r);
+                }
+                const std::uint8_t status = record.header[8];
+                const std::uint8_t mark = record.header[7];
+                const int size = record.header[14] | record.header[15] << 8;
+                switch (got.code) {
+                    case ProblemCode::SectorStatus:
+                        EXPECT_TRUE(status != 0 && status != 0x10);
+                        break;
+                    case ProblemCode::DeletedData:
+                        EXPECT_TRUE(mark != 0 || status == 0x10);
+                        break;
+                    case ProblemCode::SizeMismatch:
+                        EXPECT_NE(size, 128 << record.header[3]);
+                        break;
+                    default:
+                        EXPECT_EQ(std::count_if(stored.begin(), stored.end(),
+                                                [&](const StoredRecord& other) {
+                                                    return std::equal(other.header,
+                                                                      other.header + 4,
+                                                                      record.header);
+                                                }),
+                                  2);
+                }
+            }
+        }
+        const auto warnings = problemsWith(report, ProblemCode::CutFileDamaged);
+        ASSERT_EQ(warnings.size(), 4u);
+        EXPECT_EQ(warnings[1]->message,
+                  "MUS100: 2 damaged records: slot 25 R 3 ID CRC error, deleted data; slot 25 R 7 "
+                  "data CRC error");
+        const std::string text = renderText(report, {});
+        EXPECT_NE(text.find("MUS100    4096 of  4096 bytes  2 damaged records: slot 25 R 3 ID CRC "
+                            "error, deleted data; slot 25 R 7 data CRC error\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("MUS102    4096 of  4096 bytes  1 damaged record: slot 27 R 9"),
+                  std::string::npos)
+            << text;
+
+        const nlohmann::json document = nlohmann::json::parse(renderJson(report));
+        const nlohmann::json& damage = document["disks"][0]["tolvcut"]["files"][1]["damage"];
+        ASSERT_EQ(damage.size(), 3u);
+        EXPECT_EQ(damage[2], (nlohmann::json{{"slot", 25},
+                                             {"r", 7},
+                                             {"record", 6},
+                                             {"offset", storedRecords(image, 25)[6].offset},
+                                             {"code", "sector-status"}}));
+    }
+    // A file read from clean records has none.
+    const nlohmann::json clean =
+        nlohmann::json::parse(renderJson(inspect(writeDisk(syntheticSeriesDisk(2, 'B')))));
+    for (const nlohmann::json& file : clean["disks"][0]["tolvcut"]["files"]) {
+        EXPECT_TRUE(file["damage"].is_array() && file["damage"].empty()) << file["name"];
     }
 }
 
