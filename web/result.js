@@ -6,7 +6,9 @@
     'use strict';
 
     const shiftJis = new TextDecoder('shift_jis');
-    const LogLinesShown = 4;
+    // A log of more lines than this is folded to its first four (style.css:
+    // .messages.folded) until opened.
+    const FoldLogOver = 6;
 
     function element(tag, className, text) {
         const node = document.createElement(tag);
@@ -157,7 +159,7 @@
         }
         part.append(messages);
         const lines = text.split('\n').filter((line, i, all) => line !== '' || i < all.length - 1).length;
-        if (lines > LogLinesShown) {
+        if (lines > FoldLogOver) {
             const toggle = element('button', 'secondary small', t.showLog(lines));
             toggle.type = 'button';
             toggle.setAttribute('aria-expanded', 'false');
