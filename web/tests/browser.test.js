@@ -596,6 +596,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.deepEqual(comparison.files, report.disks[0].files.map((file) => [file.name,
                 file.same ? 'same' : file.name === 'DRIVER' && driver.damageB.length > 0 ? 'A' : 'neither']));
             assert.equal(comparison.results, 2, 'each dump has its own result too');
+            await axe(page, 'with a comparison');
             expectQuiet(watch, served);
             await context.close();
         });
