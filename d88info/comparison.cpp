@@ -100,7 +100,6 @@ public:
             pairFiles(disk);
             for (FileComparison& file : disk.files) {
                 file.same = file.bytes(Side::A) == file.bytes(Side::B);
-                findDamage(disk, file);
             }
             return disk;
         }
@@ -131,7 +130,6 @@ public:
         pairFiles(disk);
         for (FileComparison& file : disk.files) {
             file.same = sameBytes(disk, file);
-            findDamage(disk, file);
         }
         return disk;
     }
@@ -299,15 +297,6 @@ private:
         // A data size is a 16-bit field: both fit.
         difference.valueA = static_cast<std::int32_t>(count);
         difference.valueB = static_cast<std::int32_t>(firstAt);
-    }
-
-    void findDamage(const DiskComparison& disk, FileComparison& file) const {
-        if (file.fileA != nullptr) {
-            file.damageA = runDamage(*disk.diskA, *file.fileA, a_.data, a_.size);
-        }
-        if (file.fileB != nullptr) {
-            file.damageB = runDamage(*disk.diskB, *file.fileB, b_.data, b_.size);
-        }
     }
 
     // A's planned files, then those only B's plan has, by name.

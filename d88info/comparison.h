@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "d88info/comparisondamage.h"
 #include "d88info/report.h"
 
 namespace d88info {
@@ -63,16 +62,16 @@ struct FileComparison {
     const PlannedFile* fileB = nullptr;
     // tolvcut would write the same bytes from both (or nothing from either).
     bool same = false;
-    // The damaged records of each side's run, in the run's order.
-    std::vector<RunDamage> damageA = {};
-    std::vector<RunDamage> damageB = {};
 
     std::int32_t bytes(Side side) const {
         const PlannedFile* file = side == Side::A ? fileA : fileB;
         return file != nullptr ? file->bytes : 0;
     }
-    const std::vector<RunDamage>& damage(Side side) const {
-        return side == Side::A ? damageA : damageB;
+    // The damaged records of the side's run, in the run's order.
+    const std::vector<RecordDamage>& damage(Side side) const {
+        static const std::vector<RecordDamage> none;
+        const PlannedFile* file = side == Side::A ? fileA : fileB;
+        return file != nullptr ? file->damage : none;
     }
 };
 

@@ -65,9 +65,9 @@ void writeDifference(Writer& json, const Difference& d) {
 
 // The damaged records of one side's run: as the planned file's `damage` of
 // the inspection's document.
-void writeDamage(Writer& json, const std::vector<RunDamage>& damages) {
+void writeDamage(Writer& json, const std::vector<RecordDamage>& damages) {
     json.StartArray();
-    for (const RunDamage& damage : damages) {
+    for (const RecordDamage& damage : damages) {
         json.StartObject();
         key(json, "slot");
         json.Int(damage.slot);
@@ -76,7 +76,7 @@ void writeDamage(Writer& json, const std::vector<RunDamage>& damages) {
         key(json, "record");
         json.Int(damage.record);
         key(json, "offset");
-        json.Int64(damage.offset);
+        json.Int(damage.offset);
         key(json, "code");
         json.String(problemKind(damage.code).name);
         json.EndObject();
@@ -95,9 +95,9 @@ void writeFile(Writer& json, const FileComparison& file) {
     key(json, "bytesB");
     json.Int(file.bytes(Side::B));
     key(json, "damageA");
-    writeDamage(json, file.damageA);
+    writeDamage(json, file.damage(Side::A));
     key(json, "damageB");
-    writeDamage(json, file.damageB);
+    writeDamage(json, file.damage(Side::B));
     json.EndObject();
 }
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "d88info/asciitext.h"
-#include "d88info/comparisondamage.h"
 #include "d88info/fieldnames.h"
 #include "d88info/textreport.h"
 
@@ -84,39 +83,18 @@ std::string verdictText(const DiskReport* disk) {
     }
 }
 
-// A damaged record of a run in a few words: "a data CRC error in slot 23 R 6".
-std::string damageText(const RunDamage& damage) {
-    std::string what;
-    switch (damage.code) {
-        case ProblemCode::SectorStatus: {
-            const char* name = statusName(damage.status);
-            // "an ID CRC error", "a data CRC error", "no data mark"
-            const std::string article = name == nullptr                   ? ""
-                                        : std::string(name).rfind("no ", 0) == 0 ? ""
-                                        : name[0] == 'I'                         ? "an "
-                                                                                 : "a ";
-            what = name != nullptr ? article + name : concat("status ", hexByte(damage.status));
-            break;
-        }
-        case ProblemCode::DeletedData:
-            what = "a deleted-data mark";
-            break;
-        case ProblemCode::SizeMismatch:
-            what = "a data size its size code does not say";
-            break;
-        case ProblemCode::DuplicateSector:
-            what = "an address that another record repeats";
-            break;
-        default:
-            what = problemKind(damage.code).name;
-            break;
-    }
-    return concat(what, " in slot ", damage.slot, " R ", damage.r);
+// A damaged record of a run in a few words: "a data CRC error in slot 23 R
+// 6", "deleted data in slot 23 R 7".
+std::string damageText(const RecordDamage& damage) {
+    const std::string& what = damage.what;
+    const bool error = what.size() >= 5 && what.compare(what.size() - 5, 5, "error") == 0;
+    const char* article = !error ? "" : what[0] == 'I' ? "an " : "a ";
+    return concat(article, what, " in slot ", damage.slot, " R ", damage.r);
 }
 
-std::vector<std::string> damageTexts(const std::vector<RunDamage>& damages) {
+std::vector<std::string> damageTexts(const std::vector<RecordDamage>& damages) {
     std::vector<std::string> texts;
-    for (const RunDamage& damage : damages) {
+    for (const RecordDamage& damage : damages) {
         texts.push_back(damageText(damage));
     }
     return texts;
@@ -163,11 +141,7 @@ std::string fileLine(const FileComparison& file) {
     const SideFault b = sideFault(file, Side::B);
     std::string line = concat("    ", file.name, " differs: ");
     if (a.clean() && b.clean()) {
-        return line + (RunDamageKnown
-                           ? std::string("both read cleanly, yet the bytes differ: neither can be "
-                                         "preferred\n")
-                           : concat("both cut all ", file.fileA->expected,
-                                    " bytes, yet the bytes differ: see the records that differ\n"));
+        return line + "both read cleanly, yet the bytes differ: neither can be preferred\n";
     }
     if (!a.clean() && !b.clean()) {
         return line + concat("A ", a.text, "; B ", b.text, ": neither is whole and clean\n");

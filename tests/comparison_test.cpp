@@ -318,6 +318,21 @@ TEST(Comparison, TwoDumpsOfAGameDisk) {
         EXPECT_EQ(file["bytesB"], 4096);
     }
     EXPECT_EQ(disk["files"][4]["same"], false);
+
+    // The damaged record of A's MUS103, where the bytes say it lies; B has none.
+    EXPECT_EQ(disk["files"][4]["damageA"],
+              Json::parse(R"([{"slot":26,"r":6,"record":5,"offset":)" + std::to_string(damaged) +
+                          R"(,"code":"sector-status"}])"));
+    EXPECT_EQ(disk["files"][4]["damageB"], Json::array());
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(disk["files"][i]["damageA"], Json::array()) << i;
+    }
+    const std::string text = compared.text();
+    EXPECT_NE(text.find("  tolvcut  title 2, game disk A: 1 of 6 files differs\n"
+                        "    MUS103 differs: A has a data CRC error in slot 26 R 6, B has none: "
+                        "take it from B\n"),
+              std::string::npos)
+        << text;
 }
 
 // Which side the text says to take a differing file from, where one side
@@ -351,46 +366,35 @@ TEST(Comparison, TheSideToTakeAFileFrom) {
     EXPECT_EQ(files[0]["bytesA"], 0);
     EXPECT_EQ(files[0]["bytesB"], 1536);
 
-    // Both whole, yet other bytes: no side to prefer by its run.
+    // Both clean, yet other bytes: no side to prefer.
     DiskLayout other = syntheticSeriesDisk(1, 'A');
     other.tracks[25][0].data[0] ^= 1;
-    const Compared bothWhole(whole, writeDisk(other));
-    EXPECT_NE(bothWhole.text().find("    MUS100 differs: both cut all 4096 bytes, yet the bytes "
-                                    "differ: see the records that differ\n"),
+    const Compared bothClean(whole, writeDisk(other));
+    EXPECT_NE(bothClean.text().find("    MUS100 differs: both read cleanly, yet the bytes differ: "
+                                    "neither can be preferred\n"),
               std::string::npos)
-        << bothWhole.text();
+        << bothClean.text();
 }
 
-// The damaged records of a run, as the model holds them, in the text's
-// recommendation and in the document.
-TEST(Comparison, DamageDecidesTheSide) {
+// Both sides damaged: no side to take the file from.
+TEST(Comparison, DamageOnBothSides) {
     const Bytes original = writeDisk(syntheticSeriesDisk(2, 'A'));
     Bytes a = original;
-    const std::size_t damaged = recordOffset(a, 26, 6);
-    a[damaged + 8] = 0xB0;
-    a[damaged + 16] ^= 1;
-    Compared compared(a, original);
-    FileComparison& file = compared.comparison.disks.at(0).files.at(4);
-    ASSERT_EQ(file.name, "MUS103");
-    ASSERT_FALSE(file.same);
-    const auto at = static_cast<std::int64_t>(damaged);
-    file.damageA = {{26, 6, 5, at, ProblemCode::SectorStatus, 0xB0}};
-    EXPECT_NE(compared.text().find("    MUS103 differs: A has a data CRC error in slot 26 R 6, B "
-                                   "has none: take it from B\n"),
-              std::string::npos)
-        << compared.text();
-    const Json entry = compared.json()["disks"][0]["files"][4];
-    EXPECT_EQ(entry["damageA"], Json::parse(R"([{"slot":26,"r":6,"record":5,"offset":)" +
-                                            std::to_string(at) + R"(,"code":"sector-status"}])"));
-    EXPECT_EQ(entry["damageB"], Json::array());
-
-    file.damageB = {{26, 7, 6, at + 272, ProblemCode::DeletedData, 0x10},
-                    {26, 8, 7, at + 544, ProblemCode::SectorStatus, 0xE0}};
+    const std::size_t r6 = recordOffset(a, 26, 6);
+    a[r6 + 8] = 0xB0;  // data CRC error
+    a[r6 + 16] ^= 1;
+    Bytes b = original;
+    b[recordOffset(b, 26, 7) + 7] = 0x10;  // a deleted-data mark
+    b[recordOffset(b, 26, 8) + 8] = 0xE0;  // no address mark
+    const Compared compared(a, b);
     EXPECT_NE(compared.text().find("    MUS103 differs: A has a data CRC error in slot 26 R 6; B "
-                                   "has a deleted-data mark in slot 26 R 7 and no address mark "
-                                   "in slot 26 R 8: neither is whole and clean\n"),
+                                   "has deleted data in slot 26 R 7 and no address mark in slot "
+                                   "26 R 8: neither is whole and clean\n"),
               std::string::npos)
         << compared.text();
+    const Json file = compared.json()["disks"][0]["files"][4];
+    EXPECT_EQ(file["damageA"].size(), 1u);
+    EXPECT_EQ(file["damageB"].size(), 2u);
 }
 
 TEST(Comparison, TheDocumentsKeys) {
