@@ -20,6 +20,11 @@ const ByteName MediaNames[] = {
     {0x40, "1DD"},
 };
 
+const ByteName DensityNames[] = {
+    {0x00, "double density (MFM)"},
+    {0x40, "single density (FM)"},
+};
+
 const ByteName StatusNames[] = {
     {0x00, "normal"},
     {DeletedMarkStatus, "deleted mark"},
@@ -48,6 +53,11 @@ const char* mediaName(int mediaByte) {
 
 const char* statusName(int statusByte) {
     return nameOf(StatusNames, statusByte);
+}
+
+const char* densityName(int densityByte) {
+    const char* name = nameOf(DensityNames, densityByte);
+    return name != nullptr ? name : "unknown";
 }
 
 }  // namespace d88info

@@ -12,6 +12,10 @@ const char* mediaName(int mediaByte);
 // mark", "ID CRC error", ..., or null for a byte that is none of them.
 const char* statusName(int statusByte);
 
+// "double density (MFM)" for 0x00, "single density (FM)" for 0x40,
+// "unknown" for any other density byte.
+const char* densityName(int densityByte);
+
 // Status 0x10: the sector carries a deleted-data mark; no fault.
 constexpr int DeletedMarkStatus = 0x10;
 

@@ -44,6 +44,12 @@ struct RecordPlace {
     std::int32_t offset;
 };
 
+// The cylinder and head a slot holds.
+struct Home {
+    std::int32_t c;
+    std::int32_t h;
+};
+
 // C, H, R and N (bytes each) in one number, ordered as the four in turn.
 constexpr std::uint32_t addressKey(const SectorRecordInfo& record) {
     return static_cast<std::uint32_t>(record.c) << 24 | static_cast<std::uint32_t>(record.h) << 16 |
@@ -69,11 +75,40 @@ struct Extent {
     std::int32_t slot;
 };
 
+// Where a track's listed records end, and the C and H its first one carries:
+// records of that C and H stored after them, before the next track, are
+// hidden from readers.
+struct ListedEnd {
+    std::int64_t end;
+    std::int32_t slot;
+    std::int32_t records;
+    std::int32_t c;
+    std::int32_t h;
+};
+
+// A one-sided medium (1D, 1DD), whose images may number its tracks either
+// way.
+constexpr bool isOneSided(int media) {
+    return media == 0x30 || media == 0x40;
+}
+
+// The data a track of each medium can hold: the unformatted bytes one
+// revolution passes under the head, 250 kbit/s at 300 rpm (6,250 bytes) for
+// 2D, 2DD, 1D and 1DD, 500 kbit/s at 360 rpm (10,416) for 2HD.
+constexpr std::int64_t DoubleDensityTrackBytes = 6250;
+constexpr std::int64_t HighDensityTrackBytes = 10416;
+// A 2D disk has at most 42 cylinders, 84 slots.
+constexpr std::int32_t TwoDSlots = 84;
+
+std::int64_t trackCapacity(int media) {
+    return media == 0x20 ? HighDensityTrackBytes : DoubleDensityTrackBytes;
+}
+
 class Inspector {
 public:
     Inspector(const std::string& file, const std::uint8_t* bytes, std::size_t size,
               bool listSectors)
-        : size_(static_cast<std::int64_t>(size)), listSectors_(listSectors) {
+        : bytes_(bytes), size_(static_cast<std::int64_t>(size)), listSectors_(listSectors) {
         report_.file = file;
         report_.size = size_;
         image_.openBytes(bytes, size);
@@ -82,6 +117,13 @@ public:
     ImageReport run() {
         walkChain();
         report_.diskCount = report_.disks.size();
+        if (report_.disks.empty()) {
+            note(ProblemCode::NoDisk, Place{},
+                 size_ == 0 ? std::string("the file is empty")
+                            : concat("the file's ", size_, " bytes are fewer than a ",
+                                     d88::DiskHeaderSize, "-byte disk header"));
+        }
+        report_.looksLikeD88 = !report_.disks.empty() && passesBasicChecks(report_.disks[0]);
         return std::move(report_);
     }
 
@@ -96,6 +138,20 @@ private:
              Place{
                  place.disk, place.slot, static_cast<std::int32_t>(place.record), place.offset, {}},
              std::move(message));
+    }
+
+    static bool passesBasicChecks(const DiskReport& disk) {
+        std::uint32_t firstTrack = 0;
+        for (const TrackReport& track : disk.tracks) {
+            if (firstTrack == 0 || track.offset < firstTrack) {
+                firstTrack = track.offset;
+            }
+        }
+        return disk.sizeField >= static_cast<std::uint32_t>(d88::DiskHeaderSize) &&
+               disk.sizeField <= disk.bytesPresent && mediaName(disk.media) != nullptr &&
+               (firstTrack == 0 ||
+                (firstTrack >= static_cast<std::uint32_t>(d88::DiskHeaderSize) &&
+                 firstTrack < disk.sizeField));
     }
 
     void walkChain() {
@@ -137,8 +193,10 @@ private:
         disk.writeProtect = image_.writeProtect();
         disk.media = image_.mediaType();
         disk.sectorsListed = listSectors_;
+        disk.layout = isOneSided(disk.media) ? findLayout(disk) : Layout::TwoSided;
         trackZero_.clear();
         damage_.clear();
+        listedEnds_.clear();
         checkHeader(disk);
         std::size_t present = 0;
         for (std::int32_t slot = 0; slot < d88::TrackSlots; ++slot) {
@@ -154,7 +212,9 @@ private:
             }
         }
         checkTrackOrder(disk);
+        checkHiddenRecords(disk);
         checkOverlaps(disk);
+        checkMediaLayout(disk);
         // By offset, and a record's damage in the order of the codes.
         std::sort(damage_.begin(), damage_.end(), [](const RecordDamage& a, const RecordDamage& b) {
             return std::make_pair(a.offset, damageRank(a.code)) <
@@ -164,6 +224,25 @@ private:
         checkCuts(disk);
         checkCutDamage(disk);
         return disk;
+    }
+
+    // The layout of a one-sided disk: the one its records' C and H agree
+    // with more often; two-sided numbering where neither does.
+    Layout findLayout(const DiskReport& disk) {
+        std::int64_t onePerSlot = 0;
+        std::int64_t twoSided = 0;
+        for (std::int32_t slot = 0; slot < d88::TrackSlots; ++slot) {
+            const std::uint32_t field = image_.trackOffsetField(slot);
+            if (field < static_cast<std::uint32_t>(d88::DiskHeaderSize) || field >= disk.sizeField) {
+                continue;
+            }
+            d88::TrackListing listing{};
+            for (const SectorRecordInfo& record : listTrack(slot, listing)) {
+                onePerSlot += record.c == slot && record.h == 0;
+                twoSided += record.c == slot >> 1 && record.h == (slot & 1);
+            }
+        }
+        return onePerSlot > twoSided ? Layout::OnePerSlot : Layout::TwoSided;
     }
 
     void checkHeader(const DiskReport& disk) {
@@ -192,7 +271,10 @@ private:
         if (mediaName(disk.media) == nullptr) {
             note(ProblemCode::MediaUnknown, place, concat("media byte ", hexByte(disk.media)));
         }
-        if (std::find(disk.nameField.begin(), disk.nameField.end(), 0) == disk.nameField.end()) {
+        // The field is 16 bytes and the terminator at 0x10 after them: a name
+        // of 16 bytes with its terminator is whole.
+        if (std::find(disk.nameField.begin(), disk.nameField.end(), 0) == disk.nameField.end() &&
+            bytes_[disk.offset + d88::DiskNameSize] != 0) {
             note(ProblemCode::NameUnterminated, place,
                  concat("the name field's ", d88::DiskNameSize, " bytes hold no zero byte"));
         }
@@ -231,6 +313,10 @@ private:
             track.records.assign(records.begin(), records.end());
         }
         extents_.push_back(Extent{start, extentEnd(track, records, start), slot});
+        if (track.end == d88::ListingEnd::Complete && !records.empty()) {
+            listedEnds_.push_back(ListedEnd{recordEnd(records.back()), slot, listing.records,
+                                            records[0].c, records[0].h});
+        }
         return track;
     }
 
@@ -274,12 +360,15 @@ private:
             return RecordPlace{disk.index, track.slot, i, records[i].offset};
         };
         const std::int32_t slot = track.slot;
-        if (track.end == d88::ListingEnd::Complete && isPlainTrack(slot, records, end)) {
+        const Home home{slotCylinder(disk.layout, slot), slotHead(disk.layout, slot)};
+        if (track.end == d88::ListingEnd::Complete && isPlainTrack(home, records, end)) {
             const SectorRecordInfo& first = records[0];
             track.c = ValueRange{first.c, first.c};
             track.h = ValueRange{first.h, first.h};
             track.r = ValueRange{first.r, records.back().r};
             addDataSize(track, first.dataSize);
+            track.dataBytes = static_cast<std::int64_t>(first.dataSize) *
+                              static_cast<std::int64_t>(records.size);
             return;
         }
         std::bitset<256> numbers;  // the R seen
@@ -302,6 +391,7 @@ private:
                 addDataSize(track, record.dataSize);
                 previousSize = record.dataSize;
             }
+            track.dataBytes += record.dataSize;
             numbers[static_cast<std::size_t>(record.r)] = true;
             const std::uint32_t address = addressKey(record);
             ascending = ascending && (i == 0 || previousAddress < address);
@@ -318,8 +408,8 @@ private:
                      concat("sector count ", record.sectorCount, ", the first record's is ",
                             records[0].sectorCount));
             }
-            if (!isPlainRecord(slot, record)) {
-                checkRecord(slot, record, place(i));
+            if (!isPlainRecord(home, record)) {
+                checkRecord(disk, slot, home, record, place(i));
             }
         }
         track.c = c;
@@ -370,8 +460,8 @@ private:
     // and the last record's data within `end`. Nearly every track is, and
     // then nothing is to be reported of it: this test is all it costs. It
     // must let through no track that the full checks would report on.
-    static bool isPlainTrack(std::int32_t slot, const Records& records, std::int64_t end) {
-        if (records.empty() || !isPlainRecord(slot, records[0])) {
+    static bool isPlainTrack(const Home& home, const Records& records, std::int64_t end) {
+        if (records.empty() || !isPlainRecord(home, records[0])) {
             return false;
         }
         const SectorRecordInfo& first = records[0];
@@ -392,13 +482,14 @@ private:
     // Whether checkRecord has nothing to say about a record: so it is for
     // nearly every record, and this test is all they cost. It must let
     // through every record that checkRecord reports on.
-    static bool isPlainRecord(std::int32_t slot, const SectorRecordInfo& record) {
+    static bool isPlainRecord(const Home& home, const SectorRecordInfo& record) {
         return record.n <= LargestSizeCode &&
                record.dataSize == (d88::SectorSizeUnit << record.n) && record.status == 0 &&
-               record.deletedMark == 0 && record.c == slot >> 1 && record.h == (slot & 1);
+               record.deletedMark == 0 && record.c == home.c && record.h == home.h;
     }
 
-    void checkRecord(std::int32_t slot, const SectorRecordInfo& record, const RecordPlace& place) {
+    void checkRecord(const DiskReport& disk, std::int32_t slot, const Home& home,
+                     const SectorRecordInfo& record, const RecordPlace& place) {
         if (record.n > LargestSizeCode) {
             note(ProblemCode::SizeMismatch, place,
                  concat("data size ", record.dataSize, ", size code ", record.n,
@@ -429,10 +520,17 @@ private:
                      : concat("status ", hexByte(record.status), " (deleted mark)"));
             noteDamage(ProblemCode::DeletedData, record, place, "deleted data");
         }
-        if (record.c != slot >> 1 || record.h != (slot & 1)) {
+        // A status with a fault in it says nothing of the mark either way.
+        if ((record.status == DeletedMarkStatus && record.deletedMark == 0) ||
+            (record.status == 0 && record.deletedMark != 0)) {
+            note(ProblemCode::DeletedStatusDisagree, place,
+                 concat("deleted-data mark ", hexByte(record.deletedMark), " with status ",
+                        hexByte(record.status)));
+        }
+        if (record.c != home.c || record.h != home.h) {
             note(ProblemCode::AddressMismatch, place,
-                 concat("C ", record.c, " H ", record.h, " in slot ", slot, " (C ", slot >> 1,
-                        " H ", slot & 1, ")"));
+                 concat("C ", record.c, " H ", record.h, " in slot ", slot, " (C ", home.c, " H ",
+                        home.h, disk.layout == Layout::OnePerSlot ? ", one track a slot)" : ")"));
         }
     }
 
@@ -540,6 +638,93 @@ private:
         }
     }
 
+    // Records of the track's C and H, whole and of the size their size code
+    // says, stored after the listed ones before the next track starts or
+    // the disk ends. (Anything else there, padding for one, is not counted.)
+    void checkHiddenRecords(const DiskReport& disk) {
+        const std::int64_t diskEnd = std::min<std::int64_t>(disk.offset + disk.sizeField, size_);
+        std::vector<std::int64_t> starts;
+        starts.reserve(extents_.size());
+        for (const Extent& extent : extents_) {
+            starts.push_back(extent.start);
+        }
+        std::sort(starts.begin(), starts.end());
+        for (const ListedEnd& listed : listedEnds_) {
+            const auto next = std::upper_bound(starts.begin(), starts.end(), listed.end - 1);
+            const std::int64_t limit = next != starts.end() ? std::min(*next, diskEnd) : diskEnd;
+            std::int64_t at = listed.end;
+            std::int32_t hidden = 0;
+            while (hidden < d88::MaxRecordsPerTrack && at + d88::SectorHeaderSize <= limit) {
+                const SectorRecordInfo record =
+                    d88::decodeSectorRecordInfo(bytes_ + at, static_cast<std::int32_t>(at));
+                const std::int64_t dataSize = record.dataSize;
+                if (record.c != listed.c || record.h != listed.h || record.n > LargestSizeCode ||
+                    dataSize != (d88::SectorSizeUnit << record.n) ||
+                    at + d88::SectorHeaderSize + dataSize > limit) {
+                    break;
+                }
+                ++hidden;
+                at += d88::SectorHeaderSize + dataSize;
+            }
+            if (hidden > 0) {
+                note(ProblemCode::RecordsHidden,
+                     Place{disk.index, listed.slot, listed.records, listed.end, {}},
+                     concat("the first record says the track holds ", listed.records, "; ",
+                            listed.records + hidden, " are stored before ",
+                            next != starts.end() && *next < diskEnd ? "the next track"
+                                                                    : "the disk's end",
+                            ": records ", listed.records, " to ", listed.records + hidden - 1,
+                            " are hidden"));
+            }
+        }
+    }
+
+    // The tracks against what a track of the disk's media can hold, and a
+    // 2D disk's slots against its 42 cylinders.
+    void checkMediaLayout(const DiskReport& disk) {
+        const char* media = mediaName(disk.media);
+        if (media == nullptr || disk.tracks.empty()) {
+            return;  // media-unknown says it already, or there is nothing to hold
+        }
+        // The tracks that hold records: an absent or empty one needs no room.
+        const TrackReport* largest = &disk.tracks.front();
+        std::int32_t lastSlot = -1;
+        for (const TrackReport& track : disk.tracks) {
+            if (track.dataBytes > largest->dataBytes) {
+                largest = &track;
+            }
+            if (track.recordCount > 0) {
+                lastSlot = track.slot;
+            }
+        }
+        const bool tooLarge = largest->dataBytes > trackCapacity(disk.media);
+        const bool tooMany = disk.media == 0x00 && lastSlot >= TwoDSlots;
+        if (!tooLarge && !tooMany) {
+            return;
+        }
+        std::string why;
+        if (tooLarge) {
+            why = concat("slot ", largest->slot, " holds ", largest->dataBytes,
+                         " data bytes, more than the ", trackCapacity(disk.media), " of a ", media,
+                         " track");
+        }
+        if (tooMany) {
+            why += concat(tooLarge ? ", and " : "", "the tracks run to slot ", lastSlot,
+                          ", past the ", TwoDSlots, " slots of a 2D disk");
+        }
+        const bool oneSided = disk.layout == Layout::OnePerSlot;
+        const char* fits = largest->dataBytes > HighDensityTrackBytes ? nullptr
+                           : largest->dataBytes > DoubleDensityTrackBytes ? "2HD"
+                           : oneSided                                      ? "1DD"
+                           : lastSlot >= TwoDSlots                         ? "2DD"
+                                                                           : "2D";
+        note(ProblemCode::MediaLayoutMismatch, Place{disk.index, {}, {}, disk.offset, {}},
+             concat("media byte ", hexByte(disk.media), " (", media, "), but ", why,
+                    fits != nullptr ? concat(": the layout fits ", fits)
+                                    : concat(": more than any medium's ", HighDensityTrackBytes,
+                                             " bytes a track")));
+    }
+
     void checkTrackOrder(const DiskReport& disk) {
         const TrackReport* previous = nullptr;
         for (const TrackReport& track : disk.tracks) {
@@ -627,6 +812,7 @@ private:
         }
     }
 
+    const std::uint8_t* bytes_;  // read straight only where the reader has no call for it
     std::int64_t size_;
     bool listSectors_;
     d88::D88Image image_;
@@ -636,6 +822,7 @@ private:
     std::vector<SectorRecordInfo> trackZero_;  // the current disk's, for the verdict
     std::vector<RecordDamage> damage_;         // the current disk's damaged records
     std::vector<Extent> extents_;              // the current disk's tracks
+    std::vector<ListedEnd> listedEnds_;        // the current disk's complete tracks
     std::vector<std::uint8_t> run_;            // what the verdict's runs read
 };
 

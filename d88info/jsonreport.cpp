@@ -40,6 +40,16 @@ public:
         EndValue(true);
     }
 
+    // One of the program's own names as a text value: as plainKey does.
+    void plainText(const char* text, std::size_t length) {
+        Prefix(rapidjson::kStringType);
+        char* out = os_->Push(length + 2);
+        out[0] = '"';
+        std::memcpy(out + 1, text, length);
+        out[length + 1] = '"';
+        EndValue(true);
+    }
+
     // A member whose name, `length` letters, is kept at the start of a field
     // of `Space` bytes, and whose value is `number`: what plainKey and Int
     // write, in one step. Each record of a track is ten of them, and this
@@ -143,6 +153,9 @@ public:
         }
     }
     void null() { writer_.Null(); }
+    // A text of the program's own tables, plain ASCII without a quote or a
+    // backslash, so that it needs no escaping.
+    void plainText(const char* text) { writer_.plainText(text, std::strlen(text)); }
 
     template <std::size_t Size, typename Value>
     JsonWriter& member(const char (&name)[Size], const Value& v) {
@@ -264,6 +277,7 @@ void writeSector(JsonWriter& json, const d88::SectorRecordInfo& record) {
     json.startObject();
     json.numbers(record, SectorFields)
         .number("dataOffset", std::int64_t{record.offset} + d88::SectorHeaderSize);
+    json.key("densityName").plainText(densityName(record.density));
     json.endObject();
 }
 
@@ -406,6 +420,7 @@ void writeDisk(JsonWriter& json, const DiskReport& disk) {
     });
     json.key("tolvcut");
     writeVerdict(json, disk.tolvcut, disk.sectorsListed);
+    json.member("layout", disk.layout == Layout::OnePerSlot ? "one-per-slot" : "two-sided");
     json.endObject();
 }
 
@@ -442,6 +457,7 @@ void writeJson(const ImageReport& report, const JsonSink& sink) {
         json.keyNamed(severityName(severity)).value(countProblems(report, severity));
     }
     json.endObject();
+    json.member("looksLikeD88", report.looksLikeD88);
     json.endObject();
     json.pass(true);
 }

@@ -51,6 +51,7 @@ struct TrackReport {
     std::array<std::int32_t, MaxDataSizes> dataSizes;
     std::ptrdiff_t dataSizeCount;
     bool moreDataSizes;
+    std::int64_t dataBytes;  // the data sizes of the listed records, summed
     // The records themselves, when the inspection keeps them.
     std::vector<d88::SectorRecordInfo> records;
 };
@@ -117,6 +118,22 @@ struct Verdict {
     std::vector<PlannedFile> files;  // game disks A and B only
 };
 
+// How the track slots of a disk number its tracks. Two-sided media, and
+// most one-sided images, take slot = 2C + H; some one-sided images take one
+// slot a track, slot = C.
+enum class Layout {
+    TwoSided,    // slot = 2C + H
+    OnePerSlot,  // slot = C, head 0
+};
+
+// The cylinder and head a slot holds under `layout`.
+constexpr std::int32_t slotCylinder(Layout layout, std::int32_t slot) {
+    return layout == Layout::OnePerSlot ? slot : slot >> 1;
+}
+constexpr std::int32_t slotHead(Layout layout, std::int32_t slot) {
+    return layout == Layout::OnePerSlot ? 0 : slot & 1;
+}
+
 struct DiskReport {
     std::int32_t index;
     std::int64_t offset;
@@ -125,6 +142,7 @@ struct DiskReport {
     std::array<std::uint8_t, d88::DiskNameSize> nameField;
     int writeProtect;
     int media;
+    Layout layout;  // one-sided media may have either; all others two-sided
     std::vector<TrackReport> tracks;  // the slots with a nonzero offset, in slot order
     std::int64_t sectorCount;         // records listed over all tracks
     bool sectorsListed;               // the tracks and planned files list their sectors
@@ -135,6 +153,11 @@ struct ImageReport {
     std::string file;  // the path as given
     std::int64_t size;
     std::size_t diskCount = 0;  // in the chain, also when `disks` is limited to one
+    // The first disk's header passes the basic checks: a size field from a
+    // header's size to what the file holds, a known media byte, and its
+    // first track, if any, after the header and inside the disk. A file
+    // that fails them is most likely no D88 image at all.
+    bool looksLikeD88 = false;
     std::vector<DiskReport> disks;
     std::vector<Problem> problems;
 };

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "d88info/asciitext.h"
 #include "d88info/fieldnames.h"
@@ -85,16 +86,17 @@ std::string flagText(const CodeSet& codes) {
 
 void renderSectors(std::string& text, const TrackReport& track) {
     text +=
-        "        record    C    H    R    N  count  density  deleted  status              size"
-        "     offset\n";
+        "        record    C    H    R    N  count  deleted  status              size"
+        "  file offset  density\n";
     for (std::size_t i = 0; i < track.records.size(); ++i) {
         const d88::SectorRecordInfo& r = track.records[i];
         const char* status = statusName(r.status);
-        appendf(
-            text,
-            "        %6zu  %3d  %3d  %3d  %3d  %5d  0x%02X     0x%02X     0x%02X %-15s %5d  %9d\n",
-            i, r.c, r.h, r.r, r.n, r.sectorCount, r.density, r.deletedMark, r.status,
-            status != nullptr ? status : "unknown", r.dataSize, r.offset);
+        appendf(text,
+                "        %6zu  %3d  %3d  %3d  %3d  %5d  0x%02X     0x%02X %-15s %5d  %11d  0x%02X "
+                "%s\n",
+                i, r.c, r.h, r.r, r.n, r.sectorCount, r.deletedMark, r.status,
+                status != nullptr ? status : "unknown", r.dataSize, r.offset, r.density,
+                densityName(r.density));
     }
 }
 
@@ -104,11 +106,11 @@ void renderTracks(std::string& text, const ImageReport& report, const DiskReport
         return;
     }
     const std::map<std::int32_t, CodeSet> flags = trackFlags(report, disk.index);
-    text += "    slot      offset  sectors  C/H      R        sizes      flags\n";
+    text += "    slot  disk offset  sectors  C/H      R        sizes      flags\n";
     for (const TrackReport& track : disk.tracks) {
         const auto found = flags.find(track.slot);
         const std::string ch = rangeText(track, track.c) + "/" + rangeText(track, track.h);
-        appendf(text, "    %4d  %10u  %7d  %-7s  %-7s  %-9s  %s\n", track.slot, track.offset,
+        appendf(text, "    %4d  %11u  %7d  %-7s  %-7s  %-9s  %s\n", track.slot, track.offset,
                 track.recordCount, ch.c_str(), rangeText(track, track.r).c_str(),
                 dataSizes(track).c_str(),
                 found != flags.end() ? flagText(found->second).c_str() : "-");
@@ -118,7 +120,7 @@ void renderTracks(std::string& text, const ImageReport& report, const DiskReport
     }
 }
 
-void renderVerdict(std::string& text, const Verdict& verdict) {
+void renderVerdict(std::string& text, const Verdict& verdict, const TextDetail& detail) {
     switch (verdict.kind) {
         case VerdictKind::Recognised: {
             const std::string disk =
@@ -145,10 +147,70 @@ void renderVerdict(std::string& text, const Verdict& verdict) {
         case VerdictKind::NotRead:
             appendf(text, "  tolvcut        not read: %s\n", verdict.reason.c_str());
             return;
+        case VerdictKind::NoLabelSector:
+        case VerdictKind::UnknownTitle:
+            // Most disks are not the series' at all: the label's detail only on request.
+            text += "  tolvcut        not a disk of the series\n";
+            if (detail.sectors) {
+                appendf(text, "                 %s\n", verdict.reason.c_str());
+            }
+            return;
         default:
             appendf(text, "  tolvcut        not recognised: %s\n", verdict.reason.c_str());
             return;
     }
+}
+
+// "16 x 256" for a track of one data size, "10 records of 256,512" for one
+// of several.
+std::string trackShape(const TrackReport& track) {
+    if (track.dataSizeCount == 1 && !track.moreDataSizes) {
+        return concat(track.recordCount, " x ", track.dataSizes[0]);
+    }
+    return concat(track.recordCount, " records of ", dataSizes(track));
+}
+
+// "40 cylinders x 2 heads, 16 x 256 bytes a track, 320 KiB", or with tracks
+// of more than one shape "..., mixed: 16 x 256, 5 x 1024 bytes a track, ...".
+std::string geometryText(const DiskReport& disk) {
+    constexpr std::size_t MaxShapes = 4;
+    std::vector<std::string> shapes;
+    bool moreShapes = false;
+    bool twoHeads = false;
+    std::int32_t lastCylinder = -1;
+    std::int64_t bytes = 0;
+    for (const TrackReport& track : disk.tracks) {
+        if (track.recordCount == 0) {
+            continue;
+        }
+        lastCylinder = std::max(lastCylinder, slotCylinder(disk.layout, track.slot));
+        twoHeads = twoHeads || slotHead(disk.layout, track.slot) == 1;
+        bytes += track.dataBytes;
+        const std::string shape = trackShape(track);
+        if (std::find(shapes.begin(), shapes.end(), shape) == shapes.end()) {
+            if (shapes.size() < MaxShapes) {
+                shapes.push_back(shape);
+            } else {
+                moreShapes = true;
+            }
+        }
+    }
+    if (shapes.empty()) {
+        return "no formatted tracks";
+    }
+    std::string tracks = shapes.size() == 1 ? shapes[0] : "mixed: " + shapes[0];
+    for (std::size_t i = 1; i < shapes.size(); ++i) {
+        tracks += ", " + shapes[i];
+    }
+    const char* more = moreShapes ? ", ..." : "";
+    char size[32];
+    if (bytes % 1024 == 0) {
+        std::snprintf(size, sizeof size, "%lld KiB", static_cast<long long>(bytes / 1024));
+    } else {
+        std::snprintf(size, sizeof size, "%.1f KiB", static_cast<double>(bytes) / 1024);
+    }
+    return concat(lastCylinder + 1, lastCylinder == 0 ? " cylinder x " : " cylinders x ",
+                  twoHeads ? "2 heads, " : "1 head, ", tracks, more, " bytes a track, ", size);
 }
 
 void renderDisk(std::string& text, const ImageReport& report, const DiskReport& disk,
@@ -165,9 +227,15 @@ void renderDisk(std::string& text, const ImageReport& report, const DiskReport& 
             disk.writeProtect != 0 ? " (protected)" : "");
     appendf(text, "  media          0x%02X (%s)\n", disk.media,
             media != nullptr ? media : "unknown");
+    if (disk.media == 0x30 || disk.media == 0x40) {
+        text += disk.layout == Layout::OnePerSlot
+                    ? "  layout         one track a slot (slot = C)\n"
+                    : "  layout         two-sided numbering (slot = 2C + H)\n";
+    }
     appendf(text, "  tracks         %zu present, %s sectors\n", disk.tracks.size(),
             std::to_string(disk.sectorCount).c_str());
-    renderVerdict(text, disk.tolvcut);
+    appendf(text, "  geometry       %s\n", geometryText(disk).c_str());
+    renderVerdict(text, disk.tolvcut, detail);
     if (detail.tracks || detail.sectors) {
         renderTracks(text, report, disk, detail);
     }
@@ -185,7 +253,58 @@ std::string placeText(const Problem& problem) {
     return place.empty() ? "file" : place;
 }
 
-void renderProblems(std::string& text, const ImageReport& report) {
+// "1, 3, 5-9": slots in order, runs of neighbours as ranges, at most
+// MaxRuns runs.
+std::string slotList(std::vector<std::int32_t> slots) {
+    constexpr std::size_t MaxRuns = 8;
+    std::sort(slots.begin(), slots.end());
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+    std::string text;
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < slots.size(); ++runs) {
+        std::size_t last = i;
+        while (last + 1 < slots.size() && slots[last + 1] == slots[last] + 1) {
+            ++last;
+        }
+        if (runs == MaxRuns) {
+            return text + ", ...";
+        }
+        text += concat(runs == 0 ? "" : ", ", slots[i]);
+        if (last > i) {
+            text += concat("-", slots[last]);
+        }
+        i = last + 1;
+    }
+    return text;
+}
+
+void renderProblem(std::string& text, const Problem& problem) {
+    const ProblemKind& kind = problemKind(problem.code);
+    appendf(text, "  %-7s  %-25s  %s: %s\n", severityName(kind.severity), kind.name,
+            placeText(problem).c_str(), problem.message.c_str());
+}
+
+// The problems of one code on one disk on one line: how many, in which
+// slots, and the first one's message.
+void renderGroup(std::string& text, const std::vector<const Problem*>& group) {
+    const Problem& first = *group.front();
+    if (group.size() == 1) {
+        renderProblem(text, first);
+        return;
+    }
+    const ProblemKind& kind = problemKind(first.code);
+    std::vector<std::int32_t> slots;
+    for (const Problem* problem : group) {
+        if (problem->slot) {
+            slots.push_back(*problem->slot);
+        }
+    }
+    appendf(text, "  %-7s  %-25s  disk %d: %zu times%s%s; the first: %s\n",
+            severityName(kind.severity), kind.name, *first.disk, group.size(),
+            slots.empty() ? "" : ", slots ", slotList(slots).c_str(), first.message.c_str());
+}
+
+void renderProblems(std::string& text, const ImageReport& report, const TextDetail& detail) {
     if (report.problems.empty()) {
         text += "\nproblems: none\n";
         return;
@@ -196,10 +315,29 @@ void renderProblems(std::string& text, const ImageReport& report) {
             countProblems(report, Severity::Warning),
             countProblems(report, Severity::Warning) == 1 ? "" : "s",
             countProblems(report, Severity::Info));
+    if (detail.sectors || detail.all) {
+        for (const Problem& problem : report.problems) {
+            renderProblem(text, problem);
+        }
+        return;
+    }
+    // Grouped in the order their first problems were found.
+    std::vector<std::vector<const Problem*>> groups;
+    std::map<std::pair<std::int32_t, ProblemCode>, std::size_t> groupOf;
     for (const Problem& problem : report.problems) {
-        const ProblemKind& kind = problemKind(problem.code);
-        appendf(text, "  %-7s  %-25s  %s: %s\n", severityName(kind.severity), kind.name,
-                placeText(problem).c_str(), problem.message.c_str());
+        if (!problem.disk) {
+            groups.push_back({&problem});  // the file's own, each on its line
+            continue;
+        }
+        const auto [at, added] =
+            groupOf.emplace(std::make_pair(*problem.disk, problem.code), groups.size());
+        if (added) {
+            groups.emplace_back();
+        }
+        groups[at->second].push_back(&problem);
+    }
+    for (const std::vector<const Problem*>& group : groups) {
+        renderGroup(text, group);
     }
 }
 
@@ -212,13 +350,17 @@ std::string diskDescription(int title, char letter) {
 
 std::string renderText(const ImageReport& report, const TextDetail& detail) {
     std::string text;
+    if (!report.looksLikeD88) {
+        appendf(text, "%s: this does not look like a D88 image\n",
+                escapeBytes(report.file).c_str());
+    }
     appendf(text, "%s: %s bytes, %zu disk%s\n", escapeBytes(report.file).c_str(),
             std::to_string(report.size).c_str(), report.diskCount,
             report.diskCount == 1 ? "" : "s");
     for (const DiskReport& disk : report.disks) {
         renderDisk(text, report, disk, detail);
     }
-    renderProblems(text, report);
+    renderProblems(text, report, detail);
     return text;
 }
 

@@ -9,7 +9,8 @@ namespace d88info {
 
 struct TextDetail {
     bool tracks = false;   // a line per present track
-    bool sectors = false;  // a line per record, under its track's line
+    bool sectors = false;  // a line per record, under its track's line, and every problem
+    bool all = false;      // every problem on a line of its own, not grouped by code
 };
 
 std::string renderText(const ImageReport& report, const TextDetail& detail);

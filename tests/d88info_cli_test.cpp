@@ -123,7 +123,7 @@ TEST_F(D88infoCli, OneDiskOnly) {
     EXPECT_NE(out.find("sample.d88: 131712 bytes, 8 disks\n\ndisk 5 at offset "), std::string::npos)
         << out;
     EXPECT_EQ(out.find("disk 4 "), std::string::npos);
-    EXPECT_NE(out.find("    slot      offset"), std::string::npos);
+    EXPECT_NE(out.find("    slot  disk offset"), std::string::npos);
 
     // The problems of other disks do not count.
     Bytes mixed = writeDisk(syntheticSeriesDisk(1, 'C'));

@@ -173,8 +173,12 @@ std::vector<Fixture> fixtures() {
          [] { return damagedDisk([](DiskLayout& d) { d.mediaType = 0x55; }); }, 0, nullopt, nullopt,
          0, "0x55"},
         {"name-unterminated", "info",
-         [] { return damagedDisk([](DiskLayout& d) { d.name = "0123456789ABCDEF"; }); }, 0, nullopt,
-         nullopt, 0, ""},
+         [] {
+             // The name runs on over its terminator at 0x10.
+             return patched(damagedDisk([](DiskLayout& d) { d.name = "0123456789ABCDEF"; }),
+                            [](Bytes& b) { b[0x10] = 'G'; });
+         },
+         0, nullopt, nullopt, 0, "hold no zero byte"},
         {"track-offset-outside-disk", "error",
          [] {
              return patched(plainDisk(), [](Bytes& b) { putLE32(b, trackTableField(0, 5), 100); });
@@ -264,6 +268,32 @@ std::vector<Fixture> fixtures() {
              return writeDisk(disk);
          },
          0, nullopt, nullopt, nullopt, "MUS101: 1 damaged record: slot 26 R 7 data CRC error"},
+        {"no-disk", "warning", [] { return Bytes{}; }, nullopt, nullopt, nullopt, nullopt,
+         "the file is empty"},
+        {"no-disk", "warning", [] { return Bytes(100, 0x20); }, nullopt, nullopt, nullopt, nullopt,
+         "100 bytes are fewer than a 688-byte disk header"},
+        {"media-layout-mismatch", "warning",
+         [] {
+             DiskLayout disk;
+             for (int slot = 0; slot < 2; ++slot) {
+                 disk.tracks[slot] = formattedTrack(
+                     slot, 8, 3, [](int r) { return Bytes(1024, static_cast<std::uint8_t>(r)); });
+             }
+             return writeDisk(disk);
+         },
+         0, nullopt, nullopt, 0, "8192 data bytes, more than the 6250 of a 2D track"},
+        {"records-hidden", "info",
+         [] {
+             return damagedDisk([](DiskLayout& d) {
+                 for (SectorRecord& record : d.tracks[0]) {
+                     record.sectorCount = 10;
+                 }
+             });
+         },
+         0, 0, 10, recordAt(0, 10), "16 are stored before the next track: records 10 to 15"},
+        {"deleted-status-disagree", "info",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][2].status = 0x10; }); }, 0, 0, 2,
+         recordAt(0, 2), "mark 0x00 with status 0x10"},
     };
 }
 
@@ -367,7 +397,10 @@ TEST(Chain, ListsDisksPastTheDirectoryAndEndsWhereItMust) {
     EXPECT_EQ(beyond[0]->slot, 1);
     EXPECT_EQ(beyond[0]->offset, 0x90000000);
     EXPECT_TRUE(inspect(Bytes(687, 0)).disks.empty());
-    EXPECT_TRUE(inspect(Bytes{}).problems.empty());
+    // An empty file holds no disk, and says nothing else.
+    const ImageReport empty = inspect(Bytes{});
+    ASSERT_EQ(empty.problems.size(), 1u);
+    EXPECT_EQ(empty.problems[0].code, ProblemCode::NoDisk);
 }
 
 TEST(Chain, HeaderFieldsAsStored) {
@@ -650,7 +683,7 @@ TEST(Text, TracksAndSectorsOnRequest) {
     const std::string plain = renderText(report, {});
     EXPECT_EQ(plain.find("offset  sectors"), std::string::npos);
     const std::string tracks = renderText(report, TextDetail{true, false});
-    EXPECT_NE(tracks.find("       0         688       16  0/0      1-16     256        -\n"),
+    EXPECT_NE(tracks.find("       0          688       16  0/0      1-16     256        -\n"),
               std::string::npos)
         << tracks;
     EXPECT_NE(tracks.find("  256,128    size-mismatch,sector-status\n"), std::string::npos)
@@ -658,7 +691,9 @@ TEST(Text, TracksAndSectorsOnRequest) {
     EXPECT_EQ(tracks.find("density"), std::string::npos);
     const std::string sectors = renderText(report, TextDetail{false, true});
     EXPECT_TRUE(std::regex_search(
-        sectors, std::regex(R"(\n +4 +0 +1 +5 +1 +16 +0x00 +0x00 +0xA0 ID CRC error +256 +\d+\n)")))
+        sectors,
+        std::regex(
+            R"(\n +4 +0 +1 +5 +1 +16 +0x00 +0xA0 ID CRC error +256 +\d+  0x00 double density \(MFM\)\n)")))
         << sectors;
     EXPECT_TRUE(std::regex_search(
         sectors,
@@ -697,13 +732,15 @@ struct RealImage {
     int sectorsPerTrack;
     int sizeCode;
     bool nameFillsTheField;
+    // 154 tracks of 8 x 1,024 bytes under the media byte of a 2D disk
+    bool mediaMismatch;
 };
 
 const RealImage RealImageFacts[] = {
-    {"fmtowns-fputest-1232k-tsugaru.d77", "D77_DISK", 0, 154, 8, 3, false},
-    {"fmtowns-tsugaruutil-1232k-writeprotected.d77", "D77_DISK", 0x10, 154, 8, 3, false},
-    {"x1-hubasic-formatted-2d-d88dmp.d88", "by_github_ORYZAP", 0, 80, 16, 1, true},
-    {"x1-sos-sword-test-2d.d88", "", 0, 80, 16, 1, false},
+    {"fmtowns-fputest-1232k-tsugaru.d77", "D77_DISK", 0, 154, 8, 3, false, true},
+    {"fmtowns-tsugaruutil-1232k-writeprotected.d77", "D77_DISK", 0x10, 154, 8, 3, false, true},
+    {"x1-hubasic-formatted-2d-d88dmp.d88", "by_github_ORYZAP", 0, 80, 16, 1, true, false},
+    {"x1-sos-sword-test-2d.d88", "", 0, 80, 16, 1, false, false},
 };
 
 void expectFacts(const DiskReport& disk, const RealImage& real) {
@@ -732,11 +769,29 @@ void expectFacts(const DiskReport& disk, const RealImage& real) {
     EXPECT_NE(disk.tolvcut.kind, VerdictKind::Recognised);
 }
 
-void expectNoErrorsOrWarnings(const ImageReport& report) {
+// No error or warning but the media-layout-mismatch of the disks that have it.
+void expectNoErrorsOrWarnings(const ImageReport& report,
+                              const std::vector<const RealImage*>& images) {
+    std::set<std::int32_t> mismatched;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        if (images[i]->mediaMismatch) {
+            mismatched.insert(static_cast<std::int32_t>(i));
+        }
+    }
+    std::set<std::int32_t> found;
     for (const Problem& problem : report.problems) {
+        if (problem.code == ProblemCode::MediaLayoutMismatch) {
+            found.insert(*problem.disk);
+            EXPECT_NE(problem.message.find("8192 data bytes, more than the 6250 of a 2D track"),
+                      std::string::npos)
+                << problem.message;
+            EXPECT_NE(problem.message.find("the layout fits 2HD"), std::string::npos);
+            continue;
+        }
         EXPECT_EQ(problemKind(problem.code).severity, Severity::Info)
             << problemKind(problem.code).name << ": " << problem.message;
     }
+    EXPECT_EQ(found, mismatched);
 }
 
 TEST_F(RealImages, EachIsListedWithItsFacts) {
@@ -746,7 +801,9 @@ TEST_F(RealImages, EachIsListedWithItsFacts) {
         const ImageReport report = inspect(bytes, true);
         ASSERT_EQ(report.disks.size(), 1u);
         expectFacts(report.disks[0], real);
-        expectNoErrorsOrWarnings(report);
+        expectNoErrorsOrWarnings(report, {&real});
+        EXPECT_EQ(report.disks[0].layout, Layout::TwoSided);
+        EXPECT_TRUE(report.looksLikeD88);
         EXPECT_EQ(problemsWith(report, ProblemCode::NameUnterminated).size(),
                   real.nameFillsTheField ? 1u : 0u);
     }
@@ -763,7 +820,8 @@ TEST_F(RealImages, AllInOneFile) {
         SCOPED_TRACE(RealImageFacts[i].file);
         expectFacts(report.disks[i], RealImageFacts[i]);
     }
-    expectNoErrorsOrWarnings(report);
+    expectNoErrorsOrWarnings(
+        report, {&RealImageFacts[0], &RealImageFacts[1], &RealImageFacts[2], &RealImageFacts[3]});
 }
 
 // The JSON document as it was before it gained keys: on the real images, the
@@ -777,8 +835,10 @@ TEST_F(RealImages, AllInOneFile) {
 
 // Keys and problem codes the document has gained since the list was
 // written, which the comparison leaves out.
-const std::set<std::string> LaterKeys = {"dataOffset", "damage"};
-const std::set<std::string> LaterCodes = {"cut-file-damaged"};
+const std::set<std::string> LaterKeys = {"dataOffset", "damage", "densityName", "layout",
+                                         "looksLikeD88"};
+const std::set<std::string> LaterCodes = {"cut-file-damaged", "no-disk", "media-layout-mismatch",
+                                          "records-hidden", "deleted-status-disagree"};
 
 void dropLaterKeys(nlohmann::ordered_json& value) {
     if (value.is_object()) {
@@ -1020,6 +1080,105 @@ TEST(FileDamage, EachDamagedRecordOfTheRunInItsOrder) {
         nlohmann::json::parse(renderJson(inspect(writeDisk(syntheticSeriesDisk(2, 'B')))));
     for (const nlohmann::json& file : clean["disks"][0]["tolvcut"]["files"]) {
         EXPECT_TRUE(file["damage"].is_array() && file["damage"].empty()) << file["name"];
+    }
+}
+
+// One-sided media: the layout found from the records, and addresses checked
+// against it. The records' C and H are read back from the image's bytes.
+TEST(Layout, OneSidedImagesInEitherLayout) {
+    struct Case {
+        const char* what;
+        std::uint8_t media;
+        bool onePerSlot;  // slot = C; else slot = 2C + H on even slots only
+    };
+    const Case cases[] = {
+        {"1D, a track a slot", 0x30, true},
+        {"1D, two-sided numbering", 0x30, false},
+        {"1DD, a track a slot", 0x40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskLayout disk;
+        disk.mediaType = c.media;
+        for (int cylinder = 0; cylinder < 40; ++cylinder) {
+            const int slot = c.onePerSlot ? cylinder : 2 * cylinder;
+            disk.tracks[slot] = formattedTrack(0, 16, 1, [](int) { return Bytes(256, 0xE5); });
+            for (SectorRecord& record : disk.tracks[slot]) {
+                record.c = static_cast<std::uint8_t>(cylinder);
+            }
+        }
+        Bytes image = writeDisk(disk);
+        const ImageReport clean = inspect(image);
+        EXPECT_EQ(clean.disks[0].layout, c.onePerSlot ? Layout::OnePerSlot : Layout::TwoSided);
+        EXPECT_TRUE(clean.problems.empty()) << renderText(clean, {});
+        const std::string text = renderText(clean, {});
+        EXPECT_NE(
+            text.find("  geometry       40 cylinders x 1 head, 16 x 256 bytes a track, 160 KiB"),
+            std::string::npos)
+            << text;
+        EXPECT_NE(text.find(c.onePerSlot ? "one track a slot (slot = C)"
+                                         : "two-sided numbering (slot = 2C + H)"),
+                  std::string::npos);
+        const nlohmann::json document = nlohmann::json::parse(renderJson(clean));
+        EXPECT_EQ(document["disks"][0]["layout"], c.onePerSlot ? "one-per-slot" : "two-sided");
+
+        // A record out of place is told against the layout.
+        const int slot = c.onePerSlot ? 7 : 14;
+        const std::vector<StoredRecord> stored = storedRecords(image, slot);
+        ASSERT_EQ(stored[3].header[0], 7);
+        image[stored[3].offset] = 9;  // its C
+        const ImageReport moved = inspect(image);
+        const auto mismatches = problemsWith(moved, ProblemCode::AddressMismatch);
+        ASSERT_EQ(mismatches.size(), 1u) << renderText(moved, {});
+        EXPECT_EQ(mismatches[0]->slot, slot);
+        EXPECT_EQ(mismatches[0]->offset, static_cast<std::int64_t>(stored[3].offset));
+        EXPECT_NE(mismatches[0]->message.find(concat("C 9 H 0 in slot ", slot, " (C 7 H 0")),
+                  std::string::npos)
+            << mismatches[0]->message;
+    }
+}
+
+// Tracks against what their media holds: the media named that fits.
+TEST(Layout, MediaThatCannotHoldTheTracks) {
+    struct Case {
+        const char* what;
+        std::uint8_t media;
+        int slots;
+        int sectors;
+        int sizeCode;
+        const char* fits;  // null: not flagged
+    };
+    const Case cases[] = {
+        {"PC-88 2D, 5 x 1024", 0x00, 80, 5, 3, nullptr},
+        {"2D, 16 x 256 on 85 slots", 0x00, 85, 16, 1, "2DD"},
+        {"2D, 16 x 256 on 84 slots", 0x00, 84, 16, 1, nullptr},
+        {"2D, 8 x 1024", 0x00, 4, 8, 3, "2HD"},
+        {"2DD, 8 x 1024", 0x10, 4, 8, 3, "2HD"},
+        {"2HD, 8 x 1024 on 154 slots", 0x20, 154, 8, 3, nullptr},
+        {"2HD, 11 x 1024", 0x20, 2, 11, 3, nullptr},  // fits none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskLayout disk;
+        disk.mediaType = c.media;
+        for (int slot = 0; slot < c.slots; ++slot) {
+            disk.tracks[slot] = formattedTrack(slot, c.sectors, c.sizeCode, [&](int) {
+                return Bytes(static_cast<std::size_t>(128 << c.sizeCode), 0);
+            });
+        }
+        const ImageReport report = inspect(writeDisk(disk));
+        const auto found = problemsWith(report, ProblemCode::MediaLayoutMismatch);
+        const bool tooLarge = c.sectors * (128 << c.sizeCode) > (c.media == 0x20 ? 10416 : 6250);
+        if (c.fits == nullptr && !tooLarge) {
+            EXPECT_TRUE(found.empty()) << found[0]->message;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0]->disk, 0);
+        EXPECT_NE(found[0]->message.find(c.fits != nullptr ? concat("the layout fits ", c.fits)
+                                                           : std::string("more than any medium")),
+                  std::string::npos)
+            << found[0]->message;
     }
 }
 
