@@ -111,6 +111,7 @@
             t.sectorSlot(slot, record),
             `C ${sector.c}  H ${sector.h}  R ${sector.r}  N ${sector.n}`,
             `${t.sectorStatus} ${hex(sector.status)}`,
+            `${t.sectorDensity} ${hex(sector.density)}` + (sector.densityName ? ` (${sector.densityName})` : ''),
             `${t.sectorSize} ${t.bytes(sector.size)}`,
             `${t.sectorOffset} ${hex(sector.offset)} (${sector.offset})`,
         ];

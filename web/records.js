@@ -48,7 +48,7 @@
         const lines = recordLines(hit, view.problems, view.catalogued, t, view.language);
         const { sector } = hit;
         if (sector.dataOffset !== undefined && sector.dataOffset !== null) {
-            lines.splice(5, 0, `${t.sectorDataOffset} ${hex(sector.dataOffset)} (${sector.dataOffset})`);
+            lines.splice(6, 0, `${t.sectorDataOffset} ${hex(sector.dataOffset)} (${sector.dataOffset})`);
         }
         fields.textContent = lines.join('\n');
         panel.append(fields);

@@ -46,7 +46,7 @@
 
     // Whether d88info says the file does not look like a D88 image at all.
     function notD88(report) {
-        return report.looksLikeD88 === false || (report.warnings || []).some((problem) => problem.code === 'not-d88');
+        return report.looksLikeD88 === false;
     }
 
     // What a user needs to hear first: is this a D88 image at all, is it
@@ -56,15 +56,16 @@
             return report.size === 0 ? t.emptyFile : t.noDisk(report.size);
         }
         const problems = report.warnings || [];
+        const errors = countBySeverity(problems, 'error');
+        const warnings = countBySeverity(problems, 'warning');
         const sentences = [];
         if (notD88(report)) {
-            sentences.push(t.notD88);
+            sentences.push(t.notD88, t.fileSummary(report.size, report.disks.length), t.foundProblems(errors, warnings));
+            return sentences.join(t.join);
         }
         sentences.push(t.fileSummary(report.size, report.disks.length));
         const recognised = report.disks.filter((disk) => disk.tolvcut && disk.tolvcut.recognised).length;
         sentences.push(t.recognisedCount(recognised, report.disks.length));
-        const errors = countBySeverity(problems, 'error');
-        const warnings = countBySeverity(problems, 'warning');
         sentences.push(errors > 0 ? t.damaged(errors, warnings) : warnings > 0 ? t.warningsOnly(warnings) : t.clean);
         return sentences.join(t.join);
     }
@@ -199,7 +200,7 @@
 
         card.append(facts([
             [t.diskName, name || t.emptyName],
-            [t.media, `${disk.mediaName || t.unknownMedia} (${hex(disk.media)})`],
+            [t.media, `${disk.mediaName || t.unknownMedia} (${hex(disk.media)})` + (disk.layout ? `, ${t.layout[disk.layout] || disk.layout}` : '')],
             [t.writeProtect, `${disk.writeProtect !== 0 ? t.protectedYes : t.protectedNo} (${hex(disk.writeProtect)})`],
             [t.placeFacts, `${hex(disk.offset)}, ${t.bytes(disk.sizeField)}, ${t.bytes(disk.bytesPresent)}`],
             [t.tracks, String(disk.trackCount)],

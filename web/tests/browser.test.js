@@ -401,7 +401,12 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 assert.match(result.outcome, outcome, image.name);
                 assert.notEqual(result.report.trim(), '', `${image.name}: the page explains what it found`);
                 if (image.name === 'empty.d88' && d88info !== undefined) {
-                    assert.equal(result.report, 'What is in the image (d88info)The file is empty: it is not a D88 image.');
+                    assert.match(result.report, /^What is in the image \(d88info\)The file is empty: it is not a D88 image\./);
+                    assert.doesNotMatch(result.report, /nothing wrong/);
+                }
+                if (image.name === 'not-a-disk.txt' && d88info !== undefined && nativeReport(image).looksLikeD88 === false) {
+                    assert.match(result.report, /This does not look like a D88 image/);
+                    assert.doesNotMatch(result.report, /the image is damaged/);
                 }
             }
             expectQuiet(watch, served);
