@@ -1,8 +1,9 @@
 // The page: takes images from the file chooser or a drop, runs tolvcut and
-// d88info on each (programs.js: in a worker where the browser allows one)
+// d88info on each (programs.js: in workers where the browser allows them)
 // and shows each image's result (result.js), the maps drawn last. Files
-// chosen together are handled in turn; a new choice clears every part of
-// the last one. Everything stays in this page; nothing is sent.
+// chosen together are a batch, handled in turn; a new batch clears every part
+// of the last one. With "compare" chosen, two files are first compared
+// (compare.js). Everything stays in this page; nothing is sent.
 (function () {
     'use strict';
 
@@ -25,7 +26,7 @@
         language: preferredLanguage(navigator),
         runs: 0,          // files handled since the page opened
         maps: 0,          // files whose maps are drawn (or will not be)
-        batch: null,      // { files, results, comparison, zipAll, cancelled, index, phase, done }
+        batch: null,      // the last batch: see handleBatch
         nextId: 1,
     };
     let queue = Promise.resolve();
@@ -269,6 +270,10 @@
 
     async function handleBatch(files, compare) {
         reset();
+        // files: as chosen; results: one a file begun; comparison: { names,
+        // answer } with "compare"; zipAll: the URL of the zip of all; index,
+        // phase: where the batch is; done; cancelRequested: the Cancel button
+        // was pressed; cancelled: the batch stopped for it.
         const batch = {
             files, results: [], comparison: null, zipAll: null, index: 0, phase: 'reading', done: false,
             cancelRequested: false, cancelled: false,
@@ -280,7 +285,10 @@
         if (compare && files.length === 2) {
             await handleComparison(batch);
         } else if (compare) {
-            results.append(Object.assign(document.createElement('p'), { className: 'explanation', textContent: t().compareNeedsTwo }));
+            const note = document.createElement('p');
+            note.className = 'explanation';
+            note.textContent = t().compareNeedsTwo;
+            results.append(note);
         }
         for (let i = 0; i < files.length && !batch.cancelled; ++i) {
             batch.index = i;
