@@ -96,6 +96,7 @@
         const busy = batch !== null && !batch.done;
         activity.dataset.busy = String(busy);
         activity.dataset.phase = busy ? batch.phase : '';
+        activity.dataset.programs = programs.mode || '';
         progressRow.hidden = !(busy && programs.watchable);
         if (batch === null) {
             phaseLine.textContent = words.noFileYet;

@@ -299,6 +299,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.deepEqual(result.sections, ['sample.d88']);
             assert.equal(result.status, 'tolvcut finished on sample.d88.');
             assert.equal(result.outcome, '17 files cut, all complete.');
+            assert.equal(await page.getAttribute(activity, 'data-programs'), 'worker', 'served, the programs run in workers');
             // The outcome comes first: the download button above the fold, above the log.
             const [zipBox, logBox] = await Promise.all(['[data-testid=zip]', '[data-testid=messages]']
                 .map((selector) => page.locator(selector).boundingBox()));
@@ -548,6 +549,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.equal(await page.getAttribute('html', 'lang'), 'ja');
             await choose(page, sampleImage);
             expectNativeResult(await shown(page), sampleImage);
+            assert.equal(await page.getAttribute(activity, 'data-programs'), 'page', 'from disk, the programs run on the page\'s thread');
             await context.setOffline(true);
             const short = d88info === undefined ? damaged['size-code-changed.d88'] : oneDisk['short-driver.d88'];
             await choose(page, short);
