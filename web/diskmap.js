@@ -2,7 +2,9 @@
 // track slot, a cell per sector record in the order the track stores them. A
 // cell's colour is the state d88info found for that record (its problems at
 // that place); the records of the files tolvcut cuts carry a dark frame.
-// Pointing at a cell shows the record's fields as d88info lists them.
+// The map takes focus: the arrow keys move a cursor over the records, and
+// Enter, a click or a tap shows the record (records.js). Pointing with a
+// mouse shows the record's fields in a tooltip.
 (function (root) {
     'use strict';
 
@@ -54,35 +56,14 @@
         };
     }
 
-    // disk: one disk of the report, its records listed; problems: Map
-    // recordKey -> [problem]; catalogued: Map record offset -> file name; t:
-    // the texts of the page's language; colours: from mapColours.
-    function drawDiskMap(disk, problems, catalogued, t, colours, tooltip) {
-        const figure = document.createElement('figure');
-        figure.className = 'map';
-        figure.dataset.testid = 'map';
-        figure.dataset.disk = disk.index;
-
-        const tracks = disk.tracks || [];
-        const slots = tracks.reduce((most, track) => Math.max(most, track.slot + 1), 0);
-        const rows = Math.min(MaxRows, tracks.reduce((most, track) => Math.max(most, track.sectors.length), 0));
-        const caption = document.createElement('figcaption');
-        caption.textContent = t.map;
-        if (slots === 0 || rows === 0) {
-            figure.append(caption);
-            return figure;
-        }
-
+    function paint(canvas, tracks, slots, rows, problems, catalogued, colours) {
         const width = Left + slots * Cell;
         const height = Top + rows * Cell;
-        const canvas = document.createElement('canvas');
         const scale = root.devicePixelRatio || 1;
         canvas.width = Math.ceil(width * scale);
         canvas.height = Math.ceil(height * scale);
         canvas.style.width = width + 'px';
         canvas.style.height = height + 'px';
-        canvas.setAttribute('role', 'img');
-        canvas.setAttribute('aria-label', t.map);
         const context = canvas.getContext('2d');
         context.scale(scale, scale);
 
@@ -102,9 +83,7 @@
         // fill per cell on a disk of thousands of records.
         const cells = Object.fromEntries(States.map((state) => [state, new Path2D()]));
         const frames = new Path2D();
-        const bySlot = new Map();
         for (const track of tracks) {
-            bySlot.set(track.slot, track);
             const shown = Math.min(rows, track.sectors.length);
             for (let record = 0; record < shown; ++record) {
                 const codes = (problems.get(recordKey(track.slot, record)) || []).map((problem) => problem.code);
@@ -123,51 +102,155 @@
         context.strokeStyle = colours.frame;
         context.lineWidth = 2;
         context.stroke(frames);
+    }
 
-        const sectorAt = (event) => {
-            const box = canvas.getBoundingClientRect();
-            const slot = Math.floor((event.clientX - box.left - Left) / Cell);
-            const record = Math.floor((event.clientY - box.top - Top) / Cell);
+    // The lines that describe one record, as the tooltip and the details show them.
+    function recordLines(hit, problems, catalogued, t, language) {
+        const { slot, record, sector } = hit;
+        const lines = [
+            t.sectorSlot(slot, record),
+            `C ${sector.c}  H ${sector.h}  R ${sector.r}  N ${sector.n}`,
+            `${t.sectorStatus} ${hex(sector.status)}`,
+            `${t.sectorDensity} ${hex(sector.density)}` + (sector.densityName ? ` (${sector.densityName})` : ''),
+            `${t.sectorSize} ${t.bytes(sector.size)}`,
+            `${t.sectorOffset} ${hex(sector.offset)} (${sector.offset})`,
+        ];
+        if (catalogued.has(sector.offset)) {
+            lines.push(t.sectorFile(catalogued.get(sector.offset)));
+        }
+        for (const problem of problems.get(recordKey(slot, record)) || []) {
+            lines.push(`${problem.code}: ${problemText(problem, language)}`);
+        }
+        return lines;
+    }
+
+    // disk: one disk of the report, its records listed; view: { problems: Map
+    // recordKey -> [problem], catalogued: Map record offset -> file name, t,
+    // language, colours (from mapColours), tooltip, show(hit): shows a record }.
+    function drawDiskMap(disk, view) {
+        const { problems, catalogued, t, tooltip } = view;
+        const figure = document.createElement('figure');
+        figure.className = 'map';
+        figure.dataset.testid = 'map';
+        figure.dataset.disk = disk.index;
+
+        const tracks = disk.tracks || [];
+        const slots = tracks.reduce((most, track) => Math.max(most, track.slot + 1), 0);
+        const rows = Math.min(MaxRows, tracks.reduce((most, track) => Math.max(most, track.sectors.length), 0));
+        const caption = document.createElement('figcaption');
+        caption.id = `map-${view.idPrefix}-${disk.index}`;
+        caption.textContent = t.map(disk.index, slots);
+        figure.append(caption);
+        if (slots === 0 || rows === 0) {
+            const none = document.createElement('p');
+            none.className = 'quiet';
+            none.textContent = t.noRecords;
+            figure.append(none);
+            return figure;
+        }
+
+        const canvas = document.createElement('canvas');
+        paint(canvas, tracks, slots, rows, problems, catalogued, view.colours);
+        canvas.tabIndex = 0;
+        canvas.setAttribute('role', 'application');
+        canvas.setAttribute('aria-roledescription', 'map');
+        canvas.setAttribute('aria-labelledby', caption.id);
+        const help = document.createElement('p');
+        help.className = 'map-help quiet';
+        help.id = caption.id + '-help';
+        help.textContent = t.mapHelp;
+        canvas.setAttribute('aria-describedby', help.id);
+
+        const bySlot = new Map(tracks.map((track) => [track.slot, track]));
+        const recordsAt = (slot) => {
             const track = bySlot.get(slot);
-            if (track === undefined || record < 0 || record >= Math.min(rows, track.sectors.length)) {
-                return null;
-            }
-            return { slot, record, sector: track.sectors[record] };
+            return track === undefined ? 0 : Math.min(rows, track.sectors.length);
         };
+        const hitAt = (slot, record) => (record >= 0 && record < recordsAt(slot)
+            ? { slot, record, sector: bySlot.get(slot).sectors[record] } : null);
+
+        // The cursor: a box over the canvas, and a line saying where it is.
+        const cursor = document.createElement('div');
+        cursor.className = 'map-cursor';
+        cursor.hidden = true;
+        const where = document.createElement('p');
+        where.className = 'map-where';
+        where.setAttribute('aria-live', 'polite');
+        let at = null;
+        const place = (hit) => {
+            at = hit;
+            cursor.hidden = false;
+            cursor.style.left = Left + hit.slot * Cell - 1 + 'px';
+            cursor.style.top = Top + hit.record * Cell - 1 + 'px';
+            where.textContent = recordLines(hit, problems, catalogued, t, view.language).slice(0, 3).join(' · ');
+        };
+        const first = () => hitAt(tracks.find((track) => recordsAt(track.slot) > 0).slot, 0);
+
+        canvas.addEventListener('focus', () => place(at || first()));
+        canvas.addEventListener('keydown', (event) => {
+            const current = at || first();
+            let { slot, record } = current;
+            const usedSlots = tracks.filter((track) => recordsAt(track.slot) > 0).map((track) => track.slot);
+            const step = (direction) => {
+                const i = usedSlots.indexOf(slot) + direction;
+                return usedSlots[Math.max(0, Math.min(usedSlots.length - 1, i))];
+            };
+            switch (event.key) {
+                case 'ArrowLeft': slot = step(-1); break;
+                case 'ArrowRight': slot = step(1); break;
+                case 'ArrowUp': record -= 1; break;
+                case 'ArrowDown': record += 1; break;
+                case 'Home': record = 0; break;
+                case 'End': record = recordsAt(slot) - 1; break;
+                case 'Enter':
+                case ' ':
+                    event.preventDefault();
+                    view.show(current);
+                    return;
+                default:
+                    return;
+            }
+            event.preventDefault();
+            record = Math.max(0, Math.min(recordsAt(slot) - 1, record));
+            place(hitAt(slot, record));
+            cursor.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+        });
+
+        const hitOf = (event) => {
+            const box = canvas.getBoundingClientRect();
+            return hitAt(Math.floor((event.clientX - box.left - Left) / Cell), Math.floor((event.clientY - box.top - Top) / Cell));
+        };
+        // A click or a tap: the cursor goes there and the record shows.
+        canvas.addEventListener('click', (event) => {
+            const hit = hitOf(event);
+            if (hit !== null) {
+                canvas.focus({ preventScroll: true });
+                place(hit);
+                view.show(hit);
+            }
+        });
         canvas.addEventListener('pointermove', (event) => {
-            const hit = sectorAt(event);
+            const hit = event.pointerType === 'mouse' ? hitOf(event) : null;
             if (hit === null) {
                 tooltip.hidden = true;
                 return;
             }
-            const { slot, record, sector } = hit;
-            const key = recordKey(slot, record);
-            const lines = [
-                t.sectorSlot(slot, record),
-                `C ${sector.c}  H ${sector.h}  R ${sector.r}  N ${sector.n}`,
-                `${t.sectorStatus} ${hex(sector.status)}`,
-                `${t.sectorSize} ${t.bytes(sector.size)}`,
-                `${t.sectorOffset} ${hex(sector.offset)} (${sector.offset})`,
-            ];
-            if (catalogued.has(sector.offset)) {
-                lines.push(t.sectorFile(catalogued.get(sector.offset)));
-            }
-            for (const problem of problems.get(key) || []) {
-                lines.push(`${problem.code}: ${problem.message}`);
-            }
-            tooltip.textContent = lines.join('\n');
+            tooltip.textContent = recordLines(hit, problems, catalogued, t, view.language).join('\n');
             tooltip.hidden = false;
-            tooltip.style.left = event.pageX + 14 + 'px';
+            tooltip.style.left = Math.min(event.pageX + 14, document.documentElement.clientWidth - 220) + 'px';
             tooltip.style.top = event.pageY + 14 + 'px';
         });
         canvas.addEventListener('pointerleave', () => {
             tooltip.hidden = true;
         });
 
+        const stage = document.createElement('div');
+        stage.className = 'map-stage';
+        stage.append(canvas, cursor);
         const scroller = document.createElement('div');
         scroller.className = 'map-scroll';
-        scroller.append(canvas);
-        figure.append(caption, scroller);
+        scroller.append(stage);
+        figure.append(help, scroller, where);
         return figure;
     }
 
@@ -191,6 +274,7 @@
 
     root.DiskMapGeometry = { Left, Top, Cell };
     root.drawDiskMap = drawDiskMap;
+    root.recordLines = recordLines;
     root.mapColours = mapColours;
     root.mapLegend = mapLegend;
     root.recordKey = recordKey;

@@ -1,216 +1,156 @@
-// The page: takes an image from the file chooser or a drop, runs tolvcut and
-// d88info on it (each a fresh instance of the compiled program, the image in
-// its memory file system) and shows what they printed, the files tolvcut cut
-// and d88info's report. Everything stays in this page; nothing is sent.
+// The page: takes images from the file chooser or a drop, runs tolvcut and
+// d88info on each (programs.js: in workers where the browser allows them)
+// and shows each image's result (result.js), the maps drawn last. Files
+// chosen together are a batch, handled in turn; a new batch clears every part
+// of the last one. With "compare" chosen, two files are first compared
+// (compare.js). Everything stays in this page; nothing is sent.
 (function () {
     'use strict';
 
-    const shiftJis = new TextDecoder('shift_jis');
-    const utf8 = new TextDecoder('utf-8');
-    const ImageFolder = '/image';
-    const WorkFolder = '/work';
-
     const byId = (id) => document.getElementById(id);
-    const status = byId('status');
+    const activity = byId('activity');
+    const phaseLine = byId('phase');
+    const progressRow = byId('progress-row');
+    const progress = byId('progress');
+    const cancelButton = byId('cancel');
+    const results = byId('results');
+    const everything = byId('download-everything');
     const input = document.querySelector('input[type=file]');
+    const compareChoice = byId('compare');
     const tooltip = byId('tooltip');
+    const programs = new Programs();
+    const Phases = ['reading', 'cutting', 'inspecting', 'drawing'];
+    const AllImagesZip = 'tolvcut.zip';
 
     const state = {
         language: preferredLanguage(navigator),
-        runs: 0,
-        shown: null,     // the last file handled: { name, cut, inspection, urls } or { name, error }
-        working: null,   // the name of the file being handled
+        runs: 0,          // files handled since the page opened
+        maps: 0,          // files whose maps are drawn (or will not be)
+        batch: null,      // the last batch: see handleBatch
+        nextId: 1,
     };
     let queue = Promise.resolve();
 
     const t = () => Texts[state.language];
-
-    // A name the programs can take as a path: any name but a folder's.
-    function imageName(name) {
-        return name === '' || name === '.' || name === '..' ? 'image.d88' : name;
-    }
+    const view = () => ({ t: t(), language: state.language, tooltip, colours: mapColours() });
+    const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
     function zipName(name) {
         const dot = name.lastIndexOf('.');
         return (dot > 0 ? name.slice(0, dot) : name) + '.zip';
     }
 
-    // Both programs run in /work with the image in /image beside it, so the
-    // image is never among the files tolvcut writes, and its path never reads
-    // as an option.
-    function runOn(createModule, programName, options, name, bytes) {
-        const path = `${ImageFolder}/${name}`;
-        return runProgram(createModule, {
-            programName,
-            inputs: { [path]: bytes },
-            cwd: WorkFolder,
-            args: [...options, `..${path}`],
-        });
-    }
-
-    // d88info's report: { report }, { error } or { missing } without d88info.
-    async function inspect(name, bytes, options) {
-        if (typeof createD88info !== 'function') {
-            return { missing: true };
-        }
-        try {
-            const run = await runOn(createD88info, 'd88info', ['--json', ...options], name, bytes);
-            if (run.status !== 0 && run.status !== 2) {
-                return { error: utf8.decode(run.stderr).trim() || `exit status ${run.status}` };
-            }
-            return { report: JSON.parse(utf8.decode(run.stdout)) };
-        } catch (error) {
-            return { error: String(error.message || error) };
-        }
-    }
-
-    const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-
-    // The result comes in two steps. First tolvcut's messages and files and
-    // d88info's report, which are quick; then the maps, from a second report
-    // with every record listed, which on a large image takes d88info most of
-    // its time. status[data-run] counts the files handled, status[data-maps]
-    // the files whose maps are drawn.
-    async function handleFile(file) {
-        const name = imageName(file.name);
-        state.working = name;
-        render();
-        // Let the page say it is working before the programs take the thread.
-        await nextFrame();
-        let result;
-        let bytes;
-        try {
-            bytes = new Uint8Array(await file.arrayBuffer());
-            const cut = await runOn(createTolvcut, 'tolvcut', [], name, bytes);
-            const inspection = await inspect(name, bytes, []);
-            result = { name, cut, inspection, urls: downloads(name, cut.files) };
-        } catch (error) {
-            result = { name, error: String(error.message || error) };
-        }
-        if (state.shown && state.shown.urls) {
-            state.shown.urls.all.forEach((url) => URL.revokeObjectURL(url));
-        }
-        state.shown = result;
-        state.working = null;
-        state.runs += 1;
-        render();
-
-        if (result.inspection && result.inspection.report) {
-            await nextFrame();
-            const detailed = await inspect(name, bytes, ['--sectors']);
-            if (detailed.report) {
-                result.inspection = detailed;
-            } else {
-                result.inspection.mapsFailed = detailed.error;
-            }
-            renderMaps(byId('report'), result.inspection.report, t(), tooltip, mapNote(result.inspection, t()));
-        }
-        status.dataset.maps = String(state.runs);
-    }
-
-    // What went wrong in the page itself: said in the status line, and the
-    // next file is taken all the same.
-    function showFailure(name, error) {
-        if (state.working !== null) {
-            state.runs += 1;  // not counted yet: the file failed before its result showed
-        }
-        state.shown = { name, error: String((error && error.message) || error) };
-        state.working = null;
-        render();
-        status.dataset.maps = String(state.runs);
-    }
-
-    function mapNote(inspection, words) {
-        return inspection.mapsFailed ? words.mapFailed(inspection.mapsFailed) : words.mapPending;
+    function blobUrl(bytes) {
+        return URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     }
 
     function downloads(name, files) {
-        const blob = (bytes) => URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-        const each = files.map((file) => blob(file.bytes));
-        const zip = files.length > 0
-            ? blob(fflate.zipSync(Object.fromEntries(files.map((file) => [file.name, file.bytes]))))
-            : null;
+        const each = files.map((file) => blobUrl(file.bytes));
+        const zip = files.length > 0 ? blobUrl(fflate.zipSync(Object.fromEntries(files.map((file) => [file.name, file.bytes])))) : null;
         return { each, zip, zipName: zipName(name), all: zip ? [...each, zip] : each };
     }
 
-    function clear(node) {
-        node.replaceChildren();
-        return node;
+    // One zip for every image of the batch, a folder each, named as the
+    // image's own zip (with a number where two would share a name).
+    function zipOfAll(batchResults) {
+        const folders = {};
+        for (const result of batchResults) {
+            if (!result.cut || result.cut.files.length === 0) {
+                continue;
+            }
+            const base = zipName(result.name).slice(0, -'.zip'.length);
+            let folder = base;
+            for (let n = 2; folder in folders; ++n) {
+                folder = `${base} (${n})`;
+            }
+            folders[folder] = Object.fromEntries(result.cut.files.map((file) => [file.name, file.bytes]));
+        }
+        return Object.keys(folders).length > 0 ? blobUrl(fflate.zipSync(folders)) : null;
     }
 
-    function renderStatus(words) {
-        const shown = state.shown;
-        status.dataset.run = String(state.runs);
-        status.dataset.exit = shown && shown.cut ? String(shown.cut.status) : '';
-        status.classList.toggle('failed', Boolean(shown && (shown.error || shown.cut.status !== 0)));
-        if (state.working !== null) {
-            status.textContent = words.working(state.working);
-        } else if (shown === null) {
-            status.textContent = words.noFileYet;
-        } else if (shown.error) {
-            status.textContent = words.crashed(shown.name, shown.error);
+    // Everything of the last batch goes: its sections, its downloads.
+    function reset() {
+        const batch = state.batch;
+        if (batch !== null) {
+            for (const result of batch.results) {
+                (result.urls ? result.urls.all : []).forEach((url) => URL.revokeObjectURL(url));
+            }
+            if (batch.zipAll) {
+                URL.revokeObjectURL(batch.zipAll);
+            }
+        }
+        results.replaceChildren();
+        everything.hidden = true;
+        const link = everything.querySelector('a');
+        link.removeAttribute('href');
+        link.removeAttribute('download');
+        link.textContent = '';
+        tooltip.hidden = true;
+    }
+
+    function renderActivity() {
+        const words = t();
+        const batch = state.batch;
+        activity.dataset.run = String(state.runs);
+        activity.dataset.maps = String(state.maps);
+        const busy = batch !== null && !batch.done;
+        activity.dataset.busy = String(busy);
+        activity.dataset.phase = busy ? batch.phase : '';
+        activity.dataset.programs = programs.mode || '';
+        progressRow.hidden = !(busy && programs.watchable);
+        if (batch === null) {
+            phaseLine.textContent = words.noFileYet;
+        } else if (busy) {
+            const file = batch.files[batch.index];
+            phaseLine.textContent = words.working(file.name, words.phases[batch.phase],
+                words.place(batch.index + 1, batch.files.length));
+            progress.max = batch.files.length * Phases.length;
+            progress.value = batch.index * Phases.length + Math.max(0, Phases.indexOf(batch.phase));
+        } else if (batch.cancelled) {
+            const left = batch.files.length - batch.results.length;
+            const name = batch.results.length > 0 ? batch.results[batch.results.length - 1].name
+                : batch.files.map((file) => file.name).join(', ');
+            phaseLine.textContent = words.cancelled(name) + (left > 0 ? words.join + words.notHandled(left) : '');
         } else {
-            status.textContent = (shown.cut.status === 0 ? words.finished : words.failed)(shown.name, shown.cut.status);
+            phaseLine.textContent = words.allDone(batch.results.length);
         }
     }
 
-    function renderMessages(cut, words) {
-        const messages = clear(byId('messages'));
-        for (const piece of cut.log) {
-            const span = document.createElement('span');
-            span.className = piece.stream;
-            span.textContent = shiftJis.decode(piece.bytes);
-            messages.append(span);
-        }
-        byId('no-messages').textContent = cut.log.length === 0 ? words.noMessages : '';
-    }
-
-    function renderFiles(cut, urls, words) {
-        const list = clear(byId('files'));
-        cut.files.forEach((file, i) => {
-            const item = document.createElement('li');
-            item.dataset.testid = 'file';
-            item.dataset.name = file.name;
-            item.dataset.bytes = String(file.bytes.length);
-            const link = document.createElement('a');
-            link.href = urls.each[i];
-            link.download = file.name;
-            link.textContent = file.name;
-            const size = document.createElement('span');
-            size.className = 'size';
-            size.textContent = words.bytes(file.bytes.length);
-            item.append(link, ' ', size);
-            list.append(item);
-        });
-        byId('no-files').textContent = cut.files.length === 0 ? words.noFiles : '';
-        const zip = byId('zip');
-        zip.hidden = urls.zip === null;
-        if (urls.zip !== null) {
-            zip.href = urls.zip;
-            zip.download = urls.zipName;
-            zip.textContent = words.zip(urls.zipName);
+    function renderEverything() {
+        const batch = state.batch;
+        const link = everything.querySelector('a');
+        everything.hidden = !(batch && batch.zipAll);
+        if (batch && batch.zipAll) {
+            link.href = batch.zipAll;
+            link.download = AllImagesZip;
+            link.textContent = t().zipAll(AllImagesZip);
         }
     }
 
-    function renderInspection(inspection, words) {
-        const report = clear(byId('report'));
-        if (inspection.missing) {
-            report.append(paragraph('explanation', words.noInspector));
-        } else if (inspection.error) {
-            report.append(paragraph('explanation', words.inspectorFailed(inspection.error)));
+    // The section of `result`, made anew in place of its last one; its maps
+    // drawn when its records are in.
+    function renderResult(result) {
+        const section = resultSection(result, view());
+        if (result.section && result.section.isConnected) {
+            result.section.replaceWith(section);
         } else {
-            renderReport(report, inspection.report, words, tooltip, mapNote(inspection, words));
+            results.append(section);
         }
+        result.section = section;
+        return section;
     }
 
-    function paragraph(className, text) {
-        const node = document.createElement('p');
-        node.className = className;
-        node.textContent = text;
-        return node;
+    async function drawResultMaps(result, goOn = () => true) {
+        const report = result.inspection && result.inspection.report;
+        if (!report) {
+            return;
+        }
+        const section = result.section;
+        await drawMaps(section, report, { ...view(), idPrefix: result.id, image: result.bytes, imageName: result.name },
+            () => goOn() && section.isConnected && result.section === section);
     }
 
-    function render() {
+    function renderTexts() {
         const words = t();
         document.documentElement.lang = state.language;
         document.title = words.pageTitle;
@@ -220,26 +160,169 @@
         for (const button of document.querySelectorAll('[data-language]')) {
             button.setAttribute('aria-pressed', String(button.dataset.language === state.language));
         }
-        renderStatus(words);
-        const shown = state.shown;
-        byId('result').hidden = !(shown && shown.cut);
-        if (shown && shown.cut) {
-            byId('image-name').textContent = shown.name;
-            renderMessages(shown.cut, words);
-            renderFiles(shown.cut, shown.urls, words);
-            renderInspection(shown.inspection, words);
+    }
+
+    // Between the steps of a file: a cancel asked for stops the batch here
+    // (a program under way the cancel stops itself).
+    async function setPhase(batch, phase) {
+        if (batch.cancelRequested) {
+            throw new Cancelled();
+        }
+        batch.phase = phase;
+        renderActivity();
+        // In the page's own thread the programs hold it while they run:
+        // let the line say what comes before they take it.
+        if (!programs.watchable) {
+            await nextFrame();
         }
     }
 
-    // One file at a time, in the order they come.
-    function take(file) {
-        if (file) {
-            queue = queue.then(() => handleFile(file)).catch((error) => showFailure(imageName(file.name), error));
+    async function handleFile(batch, file) {
+        const result = {
+            id: `r${state.nextId++}`, name: imageName(file.name), run: null, phase: 'reading',
+            cut: null, inspection: null, urls: null, bytes: null, error: null, cancelled: false, section: null,
+        };
+        batch.results.push(result);
+        renderResult(result);
+        try {
+            await setPhase(batch, 'reading');
+            result.bytes = new Uint8Array(await file.arrayBuffer());
+            const image = { name: result.name, bytes: result.bytes };
+
+            // tolvcut and d88info at once where each has a worker; the
+            // outcome shows when tolvcut is done, the report when d88info is.
+            await setPhase(batch, 'cutting');
+            let byIndex = null;
+            const cutting = programs.run('cut', { image }, (part) => {
+                result.cut = { status: part.status, log: part.log, files: part.files };
+                result.urls = downloads(result.name, part.files);
+            }).then(() => {
+                renderResult(result);
+                if (batch.phase === 'cutting') {
+                    batch.phase = 'inspecting';
+                    renderActivity();
+                }
+            });
+            if (!programs.watchable) {
+                await cutting;
+                await setPhase(batch, 'inspecting');
+            }
+            const inspecting = programs.run('inspect', { image }, (part) => {
+                if (part.part === 'report') {
+                    result.inspection = part;
+                    if (part.report) {
+                        byIndex = new Map(part.report.disks.map((disk) => [disk.index, disk]));
+                    }
+                } else if (part.part === 'records') {
+                    byIndex.get(part.disk).tracks.forEach((track, i) => {
+                        track.sectors = part.sectors[i];
+                    });
+                }
+            });
+            await Promise.all([cutting, inspecting]);
+            result.run = state.runs + 1;
+            renderResult(result);
+            state.runs += 1;
+            await setPhase(batch, 'drawing');
+            await drawResultMaps(result, () => !batch.cancelRequested);
+            if (batch.cancelRequested) {
+                throw new Cancelled();
+            }
+        } catch (error) {
+            if (error instanceof Cancelled) {
+                result.cancelled = true;
+                batch.cancelled = true;
+            } else {
+                result.error = String((error && error.message) || error);
+            }
+            if (result.run === null) {
+                result.run = state.runs + 1;
+                state.runs += 1;
+            }
+            renderResult(result);
         }
+        state.maps = state.runs;
+        renderActivity();
+    }
+
+    async function handleComparison(batch) {
+        let answer;
+        const names = batch.files.map((file) => imageName(file.name));
+        try {
+            await setPhase(batch, 'reading');
+            const images = [];
+            for (const file of batch.files) {
+                images.push({ name: imageName(file.name), bytes: new Uint8Array(await file.arrayBuffer()) });
+            }
+            await setPhase(batch, 'comparing');
+            await programs.run('compare', { images }, (part) => {
+                answer = part;
+            });
+        } catch (error) {
+            if (error instanceof Cancelled) {
+                batch.cancelled = true;
+                return;
+            }
+            answer = { error: String((error && error.message) || error) };
+        }
+        batch.comparison = { names, answer };
+        results.append(comparisonSection(batch.comparison, view()));
+    }
+
+    async function handleBatch(files, compare) {
+        reset();
+        // files: as chosen; results: one a file begun; comparison: { names,
+        // answer } with "compare"; zipAll: the URL of the zip of all; index,
+        // phase: where the batch is; done; cancelRequested: the Cancel button
+        // was pressed; cancelled: the batch stopped for it.
+        const batch = {
+            files, results: [], comparison: null, zipAll: null, index: 0, phase: 'reading', done: false,
+            cancelRequested: false, cancelled: false,
+        };
+        state.batch = batch;
+        renderActivity();
+        await programs.start();
+        renderActivity();
+        if (compare && files.length === 2) {
+            await handleComparison(batch);
+        } else if (compare) {
+            const note = document.createElement('p');
+            note.className = 'explanation';
+            note.textContent = t().compareNeedsTwo;
+            results.append(note);
+        }
+        for (let i = 0; i < files.length && !batch.cancelled; ++i) {
+            batch.index = i;
+            await handleFile(batch, files[i]);
+        }
+        if (!batch.cancelled && batch.results.length > 1) {
+            batch.zipAll = zipOfAll(batch.results);
+        }
+        batch.done = true;
+        renderEverything();
+        renderActivity();
+    }
+
+    // Batches in the order they come; each starts when the last one ends.
+    function take(fileList) {
+        const files = [...(fileList || [])];
+        if (files.length === 0) {
+            return;
+        }
+        const compare = compareChoice.checked;
+        queue = queue.then(() => handleBatch(files, compare)).catch((error) => {
+            // What went wrong in the page itself: said in the activity line,
+            // and the next batch is taken all the same.
+            if (state.batch) {
+                state.batch.done = true;
+            }
+            renderActivity();
+            phaseLine.textContent = t().crashed(files.map((file) => file.name).join(', '), String((error && error.message) || error));
+        });
     }
 
     input.addEventListener('change', () => {
-        take(input.files[0]);
+        take(input.files);
         input.value = '';
     });
     window.addEventListener('dragover', (event) => {
@@ -254,13 +337,43 @@
     window.addEventListener('drop', (event) => {
         event.preventDefault();
         document.body.classList.remove('dragging');
-        take(event.dataTransfer.files[0]);
+        take(event.dataTransfer.files);
+    });
+    cancelButton.addEventListener('click', () => {
+        const batch = state.batch;
+        if (batch !== null && !batch.done) {
+            batch.cancelRequested = true;
+            programs.cancel();
+        }
     });
     for (const button of document.querySelectorAll('[data-language]')) {
         button.addEventListener('click', () => {
             state.language = button.dataset.language;
-            render();
+            renderTexts();
+            renderActivity();
+            renderEverything();
+            const batch = state.batch;
+            if (batch !== null) {
+                batch.results.forEach((result) => {
+                    renderResult(result);
+                    if (result.run !== null && !result.cancelled) {
+                        drawResultMaps(result);
+                    }
+                });
+                const old = results.querySelector('[data-testid=comparison]');
+                if (old !== null && batch.comparison !== null) {
+                    old.replaceWith(comparisonSection(batch.comparison, view()));
+                }
+            }
         });
     }
-    render();
+
+    // Offline for real where the browser allows a service worker (https and
+    // localhost); from file:// the page needs none.
+    if ('serviceWorker' in navigator && window.isSecureContext && location.protocol !== 'file:') {
+        navigator.serviceWorker.register('sw.js').catch(() => {});
+    }
+
+    renderTexts();
+    renderActivity();
 })();

@@ -1,11 +1,15 @@
 // d88info's report on the image (its --json output), shown as a summary that
 // says in plain words what was found, the problems of the file, and a card
-// per disk with its header fields, tolvcut's verdict, its problems and its map.
-// Every finding is d88info's: the page only counts and places them.
+// per disk with its header fields, tolvcut's verdict, its problems and its
+// map. Every finding is d88info's: the page only counts, groups and places them.
 (function (root) {
     'use strict';
 
     const shiftJis = new TextDecoder('shift_jis');
+    // More disks than this and the cards start folded; more problems of one
+    // code than this and they fold into one line.
+    const OpenCardsUpTo = 8;
+    const OpenGroupUpTo = 3;
 
     function element(tag, className, text) {
         const node = document.createElement(tag);
@@ -19,8 +23,11 @@
     }
 
     // The disk's name as the machine shows it: the bytes of the name field
-    // before its first zero, in Shift_JIS.
-    function diskName(nameHex) {
+    // before its first zero, in Shift_JIS. A name that is no text (control
+    // bytes, or bytes Shift_JIS has no character for) shows as d88info
+    // escapes it.
+    function diskName(disk) {
+        const nameHex = disk.nameHex || '';
         const bytes = [];
         for (let at = 0; at + 2 <= nameHex.length; at += 2) {
             const byte = parseInt(nameHex.slice(at, at + 2), 16);
@@ -29,59 +36,102 @@
             }
             bytes.push(byte);
         }
-        return shiftJis.decode(Uint8Array.from(bytes));
+        const text = shiftJis.decode(Uint8Array.from(bytes));
+        return /[\u0000-\u001f\u007f\ufffd]/.test(text) ? disk.name : text;
     }
 
     function countBySeverity(problems, severity) {
         return problems.filter((problem) => problem.severity === severity).length;
     }
 
+    // Whether d88info says the file does not look like a D88 image at all.
+    function notD88(report) {
+        return report.looksLikeD88 === false;
+    }
+
     // What a user needs to hear first: is this a D88 image at all, is it
     // damaged, does tolvcut recognise anything in it.
     function explanation(report, t) {
-        const problems = report.warnings || [];
-        const sentences = [t.fileSummary(report.size, report.disks.length)];
         if (report.disks.length === 0) {
-            sentences[0] = t.noDisk(report.size);
-        } else {
-            const recognised = report.disks.filter((disk) => disk.tolvcut && disk.tolvcut.recognised).length;
-            sentences.push(t.recognisedCount(recognised, report.disks.length));
+            return report.size === 0 ? t.emptyFile : t.noDisk(report.size);
         }
+        const problems = report.warnings || [];
         const errors = countBySeverity(problems, 'error');
         const warnings = countBySeverity(problems, 'warning');
+        const sentences = [];
+        if (notD88(report)) {
+            sentences.push(t.notD88, t.fileSummary(report.size, report.disks.length), t.foundProblems(errors, warnings));
+            return sentences.join(t.join);
+        }
+        sentences.push(t.fileSummary(report.size, report.disks.length));
+        const recognised = report.disks.filter((disk) => disk.tolvcut && disk.tolvcut.recognised).length;
+        sentences.push(t.recognisedCount(recognised, report.disks.length));
         sentences.push(errors > 0 ? t.damaged(errors, warnings) : warnings > 0 ? t.warningsOnly(warnings) : t.clean);
-        return sentences.join(' ');
+        return sentences.join(t.join);
     }
+
+    const present = (value) => value !== null && value !== undefined;
 
     function placeText(problem, t) {
         const parts = [];
-        if (problem.disk !== null && problem.disk !== undefined) {
+        if (present(problem.disk)) {
             parts.push(t.placeDisk(problem.disk));
         }
-        if (problem.slot !== null && problem.slot !== undefined) {
+        if (present(problem.slot)) {
             parts.push(t.placeSlot(problem.slot));
         }
-        if (problem.record !== null && problem.record !== undefined) {
+        if (present(problem.record)) {
             parts.push(t.placeRecord(problem.record));
         }
-        if (problem.offset !== null && problem.offset !== undefined) {
+        if (present(problem.offset)) {
             parts.push(t.placeOffset(`${hex(problem.offset)} (${problem.offset})`));
         }
-        return parts.join(', ');
+        return parts.join(t.listSeparator);
     }
 
-    function problemList(problems, t) {
-        const list = element('ul', 'problems');
+    function problemItem(problem, view) {
+        const { t } = view;
+        const item = element('li', 'problem severity-' + problem.severity);
+        item.dataset.testid = 'problem';
+        item.dataset.code = problem.code;
+        item.dataset.severity = problem.severity;
+        const severity = element('span', 'severity', t.severity[problem.severity] || problem.severity);
+        const code = element('code', null, problem.code);
+        const text = problemText(problem, view.language);
+        const message = element('span', 'message', text);
+        if (text !== problem.message) {
+            message.title = problem.message;
+        }
+        const place = element('span', 'place', placeText(problem, t));
+        item.append(severity, ' ', code, ' ', message, t.join, place);
+        return item;
+    }
+
+    // The problems in the order found, those of one code together; a code
+    // with many folds into one line that opens.
+    function problemList(problems, view) {
+        const groups = new Map();
         for (const problem of problems) {
-            const item = element('li', 'problem severity-' + problem.severity);
-            item.dataset.testid = 'problem';
-            item.dataset.code = problem.code;
-            item.dataset.severity = problem.severity;
-            const severity = element('span', 'severity', t.severity[problem.severity] || problem.severity);
-            const code = element('code', null, problem.code);
-            const place = element('span', 'place', placeText(problem, t));
-            item.append(severity, ' ', code, ' ', problem.message, ' ', place);
-            list.append(item);
+            groups.set(problem.code, [...(groups.get(problem.code) || []), problem]);
+        }
+        const list = element('ul', 'problems');
+        for (const [code, members] of groups) {
+            if (members.length <= OpenGroupUpTo) {
+                members.forEach((problem) => list.append(problemItem(problem, view)));
+                continue;
+            }
+            const group = element('li', 'problem-group severity-' + members[0].severity);
+            const details = element('details');
+            const summary = element('summary');
+            summary.append(element('span', 'severity', view.t.severity[members[0].severity] || members[0].severity), ' ',
+                element('code', null, code), ' ', view.t.problemGroup(members.length), ' ',
+                element('span', 'message', problemText(members[0], view.language) === members[0].message
+                    ? '' : problemText(members[0], view.language)));
+            const inner = element('ul', 'problems');
+            members.forEach((problem) => inner.append(problemItem(problem, view)));
+            details.append(summary, inner);
+            group.append(details);
+            list.append(group);
         }
         return list;
     }
@@ -92,7 +142,7 @@
         const records = new Map();
         for (const file of (disk.tolvcut && disk.tolvcut.files) || []) {
             for (const sector of file.sectors || []) {
-                if (sector.offset !== null && sector.offset !== undefined) {
+                if (present(sector.offset)) {
                     records.set(sector.offset, file.name);
                 }
             }
@@ -104,7 +154,7 @@
     function recordProblems(own) {
         const byRecord = new Map();
         for (const problem of own) {
-            if (problem.slot !== null && problem.slot !== undefined && problem.record !== null && problem.record !== undefined) {
+            if (present(problem.slot) && present(problem.record)) {
                 const key = recordKey(problem.slot, problem.record);
                 byRecord.set(key, [...(byRecord.get(key) || []), problem]);
             }
@@ -112,42 +162,47 @@
         return byRecord;
     }
 
-    // A report made without --sectors lists no record, so its maps wait for one made with.
     function listsSectors(disk) {
         return (disk.tracks || []).every((track) => Array.isArray(track.sectors));
     }
 
-    function mapOrPlaceholder(disk, own, t, colours, tooltip, pending) {
-        if (listsSectors(disk)) {
-            return drawDiskMap(disk, recordProblems(own), cataloguedRecords(disk), t, colours, tooltip);
-        }
+    function placeholder(disk, view, note) {
         const figure = element('figure', 'map');
         figure.dataset.testid = 'map';
         figure.dataset.disk = disk.index;
-        figure.append(element('figcaption', null, t.map), element('p', 'quiet', pending));
+        figure.append(element('figcaption', null, view.t.map(disk.index, disk.trackCount)), element('p', 'quiet', note));
         return figure;
     }
 
     function facts(rows) {
         const list = element('dl', 'facts');
         for (const [term, value] of rows) {
-            list.append(element('dt', null, term), element('dd', null, value));
+            const row = element('div');
+            row.append(element('dt', null, term), element('dd', null, value));
+            list.append(row);
         }
         return list;
     }
 
-    function diskCard(disk, own, t) {
-        const card = element('article', 'disk');
+    function diskCard(disk, own, view, open) {
+        const { t } = view;
+        const card = element('details', 'disk');
         card.dataset.disk = disk.index;
-        const name = diskName(disk.nameHex || '');
-        card.append(element('h3', null, t.disk(disk.index) + (name ? ' · ' + name : '')));
-
+        card.open = open;
+        const name = diskName(disk);
         const verdict = disk.tolvcut || {};
+        const heading = element('h3', null, t.disk(disk.index) + (name ? ' · ' + name : ''));
+        heading.append(element('span', 'verdict-short',
+            ' · ' + (verdict.recognised ? t.recognised(verdict.title, verdict.disk) : t.notRecognised)));
+        const summary = element('summary');
+        summary.append(heading);
+        card.append(summary);
+
         card.append(facts([
             [t.diskName, name || t.emptyName],
-            [t.media, `${disk.mediaName || t.unknownMedia} (${hex(disk.media)})`],
+            [t.media, `${disk.mediaName || t.unknownMedia} (${hex(disk.media)})` + (disk.layout ? `, ${t.layout[disk.layout] || disk.layout}` : '')],
             [t.writeProtect, `${disk.writeProtect !== 0 ? t.protectedYes : t.protectedNo} (${hex(disk.writeProtect)})`],
-            [t.place, `${hex(disk.offset)}, ${t.bytes(disk.sizeField)}, ${t.bytes(disk.bytesPresent)}`],
+            [t.placeFacts, `${hex(disk.offset)}, ${t.bytes(disk.sizeField)}, ${t.bytes(disk.bytesPresent)}`],
             [t.tracks, String(disk.trackCount)],
             [t.sectors, String(disk.sectorCount)],
             [t.verdict, (verdict.recognised ? t.recognised(verdict.title, verdict.disk) : t.notRecognised) +
@@ -166,9 +221,22 @@
         }
 
         if (own.length > 0) {
-            card.append(element('h4', null, t.problems), problemList(own, t));
+            card.append(element('h4', null, t.problems), problemList(own, view));
         }
+        card.append(placeholder(disk, view, listsSectors(disk) ? '' : t.mapPending));
         return card;
+    }
+
+    // The files tolvcut writes, by name, each with the plan of the disk that
+    // writes it last: the disk stored later wins for every name two disks plan.
+    function plannedFiles(report) {
+        const planned = new Map();
+        for (const disk of report.disks) {
+            for (const file of (disk.tolvcut && disk.tolvcut.files) || []) {
+                planned.set(file.name, file);
+            }
+        }
+        return planned;
     }
 
     function problemsByDisk(report) {
@@ -180,41 +248,81 @@
         return { byDisk, fileLevel };
     }
 
-    // Fills `container` with the report, in the texts `t`. Where the report
-    // lists no records, each map says `pending` until renderMaps draws it.
-    function renderReport(container, report, t, tooltip, pending) {
+    // Fills `container` with the report. The maps wait for drawMaps.
+    function renderReport(container, report, view) {
+        const { t } = view;
         const { byDisk, fileLevel } = problemsByDisk(report);
         const parts = document.createDocumentFragment();
-        parts.append(element('p', 'explanation', explanation(report, t)));
+        const said = element('p', 'explanation', explanation(report, t));
+        said.dataset.testid = 'explanation';
+        parts.append(said);
         if (fileLevel.length > 0) {
-            parts.append(element('h3', null, t.fileProblems), problemList(fileLevel, t));
+            parts.append(element('h3', null, t.fileProblems), problemList(fileLevel, view));
         }
         if (report.disks.length > 0) {
             parts.append(mapLegend(t));
         }
-        const colours = mapColours();
+        const open = report.disks.length <= OpenCardsUpTo;
         for (const disk of report.disks) {
-            const own = byDisk.get(disk.index);
-            const card = diskCard(disk, own, t);
-            card.append(mapOrPlaceholder(disk, own, t, colours, tooltip, pending));
-            parts.append(card);
+            parts.append(diskCard(disk, byDisk.get(disk.index), view, open));
         }
         container.append(parts);
     }
 
-    // Draws the maps of a report rendered earlier, from the same report made
-    // with its records, or says `failed` in each.
-    function renderMaps(container, report, t, tooltip, failed) {
+    const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+    // The time one turn of drawing may take before the page gets the thread
+    // back: well under the 50 ms that make a task long.
+    const DrawingTurnMs = 20;
+
+    // Draws the map of each disk in place of its placeholder, as many disks
+    // a turn as fit in DrawingTurnMs so that the page stays responsive, with
+    // the records table and the record details under it. `isCurrent` says
+    // whether the container is still on the page.
+    async function drawMaps(container, report, view, isCurrent) {
         const { byDisk } = problemsByDisk(report);
-        const colours = mapColours();
+        let turnStarted = -Infinity;
         for (const disk of report.disks) {
-            const placeholder = container.querySelector(`[data-testid=map][data-disk="${disk.index}"]`);
-            if (placeholder !== null) {
-                placeholder.replaceWith(mapOrPlaceholder(disk, byDisk.get(disk.index), t, colours, tooltip, failed));
+            if (performance.now() - turnStarted > DrawingTurnMs) {
+                await nextTask();
+                turnStarted = performance.now();
+            }
+            if (!isCurrent()) {
+                return;
+            }
+            const spot = container.querySelector(`[data-testid=map][data-disk="${disk.index}"]`);
+            if (spot === null || !listsSectors(disk)) {
+                continue;
+            }
+            const problems = recordProblems(byDisk.get(disk.index));
+            const catalogued = cataloguedRecords(disk);
+            const panel = element('div', 'record-details');
+            panel.dataset.testid = 'record';
+            panel.hidden = true;
+            const diskView = {
+                ...view, problems, catalogued, diskIndex: disk.index,
+                show: (hit) => showRecord(panel, hit, diskView, view.image),
+            };
+            const map = drawDiskMap(disk, diskView);
+            map.append(panel);
+            if (disk.tracks.some((track) => track.sectors.length > 0)) {
+                map.append(recordsTable(disk, diskView));
+            }
+            spot.replaceWith(map);
+        }
+    }
+
+    // Marks every map as not drawn, with the reason.
+    function mapsFailed(container, report, view, reason) {
+        for (const disk of report.disks) {
+            const spot = container.querySelector(`[data-testid=map][data-disk="${disk.index}"]`);
+            if (spot !== null) {
+                spot.replaceWith(placeholder(disk, view, view.t.mapFailed(reason)));
             }
         }
     }
 
     root.renderReport = renderReport;
-    root.renderMaps = renderMaps;
+    root.drawMaps = drawMaps;
+    root.mapsFailed = mapsFailed;
+    root.plannedFiles = plannedFiles;
 })(this);

@@ -20,7 +20,13 @@ const HeadlessFlags = ['--disable-gpu', '--disable-background-networking', '--di
 const shiftJis = new TextDecoder('shift_jis');
 const [tolvcut, d88info] = support.programs();
 const sample = support.sampleImage();
+const sampleImage = { name: 'sample.d88', bytes: sample };
 const damaged = Object.fromEntries(support.damagedImages(sample).map((image) => [image.name, image]));
+// Images of the sample's first disk alone, where no later disk writes the
+// same names over its files: each shows one state of a file.
+const oneDisk = d88info === undefined ? {} : Object.fromEntries(support.firstDiskImages(sample, (image) =>
+    nativeReport(image, ['--json', '--sectors'])).map((image) => [image.name, image]));
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
 // TOLVCUT_CHROMIUM, else chromium on PATH, else Debian's place for it.
 function chromiumPath() {
@@ -36,7 +42,10 @@ function chromiumPath() {
     return '/usr/bin/chromium';
 }
 
-const ContentTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css' };
+const ContentTypes = {
+    '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+    '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json',
+};
 
 // A static server for the site and nothing else, on a free port of 127.0.0.1.
 async function serveSite() {
@@ -51,12 +60,17 @@ async function serveSite() {
         response.end(fs.readFileSync(file));
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    return { server, origin: `http://127.0.0.1:${server.address().port}` };
+    const stop = () => new Promise((resolve) => {
+        server.closeAllConnections();
+        server.close(resolve);
+    });
+    return { server, origin: `http://127.0.0.1:${server.address().port}`, stop };
 }
 
-// A page that records every request it makes and every error it shows.
-async function openPage(browser, url, locale, viewport = { width: 1280, height: 800 }) {
-    const context = await browser.newContext({ locale, viewport, acceptDownloads: true });
+// A page that records every request it makes and every error it shows, and
+// the longest task its main thread ran.
+async function openPage(browser, url, locale, viewport = { width: 1280, height: 800 }, options = {}) {
+    const context = await browser.newContext({ locale, viewport, acceptDownloads: true, ...options });
     const page = await context.newPage();
     const watch = { requests: [], errors: [] };
     context.on('request', (request) => watch.requests.push(request.url()));
@@ -66,46 +80,84 @@ async function openPage(browser, url, locale, viewport = { width: 1280, height: 
             watch.errors.push(message.text());
         }
     });
+    await page.addInitScript(() => {
+        window.longestTask = 0;
+        new PerformanceObserver((list) => {
+            for (const entry of list.getEntries()) {
+                window.longestTask = Math.max(window.longestTask, entry.duration);
+            }
+        }).observe({ type: 'longtask', buffered: true });
+    });
     await page.goto(url);
     return { context, page, watch };
 }
 
-// Chooses the file and waits until the page has handled it and drawn its
-// maps; returns the milliseconds until it showed the result and until the maps.
-async function choose(page, image) {
-    const run = await page.getAttribute('[data-testid=status]', 'data-run');
+const asFile = (image) => (typeof image === 'string' ? image
+    : { name: image.name, mimeType: 'application/octet-stream', buffer: Buffer.from(image.bytes) });
+
+const activity = '[data-testid=progress]';
+
+// Chooses the files and waits until the page has handled them all and drawn
+// their maps; returns the milliseconds until each step showed.
+async function choose(page, images) {
+    const list = Array.isArray(images) ? images : [images];
+    const before = Number(await page.getAttribute(activity, 'data-run'));
     const started = Date.now();
-    const file = typeof image === 'string' ? image
-        : { name: image.name, mimeType: 'application/octet-stream', buffer: Buffer.from(image.bytes) };
-    await page.setInputFiles('input[type=file]', file);
-    return waitForRun(page, run, started);
+    await page.setInputFiles('input[type=file]', list.map(asFile));
+    return waitForRuns(page, before + list.length, started);
 }
 
-async function waitForRun(page, before, started) {
-    const status = '[data-testid=status]';
-    await page.waitForFunction(([selector, run]) => document.querySelector(selector).dataset.run !== run,
-        [status, before], { polling: 'raf', timeout: 60000 });
-    const result = Date.now() - started;
-    await page.waitForFunction((selector) => {
-        const { dataset } = document.querySelector(selector);
-        return dataset.maps === dataset.run;
-    }, status, { polling: 'raf', timeout: 60000 });
-    return { result, maps: Date.now() - started };
+async function waitForRuns(page, runs, started) {
+    // The first result's outcome, its report, its maps: when each came.
+    const times = await page.evaluate(([selector, wanted]) => new Promise((resolve) => {
+        const times = {};
+        const start = performance.now();
+        const look = () => {
+            const now = performance.now() - start;
+            const first = document.querySelector('[data-testid=result]');
+            if (times.outcome === undefined && first && first.querySelector('[data-testid=outcome]')) {
+                times.outcome = now;
+            }
+            if (times.report === undefined && first && first.querySelector('[data-testid=explanation]')) {
+                times.report = now;
+            }
+            const { dataset } = document.querySelector(selector);
+            if (Number(dataset.run) >= wanted && Number(dataset.maps) >= wanted && dataset.busy === 'false') {
+                times.maps = now;
+                resolve(times);
+                return;
+            }
+            requestAnimationFrame(look);
+        };
+        look();
+    }), [activity, runs]);
+    return { ...times, wall: Date.now() - started };
 }
 
-async function shown(page) {
-    return page.evaluate(() => ({
-        exit: document.querySelector('[data-testid=status]').dataset.exit,
-        status: document.querySelector('[data-testid=status]').textContent,
-        messages: document.querySelector('[data-testid=messages]').textContent,
-        files: [...document.querySelectorAll('[data-testid=file]')].map((item) => ({
-            name: item.dataset.name, bytes: Number(item.dataset.bytes), link: item.querySelector('a[download]').download,
-        })),
-        zipShown: !document.querySelector('[data-testid=zip]').hidden,
-        problems: [...document.querySelectorAll('[data-testid=problem]')].map((item) => item.dataset.code),
-        maps: document.querySelectorAll('[data-testid=map]').length,
-        report: document.getElementById('report').textContent,
-    }));
+// What the first result (or the one named) shows.
+async function shown(page, name) {
+    return page.evaluate((wanted) => {
+        const sections = [...document.querySelectorAll('[data-testid=result]')];
+        const section = wanted === undefined ? sections[0] : sections.find((node) => node.dataset.name === wanted);
+        const messages = section.querySelector('[data-testid=messages]');
+        const zip = section.querySelector('[data-testid=zip]');
+        return {
+            sections: sections.map((node) => node.dataset.name),
+            exit: section.querySelector('[data-testid=status]').dataset.exit,
+            status: section.querySelector('[data-testid=status]').textContent,
+            outcome: (section.querySelector('[data-testid=outcome]') || {}).textContent,
+            messages: messages === null ? '' : messages.textContent,
+            files: [...section.querySelectorAll('[data-testid=file]')].map((item) => ({
+                name: item.dataset.name, bytes: Number(item.dataset.bytes), state: item.dataset.state,
+                link: (item.querySelector('a[download]') || {}).download || null,
+            })),
+            zipShown: zip !== null && zip.offsetParent !== null,
+            problems: [...section.querySelectorAll('[data-testid=problem]')].map((item) => item.dataset.code),
+            maps: section.querySelectorAll('[data-testid=map]').length,
+            canvases: section.querySelectorAll('[data-testid=map] canvas').length,
+            report: section.querySelector('.report').textContent,
+        };
+    }, name);
 }
 
 // The colours of cells of slot 0 in the map of disk `disk` (at a cell's
@@ -132,18 +184,65 @@ async function mapPixels(page, disk, cells, states) {
     }, [disk, cells, states]);
 }
 
+// The contrast between the outline of `selector` and the page's background
+// (both opaque), as WCAG defines it.
+function focusRingContrast(selector) {
+    const rgb = (colour) => colour.match(/[\d.]+/g).slice(0, 3).map(Number);
+    const luminance = (colour) => {
+        const [r, g, b] = rgb(colour).map((value) => {
+            const c = value / 255;
+            return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const style = getComputedStyle(document.querySelector(selector));
+    if (style.outlineStyle === 'none') {
+        return 0;
+    }
+    const [a, b] = [luminance(style.outlineColor), luminance(getComputedStyle(document.documentElement).backgroundColor)];
+    return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+}
+
 async function download(page, selector) {
     const [file] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
     return { name: file.suggestedFilename(), bytes: fs.readFileSync(await file.path()) };
 }
 
-// The page shows what the native tolvcut printed, in console order, and the files it wrote.
+function nativeReport(image, options = ['--json']) {
+    return JSON.parse(Buffer.from(support.nativeRun(d88info, { image, options }).stdout).toString());
+}
+
+// Each file's state as the native programs tell it: what tolvcut wrote, and
+// for each name the plan of the disk stored last that plans it.
+function expectedFiles(native, report) {
+    const planned = new Map();
+    for (const disk of report ? report.disks : []) {
+        for (const file of disk.tolvcut.files) {
+            planned.set(file.name, file);
+        }
+    }
+    const files = native.files.map((file) => {
+        const plan = planned.get(file.name);
+        const state = plan && file.bytes.length < plan.expected ? 'short'
+            : plan && plan.damage && plan.damage.length > 0 ? 'damaged' : 'complete';
+        return { name: file.name, bytes: file.bytes.length, state, link: file.name };
+    });
+    for (const plan of planned.values()) {
+        if (plan.bytes === 0 && !native.files.some((file) => file.name === plan.name)) {
+            files.push({ name: plan.name, bytes: 0, state: 'missing', link: null });
+        }
+    }
+    return files.sort((a, b) => (a.name < b.name ? -1 : 1));
+}
+
+// The page shows what the native tolvcut printed, in console order, the files
+// it wrote, and each file's state from the native d88info's plan.
 function expectNativeResult(result, image) {
     const native = support.nativeRun(tolvcut, { image });
     assert.equal(result.exit, String(native.status), 'exit status');
     assert.equal(result.messages, shiftJis.decode(native.combined), 'messages');
-    assert.deepEqual(result.files, native.files.map((file) => ({ name: file.name, bytes: file.bytes.length, link: file.name })));
-    assert.equal(result.zipShown, native.files.length > 0);
+    assert.deepEqual(result.files, expectedFiles(native, d88info && nativeReport(image)), 'files');
+    assert.equal(result.zipShown, native.files.length > 0, 'the zip button');
     return native;
 }
 
@@ -151,7 +250,7 @@ function expectNativeReport(result, image) {
     if (d88info === undefined) {
         return;
     }
-    const report = JSON.parse(Buffer.from(support.nativeRun(d88info, { image }).stdout).toString());
+    const report = nativeReport(image);
     assert.deepEqual([...result.problems].sort(), report.warnings.map((problem) => problem.code).sort(), 'problems');
     assert.equal(result.maps, report.disks.length, 'a map per disk');
 }
@@ -162,19 +261,50 @@ function expectQuiet(watch, allowed) {
     assert.deepEqual(away, [], 'requests off the origin');
 }
 
+async function axe(page, what) {
+    if (!(await page.evaluate(() => typeof window.axe === 'object'))) {
+        await page.evaluate(axeSource);
+    }
+    const found = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] })
+        .then((results) => results.violations.map((violation) => ({
+            id: violation.id, nodes: violation.nodes.map((node) => node.target.join(' ')).slice(0, 5),
+        }))));
+    assert.deepEqual(found, [], `axe, ${what}`);
+}
+
 test('the page in chromium', { timeout: 600000 }, async (t) => {
     const browser = await chromium.launch({ executablePath: chromiumPath(), args: HeadlessFlags });
-    const { server, origin } = await serveSite();
+    const site = await serveSite();
+    const { origin } = site;
+    const served = [origin + '/', 'blob:' + origin + '/', 'data:'];
     const scratch = support.scratchDir();
     try {
-        await t.test('served: an image, its messages, files, one download and the zip', async () => {
+        await t.test('served: an image, its outcome, files, one download and the zip', async () => {
             const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
-            const image = { name: 'sample.d88', bytes: sample };
-            await choose(page, image);
+            await axe(page, 'first visit');
+            // The focus ring stands out from the page at 3:1 or more (WCAG's
+            // contrast of non-text parts), on the file chooser and a button.
+            for (const [selector, reach] of [['.choose', 'input[type=file]'], ['[data-language=ja]', '[data-language=en]']]) {
+                await page.focus(reach);
+                if (reach !== 'input[type=file]') {
+                    await page.keyboard.press('Tab');
+                }
+                const ratio = await page.evaluate(focusRingContrast, selector);
+                assert.ok(ratio >= 3, `${selector}: focus ring contrast ${ratio.toFixed(2)}`);
+            }
+            await choose(page, sampleImage);
             const result = await shown(page);
-            const native = expectNativeResult(result, image);
-            expectNativeReport(result, image);
-            assert.match(result.status, /exit status 0/);
+            const native = expectNativeResult(result, sampleImage);
+            expectNativeReport(result, sampleImage);
+            assert.deepEqual(result.sections, ['sample.d88']);
+            assert.equal(result.status, 'tolvcut finished on sample.d88.');
+            assert.equal(result.outcome, '17 files cut, all complete.');
+            assert.equal(await page.getAttribute(activity, 'data-programs'), 'worker', 'served, the programs run in workers');
+            // The outcome comes first: the download button above the fold, above the log.
+            const [zipBox, logBox] = await Promise.all(['[data-testid=zip]', '[data-testid=messages]']
+                .map((selector) => page.locator(selector).boundingBox()));
+            assert.ok(zipBox.y + zipBox.height < 800 && zipBox.y < logBox.y, JSON.stringify({ zipBox, logBox }));
+            await axe(page, 'after a result');
 
             const driver = await download(page, '[data-testid=file][data-name=DRIVER] a[download]');
             assert.equal(driver.name, 'DRIVER');
@@ -187,31 +317,100 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             for (const file of native.files) {
                 assert.deepEqual(Buffer.from(unpacked[file.name]), Buffer.from(file.bytes), file.name);
             }
-            expectQuiet(watch, [origin + '/', 'blob:' + origin + '/', 'data:']);
+
+            // The log, folded to a few lines, opens; scrolled, it is still clean to axe.
+            const folded = await page.locator('[data-testid=messages]').evaluate((node) => node.clientHeight);
+            await page.click('.log button');
+            const open = await page.locator('[data-testid=messages]').evaluate((node) => node.clientHeight);
+            assert.ok(open > folded * 2, `${folded} -> ${open}`);
+            await page.click('.log button');
+            await page.locator('[data-testid=messages]').evaluate((node) => { node.scrollTop = 60; });
+            await page.focus('[data-testid=messages]');
+            await axe(page, 'with the log scrolled');
+            expectQuiet(watch, served);
             await context.close();
         });
 
-        await t.test('served: damaged images and a file that is no D88 image', async () => {
+        await t.test('served: the reset after a file with files and one without', async () => {
             const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
-            for (const name of ['size-code-changed.d88', 'truncated-in-half.d88', 'data-crc-error.d88', 'deleted-mark.d88', 'not-a-disk.txt', 'empty.d88']) {
-                await choose(page, damaged[name]);
+            for (const [image, files] of [[sampleImage, 17], [damaged['empty.d88'], 0], [sampleImage, 17], [damaged['not-a-disk.txt'], 0]]) {
+                await choose(page, image);
                 const result = await shown(page);
-                expectNativeResult(result, damaged[name]);
-                expectNativeReport(result, damaged[name]);
-                assert.notEqual(result.report.trim(), '', `${name}: the page explains what it found`);
+                assert.deepEqual(result.sections, [image.name]);
+                assert.equal(result.files.length, files, image.name);
+                const visibleZips = await page.evaluate(() => [...document.querySelectorAll('a[download], [data-testid=zip], [data-testid=zip-all]')]
+                    .filter((node) => node.offsetParent !== null && node.getClientRects().length > 0)
+                    .filter((node) => node.matches('[data-testid=zip], [data-testid=zip-all]')).length);
+                assert.equal(visibleZips, files > 0 ? 1 : 0, `${image.name}: download buttons`);
+                if (files === 0) {
+                    assert.match(result.outcome, /No files cut/);
+                    assert.doesNotMatch(result.report, /nothing wrong/);
+                }
             }
-            // Dropped on the page rather than chosen.
-            const image = damaged['size-code-changed.d88'];
-            const transfer = await page.evaluateHandle(([name, bytes]) => {
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        await t.test('served: three files dropped at once, each with its own result and a zip of all', async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const images = [sampleImage, damaged['truncated-in-half.d88'], damaged['empty.d88']];
+            const transfer = await page.evaluateHandle((list) => {
                 const data = new DataTransfer();
-                data.items.add(new File([new Uint8Array(bytes)], name));
+                for (const [name, bytes] of list) {
+                    data.items.add(new File([new Uint8Array(bytes)], name));
+                }
                 return data;
-            }, [image.name, [...image.bytes]]);
-            const run = await page.getAttribute('[data-testid=status]', 'data-run');
+            }, images.map((image) => [image.name, [...image.bytes]]));
+            const before = Number(await page.getAttribute(activity, 'data-run'));
             await page.dispatchEvent('body', 'drop', { dataTransfer: transfer });
-            await waitForRun(page, run, Date.now());
-            assert.match((await shown(page)).messages, /cutting \.\.\. DRIVER\n警告: DRIVER は 1536 バイト中 768 バイトしか読めませんでした.\ncutting \.\.\. MUS100\n/);
-            expectQuiet(watch, [origin + '/', 'blob:' + origin + '/', 'data:']);
+            await waitForRuns(page, before + 3, Date.now());
+            for (const image of images) {
+                const result = await shown(page, image.name);
+                assert.deepEqual(result.sections, images.map((each) => each.name));
+                expectNativeResult(result, image);
+            }
+            const all = await download(page, '[data-testid=zip-all]');
+            const unpacked = unzipSync(new Uint8Array(all.bytes));
+            const wanted = [];
+            for (const image of images) {
+                for (const file of support.nativeRun(tolvcut, { image }).files) {
+                    const name = `${image.name.replace(/\.[^.]*$/, '')}/${file.name}`;
+                    wanted.push(name);
+                    assert.deepEqual(Buffer.from(unpacked[name]), Buffer.from(file.bytes), name);
+                }
+            }
+            assert.deepEqual(Object.keys(unpacked).filter((name) => !name.endsWith('/')).sort(), wanted.sort());
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        await t.test('served: damaged images, their file states and a file that is no D88 image', async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const cases = [
+                [damaged['truncated-in-half.d88'], /^8 files cut\. 1 file is incomplete\.$/],
+                [damaged['truncated-in-driver.d88'], /^No files cut\.$/],
+                [damaged['size-code-changed.d88'], /all complete/],
+                [damaged['not-a-disk.txt'], /^No files cut\.$/],
+                [damaged['empty.d88'], /^No files cut\.$/],
+                ...Object.values(oneDisk).map((image) => [image, image.outcome]),
+            ];
+            for (const [image, outcome] of cases) {
+                await choose(page, image);
+                const result = await shown(page);
+                expectNativeResult(result, image);
+                expectNativeReport(result, image);
+                assert.match(result.outcome, outcome, image.name);
+                assert.notEqual(result.report.trim(), '', `${image.name}: the page explains what it found`);
+                if (image.name === 'empty.d88' && d88info !== undefined) {
+                    assert.match(result.report, /^What is in the image \(d88info\)The file is empty: it is not a D88 image\./);
+                    assert.doesNotMatch(result.report, /nothing wrong/);
+                }
+                if (image.name === 'not-a-disk.txt' && d88info !== undefined && nativeReport(image).looksLikeD88 === false) {
+                    assert.match(result.report, /This does not look like a D88 image/);
+                    assert.doesNotMatch(result.report, /the image is damaged/);
+                }
+            }
+            expectQuiet(watch, served);
             await context.close();
         });
 
@@ -230,11 +429,11 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             }
 
             // The records of the files tolvcut cuts wear a frame: DRIVER is R 2 to R 7 of slot 0.
-            await choose(page, { name: 'sample.d88', bytes: sample });
+            await choose(page, sampleImage);
             const [edges, [frame, normal]] = await mapPixels(page, 0, [0, 1, 6, 7].map((record) => [record, 'edge']), ['catalogued', 'normal']);
             assert.deepEqual(edges, [normal, frame, frame, normal]);
 
-            const report = JSON.parse(Buffer.from(support.nativeRun(d88info, { image: damaged['data-crc-error.d88'], options: ['--json', '--sectors'] }).stdout).toString());
+            const report = nativeReport(damaged['data-crc-error.d88'], ['--json', '--sectors']);
             const sector = report.disks[0].tracks[0].sectors[2];
             await choose(page, damaged['data-crc-error.d88']);
             const { Left, Top, Cell } = await page.evaluate(() => DiskMapGeometry);
@@ -248,50 +447,205 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.ok(tip.includes(`(${sector.offset})`), tip);
             assert.ok(tip.includes('sector-status'), tip);
             assert.ok(tip.includes('part of DRIVER'), tip);
-            expectQuiet(watch, [origin + '/', 'blob:' + origin + '/', 'data:']);
+            expectQuiet(watch, served);
             await context.close();
         });
 
-        await t.test('from disk: a first file, then a second one offline, in Japanese', async () => {
+        await t.test('served: a map by keyboard and by touch, its records as a table, a record in hex', { skip: d88info === undefined && 'no d88info' }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US', { width: 1280, height: 800 }, { hasTouch: true });
+            const image = damaged['data-crc-error.d88'];
+            await choose(page, image);
+            const report = nativeReport(image, ['--json', '--sectors']);
+            const sectors = report.disks[0].tracks[0].sectors;
+            const map = '[data-testid=map][data-disk="0"]';
+            await page.focus(`${map} canvas`);
+            await page.keyboard.press('ArrowDown');
+            await page.keyboard.press('ArrowDown');
+            assert.match(await page.textContent(`${map} .map-where`), /track slot 0, record 2 · C \d+ {2}H \d+ {2}R 3/);
+            await axe(page, 'with a map focused');
+            await page.keyboard.press('Enter');
+            const details = await page.textContent(`${map} [data-testid=record]`);
+            assert.ok(details.includes(`R ${sectors[2].r}`) && details.includes('status 0xB0') && details.includes('part of DRIVER'), details);
+            if (sectors[2].dataOffset !== undefined) {
+                const data = image.bytes.subarray(sectors[2].dataOffset, sectors[2].dataOffset + sectors[2].size);
+                const dump = await page.textContent(`${map} [data-testid=hex]`);
+                const first = [...data.subarray(0, 8)].map((byte) => byte.toString(16).padStart(2, '0')).join(' ');
+                assert.ok(dump.startsWith(`00000000  ${first}`), dump.slice(0, 80));
+                assert.equal(dump.split('\n').length, Math.ceil(data.length / 16));
+            }
+            // Right moves to the next slot, the same record.
+            await page.keyboard.press('ArrowRight');
+            assert.match(await page.textContent(`${map} .map-where`), new RegExp(`track slot ${report.disks[0].tracks[1].slot}, record 2 `));
+
+            // A tap on record 5 of slot 0 shows it.
+            const { Left, Top, Cell } = await page.evaluate(() => DiskMapGeometry);
+            await page.locator(`${map} canvas`).tap({ position: { x: Left + Cell / 2, y: Top + 5 * Cell + Cell / 2 } });
+            const tapped = await page.textContent(`${map} [data-testid=record]`);
+            assert.ok(tapped.includes('track slot 0, record 5') && tapped.includes(`R ${sectors[5].r}`), tapped);
+
+            await page.click(`${map} [data-testid=records-table] summary`);
+            const rows = await page.locator(`${map} [data-testid=records-table] tbody tr`).count();
+            assert.equal(rows, report.disks[0].sectorCount);
+            const row = await page.locator(`${map} [data-testid=records-table] tbody tr`).nth(2).textContent();
+            assert.ok(row.includes('0xB0') && row.includes('DRIVER') && row.includes('sector-status'), row);
+            await axe(page, 'with a record shown and the records table open');
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        await t.test('served: 390 px wide in both languages, nothing overflows', async () => {
+            for (const locale of ['en-US', 'ja-JP']) {
+                const { context, page, watch } = await openPage(browser, `${origin}/index.html`, locale, { width: 390, height: 844 });
+                const widths = [];
+                widths.push(await page.evaluate(() => document.documentElement.scrollWidth));
+                await choose(page, [sampleImage, damaged['truncated-in-driver.d88'], damaged['not-a-disk.txt']]);
+                await page.evaluate(() => document.querySelectorAll('details').forEach((node) => { node.open = true; }));
+                widths.push(await page.evaluate(() => document.documentElement.scrollWidth));
+                assert.deepEqual(widths, [390, 390], locale);
+                await axe(page, `after three results in ${locale} at 390 px`);
+                expectQuiet(watch, served);
+                await context.close();
+            }
+        });
+
+        await t.test('served: a run cancelled, then the next file', async () => {
+            const image = path.join(scratch, 'bench64.d88');
+            const made = spawnSync(path.join(support.nativeBuild, 'bench', 'makebenchimage'), ['64', image, image + '.manifest']);
+            assert.equal(made.status, 0, String(made.stderr));
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const second = path.join(scratch, 'sample.d88');
+            fs.writeFileSync(second, sample);
+            // Cancel is pressed the moment d88info starts on the large image.
+            await page.evaluate((selector) => {
+                const node = document.querySelector(selector);
+                new MutationObserver((changes, observer) => {
+                    if (node.dataset.phase === 'inspecting') {
+                        observer.disconnect();
+                        const cancel = document.querySelector('[data-testid=cancel]');
+                        window.cancelWasShown = cancel.offsetParent !== null;
+                        cancel.click();
+                    }
+                }).observe(node, { attributes: true, attributeFilter: ['data-phase'] });
+            }, activity);
+            await page.setInputFiles('input[type=file]', [image, second]);
+            await page.waitForFunction((selector) => {
+                const { dataset } = document.querySelector(selector);
+                return dataset.run === '1' && dataset.busy === 'false';
+            }, activity);
+            assert.match(await page.textContent('#phase'), /Cancelled while working on bench64\.d88.*1 more file was not handled/);
+            assert.ok(await page.evaluate(() => window.cancelWasShown), 'the cancel button is shown while a program runs');
+            assert.match((await shown(page)).status, /Cancelled/);
+            await choose(page, sampleImage);
+            const result = await shown(page);
+            assert.deepEqual(result.sections, ['sample.d88']);
+            expectNativeResult(result, sampleImage);
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        await t.test('from disk: the programs on the page\'s own thread, a second file offline, in Japanese', async () => {
             const url = pathToFileURL(path.join(support.site, 'index.html')).href;
             const { context, page, watch } = await openPage(browser, url, 'ja-JP', { width: 1000, height: 800 });
             assert.equal(await page.getAttribute('html', 'lang'), 'ja');
-            const image = { name: 'sample.d88', bytes: sample };
-            await choose(page, image);
-            expectNativeResult(await shown(page), image);
+            await choose(page, sampleImage);
+            expectNativeResult(await shown(page), sampleImage);
+            assert.equal(await page.getAttribute(activity, 'data-programs'), 'page', 'from disk, the programs run on the page\'s thread');
             await context.setOffline(true);
-            await choose(page, damaged['size-code-changed.d88']);
+            const short = d88info === undefined ? damaged['size-code-changed.d88'] : oneDisk['short-driver.d88'];
+            await choose(page, short);
             const second = await shown(page);
-            assert.equal(await page.getAttribute('[data-testid=status]', 'data-run'), '2');
-            expectNativeResult(second, damaged['size-code-changed.d88']);
-            assert.match(second.status, /終了ステータス 0/);
-            await page.screenshot({ path: screenshotPath(), fullPage: true, clip: { x: 0, y: 0, width: 1000, height: 1840 } });
+            assert.equal(await page.getAttribute(activity, 'data-run'), '2');
+            expectNativeResult(second, short);
+            assert.match(second.status, new RegExp(`tolvcut は ${short.name.replace('.', '\\.')} の処理を終えました。`));
+            if (d88info !== undefined) {
+                assert.equal(second.outcome, 'ファイル 4 個を切り出しました。1 個のファイルが不完全です。');
+            }
+            assert.doesNotMatch(second.outcome + second.report, /。 /, 'Japanese sentences joined without spaces');
+            if (d88info !== undefined) {
+                // d88info's problems in Japanese.
+                assert.match(second.report, /サイズコード N の示す/);
+                assert.match(second.report, /tolvcut が書き出すファイルが/);
+            }
+            await page.screenshot({ path: screenshotPath(), fullPage: true, clip: { x: 0, y: 0, width: 1000, height: 1500 } });
 
-            await choose(page, image);
+            await choose(page, sampleImage);
             await page.click('[data-language=en]');
             assert.equal(await page.getAttribute('html', 'lang'), 'en');
-            assert.match((await shown(page)).status, /tolvcut finished on sample\.d88 with exit status 0/);
+            assert.match((await shown(page)).status, /tolvcut finished on sample\.d88\./);
             expectQuiet(watch, [pathToFileURL(support.site).href + '/', 'blob:', 'data:']);
+            await context.close();
+        });
+
+        await t.test('served: two dumps compared', { skip: d88info === undefined && 'no d88info' }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const a = { name: 'first.d88', bytes: oneDisk['damaged-driver.d88'].clean };
+            const b = { name: 'second.d88', bytes: Uint8Array.from(oneDisk['damaged-driver.d88'].bytes) };
+            b.bytes[oneDisk['damaged-driver.d88'].dataAt] ^= 0xff;
+            const native = support.nativeRun(d88info, { args: ['--json', '--compare', '../image/a/first.d88', '../image/b/second.d88'],
+                images: [['a', a], ['b', b]] });
+            assert.equal(native.status, 3);
+            const report = JSON.parse(Buffer.from(native.stdout).toString());
+            await page.check('#compare');
+            await choose(page, [a, b]);
+            const comparison = await page.evaluate(() => {
+                const section = document.querySelector('[data-testid=comparison]');
+                return {
+                    outcome: section.querySelector('[data-testid=compare-outcome]').textContent,
+                    files: [...section.querySelectorAll('[data-testid=compare-file]')].map((row) => [row.dataset.name, row.dataset.take]),
+                    differences: section.querySelectorAll('.differences tbody tr').length,
+                    results: document.querySelectorAll('[data-testid=result]').length,
+                };
+            });
+            const differences = report.disks.flatMap((disk) => disk.differences);
+            assert.equal(comparison.outcome, `The two dumps differ in ${differences.length} places.`);
+            assert.equal(comparison.differences, differences.length);
+            const driver = report.disks[0].files.find((file) => file.name === 'DRIVER');
+            assert.deepEqual(comparison.files, report.disks[0].files.map((file) => [file.name,
+                file.same ? 'same' : file.name === 'DRIVER' && driver.damageB.length > 0 ? 'A' : 'neither']));
+            assert.equal(comparison.results, 2, 'each dump has its own result too');
+            await axe(page, 'with a comparison');
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        await t.test('served: offline, the page reloads from its service worker', async () => {
+            const own = await serveSite();
+            const { context, page, watch } = await openPage(browser, `${own.origin}/index.html`, 'en-US');
+            await page.evaluate(() => navigator.serviceWorker.ready);
+            const manifest = await page.evaluate(() => fetch(document.querySelector('link[rel=manifest]').href).then((response) => response.json()));
+            assert.equal(manifest.short_name, 'tolvcut');
+            await own.stop();
+            await context.setOffline(true);
+            await page.reload();
+            await choose(page, sampleImage);
+            expectNativeResult(await shown(page), sampleImage);
+            // The reload's own failures to reach the network are expected; nothing else.
+            assert.deepEqual(watch.errors.filter((text) => !/net::ERR_/.test(text)), []);
             await context.close();
         });
 
         await t.test('served: the 64-disk image of 22 MB', async () => {
             const image = path.join(scratch, 'bench64.d88');
-            const made = spawnSync(path.join(support.nativeBuild, 'bench', 'makebenchimage'), ['64', image, image + '.manifest']);
-            assert.equal(made.status, 0, String(made.stderr));
             const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
-            await choose(page, { name: 'sample.d88', bytes: sample });  // the first run pays for compiling
+            await choose(page, sampleImage);  // the first run pays for compiling
+            await page.evaluate(() => { window.longestTask = 0; });
             const times = await choose(page, image);
-            t.diagnostic(`the 64-disk image (${fs.statSync(image).size} bytes): result shown after ${times.result} ms, maps drawn after ${times.maps} ms`);
+            const longest = await page.evaluate(() => window.longestTask);
+            t.diagnostic(`the 64-disk image (${fs.statSync(image).size} bytes): outcome shown after ${Math.round(times.outcome)} ms, ` +
+                `d88info's report after ${Math.round(times.report)} ms, maps drawn after ${Math.round(times.maps)} ms; ` +
+                (longest === 0 ? 'no main-thread task of 50 ms or more' : `longest main-thread task ${Math.round(longest)} ms`));
             const result = await shown(page);
             assert.equal(result.exit, '0');
             assert.equal(result.files.length, 17);
-            expectQuiet(watch, [origin + '/', 'blob:' + origin + '/', 'data:']);
+            assert.equal(result.canvases, 64);
+            const open = await page.evaluate(() => document.querySelectorAll('details.disk[open]').length);
+            assert.equal(open, 0, 'the cards of 64 disks start folded');
+            expectQuiet(watch, served);
             await context.close();
         });
     } finally {
         await browser.close();
-        server.close();
+        await site.stop();
         fs.rmSync(scratch, { recursive: true, force: true });
     }
 });

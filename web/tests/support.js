@@ -57,6 +57,11 @@ function nativeRun(program, run) {
         if (run.image) {
             fs.writeFileSync(path.join(scratch, 'image', run.image.name), run.image.bytes);
         }
+        // Images in folders of their own under image/: [folder, { name, bytes }].
+        for (const [folder, image] of run.images || []) {
+            fs.mkdirSync(path.join(scratch, 'image', folder));
+            fs.writeFileSync(path.join(scratch, 'image', folder, image.name), image.bytes);
+        }
         const args = run.args || [...(run.options || program.variants[0]), `../image/${run.image.name}`];
         const result = spawnSync(program.native, args, { cwd: work, maxBuffer: 1 << 30 });
         // The same run once more with both streams in one pipe, standard
@@ -76,6 +81,9 @@ function nativeRun(program, run) {
 
 async function wasmRun(program, run) {
     const inputs = run.image ? { [`/image/${run.image.name}`]: run.image.bytes } : {};
+    for (const [folder, image] of run.images || []) {
+        inputs[`/image/${folder}/${image.name}`] = image.bytes;
+    }
     const result = await runProgram(require(program.wasm), {
         programName: program.native,
         inputs,
@@ -134,6 +142,34 @@ function damagedImages(sample) {
     ];
 }
 
+// The sample's first disk alone, changed at records that d88info's report
+// (reportOf: image -> its --json --sectors document) places in its cut plan:
+// a file cut short, a file not on the disk, a file that may be damaged. Each
+// with the outcome sentence the page gives.
+function firstDiskImages(sample, reportOf) {
+    const whole = reportOf({ name: 'sample.d88', bytes: sample });
+    const disk = sample.slice(0, whole.disks[1].offset);
+    const plan = reportOf({ name: 'disk0.d88', bytes: disk }).disks[0].tolvcut.files;
+    const record = (name, index) => plan.find((file) => file.name === name).sectors[index].offset;
+    const changed = (changes) => {
+        const copy = Uint8Array.from(disk);
+        for (const [offset, value] of changes) {
+            copy[offset] = value;
+        }
+        return copy;
+    };
+    const tellsDamage = plan[0].damage !== undefined;
+    return [
+        { name: 'short-driver.d88', bytes: changed([[record('DRIVER', 1) + RecordN, 2]]), outcome: /^4 files cut\. 1 file is incomplete\.$/ },
+        { name: 'missing-track.d88', bytes: changed([[record('MUS102', 0) + 2, 0x77]]), outcome: /^3 files cut\. 1 file is incomplete\.$/ },
+        {
+            name: 'damaged-driver.d88', bytes: changed([[record('DRIVER', 0) + RecordStatus, 0xb0]]),
+            clean: disk, dataAt: record('DRIVER', 0) + 16 + 5,
+            outcome: tellsDamage ? /^4 files cut\. 1 file may hold damaged bytes\.$/ : /^4 files cut, all complete\.$/,
+        },
+    ];
+}
+
 function multiDiskImage(sample) {
     const parts = [sample, ...realImages().map((image) => image.bytes), sample];
     return { name: 'multi.d88', bytes: new Uint8Array(Buffer.concat(parts)) };
@@ -141,5 +177,5 @@ function multiDiskImage(sample) {
 
 module.exports = {
     top, nativeBuild, site, programs, scratchDir, filesIn, nativeRun, wasmRun,
-    sampleImage, realImages, damagedImages, multiDiskImage,
+    sampleImage, realImages, damagedImages, firstDiskImages, multiDiskImage,
 };

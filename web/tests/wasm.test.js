@@ -56,6 +56,26 @@ test('tolvcut: WebAssembly and native agree on the failures', async (t) => {
     }
 });
 
+test('d88info --compare: WebAssembly and native agree', { skip: support.programs().length < 2 && 'no d88info' }, async (t) => {
+    const program = support.programs()[1];
+    const damaged = support.damagedImages(sample);
+    const pairs = [
+        ['the same', sample, sample],
+        ['a data CRC error', sample, damaged.find((image) => image.name === 'data-crc-error.d88').bytes],
+        ['one cut in half', damaged.find((image) => image.name === 'truncated-in-half.d88').bytes, sample],
+        ['an empty one', sample, new Uint8Array(0)],
+    ];
+    for (const [what, a, b] of pairs) {
+        await t.test(what, async () => {
+            const run = {
+                images: [['a', { name: 'image.d88', bytes: a }], ['b', { name: 'image.d88', bytes: b }]],
+                args: ['--json', '--compare', '../image/a/image.d88', '../image/b/image.d88'],
+            };
+            sameRun(await support.wasmRun(program, run), support.nativeRun(program, run));
+        });
+    }
+});
+
 test('tolvcut: the sample is cut as the README says', async () => {
     const run = await support.wasmRun(support.programs()[0], { image: { name: 'sample.d88', bytes: sample } });
     assert.equal(run.status, 0);

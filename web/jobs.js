@@ -1,0 +1,87 @@
+// What the page asks of the programs, one job at a time: tolvcut cuts an
+// image, d88info inspects one or compares two. The same code runs in the
+// page's worker and, where the browser allows no worker, in the page itself;
+// `post` takes each part of a job's answer as it is ready.
+//
+// Both programs run in /work with the images in /image beside it, so an image
+// is never among the files tolvcut writes, and its path never reads as an
+// option. d88info's report comes in pieces: first the report with the records
+// of its tracks left out, then the records of one disk at a time, so that the
+// page takes no long turn to receive a report of many megabytes.
+(function (root) {
+    'use strict';
+
+    const ImageFolder = '/image';
+    const WorkFolder = '/work';
+    const utf8 = new TextDecoder('utf-8');
+
+    // A name the programs can take as a path: any name but a folder's.
+    function imageName(name) {
+        return name === '' || name === '.' || name === '..' ? 'image.d88' : name;
+    }
+
+    // One image lies in /image itself; two to compare in folders of their
+    // own, A and B, as they may share a name.
+    function run(createModule, programName, options, images) {
+        const inputs = {};
+        const paths = images.map((image, i) => {
+            const folder = images.length === 1 ? ImageFolder : `${ImageFolder}/${'AB'[i]}`;
+            const path = `${folder}/${imageName(image.name)}`;
+            inputs[path] = image.bytes;
+            return `..${path}`;
+        });
+        return runProgram(createModule, { programName, inputs, cwd: WorkFolder, args: [...options, ...paths] });
+    }
+
+    function hasInspector() {
+        return typeof createD88info === 'function';
+    }
+
+    // d88info's JSON, or the reason it gave none.
+    function reportOf(result, statuses) {
+        if (!statuses.includes(result.status)) {
+            return { error: utf8.decode(result.stderr).trim() || `exit status ${result.status}` };
+        }
+        return { report: JSON.parse(utf8.decode(result.stdout)) };
+    }
+
+    const Jobs = {
+        async cut({ image }, post) {
+            const result = await run(createTolvcut, 'tolvcut', [], [image]);
+            post({ part: 'cut', status: result.status, log: result.log, files: result.files });
+        },
+
+        async inspect({ image }, post) {
+            if (!hasInspector()) {
+                post({ part: 'report', missing: true });
+                return;
+            }
+            const answer = reportOf(await run(createD88info, 'd88info', ['--json', '--sectors'], [image]), [0, 2]);
+            if (answer.error !== undefined) {
+                post({ part: 'report', error: answer.error });
+                return;
+            }
+            const report = answer.report;
+            const records = report.disks.map((disk) => disk.tracks.map((track) => {
+                const sectors = track.sectors;
+                track.sectors = null;
+                return sectors;
+            }));
+            post({ part: 'report', report });
+            report.disks.forEach((disk, i) => post({ part: 'records', disk: disk.index, sectors: records[i] }));
+        },
+
+        async compare({ images }, post) {
+            if (!hasInspector()) {
+                post({ part: 'comparison', missing: true });
+                return;
+            }
+            const answer = reportOf(await run(createD88info, 'd88info', ['--json', '--compare'], images), [0, 3]);
+            post({ part: 'comparison', ...answer });
+        },
+    };
+
+    root.Jobs = Jobs;
+    root.imageName = imageName;
+    root.hasInspector = hasInspector;
+})(this);

@@ -1,0 +1,48 @@
+// d88info's problems in Japanese, one sentence per problem code: what the
+// code means, as d88info's own table says it in English. The page shows the
+// sentence in place of d88info's English message, and the English message
+// where a code has no sentence here. A test checks that the table names
+// exactly d88info's codes.
+(function (root) {
+    'use strict';
+
+    const ProblemTexts = {
+        ja: {
+            'disk-size-zero': 'ディスクのサイズ欄が 0 です。ディスクの連なりはここで終わり、tolvcut はディレクトリの以後の項目すべてでこのディスクを読み直します。',
+            'disk-size-too-small': 'ディスクのサイズ欄が 1 から 687 で、ヘッダより小さいです。ディスクの連なりはここで終わります。',
+            'disk-past-end': 'ディスクのサイズ欄がファイルの終わりを越えています。イメージは途中で切れています。',
+            'trailing-bytes': '最後のディスクの後に 1 から 687 バイトが残っています。ディスクのヘッダには足りません。',
+            'too-many-disks': 'ファイルに 64 枚を超えるディスクがあります。tolvcut は最初の 64 枚を読みます。',
+            'media-unknown': 'メディアバイトが 0x00 (2D)、0x10 (2DD)、0x20 (2HD)、0x30 (1D)、0x40 (1DD) のどれでもありません。',
+            'no-disk': 'ファイルにディスクがひとつもありません。空か、688 バイトのディスクヘッダより短いファイルです。',
+            'name-unterminated': '名前欄の 16 バイトにも、その次のバイトにもゼロがありません。名前の終わりを探してはいけません。',
+            'media-layout-mismatch': 'トラックがメディアバイトの許す量を超えています。1 トラックのデータがそのメディアのトラックに入る量 (2D、2DD、1D、1DD で 6,250 バイト、2HD で 10,416 バイト) より多いか、2D のディスクがスロット 84 以降を使っています。',
+            'track-offset-outside-disk': 'トラックのオフセットが 0 でなく、688 未満 (ディスクのヘッダの中) か、ディスクのサイズ以上です。',
+            'tracks-overlap': 'トラックのレコードが別のトラックのレコードに重なっています。',
+            'tracks-out-of-order': 'トラックが、より小さいスロットのトラックより前に格納されています。',
+            'record-past-end': 'レコードのヘッダかデータが、ディスクかファイルの終わりを越えています。',
+            'count-mismatch': 'レコードのセクタ数が、そのトラックの最初のレコードと違います。',
+            'walk-past-track': 'トラックにないセクタを tolvcut が探すと、トラックの最後のレコードを越えて、その後ろのデータまで読み進みます。',
+            'walk-ends-early': 'tolvcut のトラック内の探索が、最後のレコードより前で止まります。その後ろのレコードは読めません。',
+            'records-hidden': 'トラックのセクタ数が、次のトラックかディスクの終わりまでに格納されたレコードより少なく、読み手には残りのレコードが見えません。',
+            'sector-missing': 'トラックの最小と最大の R の間にセクタ番号の抜けがあります。',
+            'duplicate-sector': '1 つのトラックに同じ C、H、R、N が 2 回あります。読み手は最初のほうを使います。',
+            'size-mismatch': 'レコードのデータサイズが、サイズコード N の示す 128 << N バイトと違います。',
+            'sector-status': 'レコードのステータスが 0 でも 0x10 でもありません。ダンプしたときにセクタを正常に読めませんでした。',
+            'deleted-data': 'レコードに削除データのマークがあるか、ステータスが 0x10 です。',
+            'deleted-status-disagree': '削除データのマークとステータスバイトが食い違っています (マークなしでステータス 0x10、またはマークありでステータス 0x00)。どちらを見るかで読み手の結果が変わります。',
+            'address-mismatch': 'レコードの C か H が、そのトラックスロットの位置と違います。',
+            'cut-short': 'tolvcut が書き出すファイルが、カタログの示すバイト数より短いか、まったく書き出せません。',
+            'cut-file-damaged': 'tolvcut が書き出すファイルの元になるレコードの中に、正常に読めなかったものがあります。ファイルに壊れたバイトが含まれているかもしれません。',
+        },
+    };
+
+    // The problem's text in `language`: the table's sentence, else d88info's own.
+    function problemText(problem, language) {
+        const table = ProblemTexts[language];
+        return (table && table[problem.code]) || problem.message;
+    }
+
+    root.ProblemTexts = ProblemTexts;
+    root.problemText = problemText;
+})(this);
