@@ -142,7 +142,7 @@ struct DiskReport {
     std::array<std::uint8_t, d88::DiskNameSize> nameField;
     int writeProtect;
     int media;
-    Layout layout;  // one-sided media may have either; all others two-sided
+    Layout layout;                    // one-sided media may have either; all others two-sided
     std::vector<TrackReport> tracks;  // the slots with a nonzero offset, in slot order
     std::int64_t sectorCount;         // records listed over all tracks
     bool sectorsListed;               // the tracks and planned files list their sectors

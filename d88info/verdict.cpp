@@ -113,8 +113,8 @@ struct DiskDamage {
 // The run tolvcut reads for `file`, into `run`: what it yields, where it
 // stops, the damage of the records it reads, and with `listSectors` the
 // sectors it takes bytes from.
-PlannedFile planFile(d88::D88Image& image, const series::PlannedFile& file, const DiskDamage& damage,
-                     std::vector<std::uint8_t>& run, bool listSectors) {
+PlannedFile planFile(d88::D88Image& image, const series::PlannedFile& file,
+                     const DiskDamage& damage, std::vector<std::uint8_t>& run, bool listSectors) {
     const series::SectorAddress first = series::firstSectorOf(file.entry);
     PlannedFile planned{file.name, 0, file.entry.length, std::nullopt, {}, {}};
     run.resize(std::max<std::size_t>(run.size(),
