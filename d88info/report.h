@@ -114,6 +114,10 @@ struct Verdict {
     std::optional<std::string> labelText;  // bytes 240..254, once read in full
     std::optional<std::uint8_t> letter;    // byte 255, once read in full
     std::string reason;                    // why not recognised; empty when it is
+    // Not recognised, and plainly no disk of the series: another label
+    // text, or no label sector on a whole track 0 with no record near it.
+    // (A label cut off or nearly there may be a damaged disk of the series.)
+    bool notOfTheSeries = false;
     std::vector<NearMiss> nearMisses;
     std::vector<PlannedFile> files;  // game disks A and B only
 };
