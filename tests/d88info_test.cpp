@@ -805,6 +805,10 @@ TEST_F(RealImages, EachIsListedWithItsFacts) {
         expectNoErrorsOrWarnings(report, {&real});
         EXPECT_EQ(report.disks[0].layout, Layout::TwoSided);
         EXPECT_TRUE(report.looksLikeD88);
+        // Nothing else: the X1 images have nothing new to say.
+        EXPECT_EQ(report.problems.size(),
+                  (real.nameFillsTheField ? 1u : 0u) + (real.mediaMismatch ? 1u : 0u))
+            << renderText(report, {});
         EXPECT_EQ(problemsWith(report, ProblemCode::NameUnterminated).size(),
                   real.nameFillsTheField ? 1u : 0u);
     }
