@@ -1,10 +1,12 @@
 #include "d88info/commandline.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <limits>
 
 #include "d88info/asciitext.h"
 #include "d88info/program.h"
+#include "d88info/recorddump.h"
 
 namespace d88info {
 
@@ -80,6 +82,17 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
                  "A line for each sector record, under its track's line");
     app.add_flag("--json", options.json,
                  "One JSON document for each file, on one line, with every track and sector");
+    app.add_flag("--all", options.all, "Every problem on a line of its own, not grouped by code");
+    CLI::Option* dump =
+        app.add_option("--dump", options.dump,
+                       "Only the record DISK:SLOT:RECORD (record: its index within the track) of "
+                       "the one IMAGE: its header's fields and its data as hexdump -C shows it")
+            ->type_name("DISK:SLOT:RECORD")
+            ->check([](const std::string& place) {
+                return parseRecordPlace(place) ? std::string()
+                                               : std::string("not DISK:SLOT:RECORD: ") + place;
+            });
+    app.add_flag("--raw", options.raw, "With --dump, the record's data bytes alone")->needs(dump);
     app.add_option("IMAGE", options.images, "D88 image files");
     addCompareOption(app, options);
     try {
@@ -90,6 +103,10 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
     }
     if (diskOption->count() > 0) {
         options.disk = decimalIndex(disk);
+    }
+    if (options.dump && options.images.size() != 1) {
+        std::fprintf(stderr, "d88info: --dump takes one IMAGE\n");
+        return Failure;
     }
     return std::nullopt;
 }

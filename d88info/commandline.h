@@ -14,6 +14,9 @@ struct Options {
     bool tracks = false;               // --tracks
     bool sectors = false;              // --sectors
     bool json = false;                 // --json
+    bool all = false;                  // --all: every problem on a line of its own
+    std::optional<std::string> dump;   // --dump DISK:SLOT:RECORD
+    bool raw = false;                  // --raw: the dumped record's data alone
     // --compare A B: the two files compared, in place of `images`.
     std::vector<std::string> compare;
 };

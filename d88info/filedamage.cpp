@@ -14,8 +14,8 @@ std::string damageSummary(const std::vector<RecordDamage>& damage) {
             records += concat(", ", entry.what);
             continue;
         }
-        records += concat(count++ == 0 ? "" : "; ", "slot ", entry.slot, " R ", entry.r, " ",
-                          entry.what);
+        records +=
+            concat(count++ == 0 ? "" : "; ", "slot ", entry.slot, " R ", entry.r, " ", entry.what);
     }
     if (count == 0) {
         return "";

@@ -149,9 +149,8 @@ private:
         }
         return disk.sizeField >= static_cast<std::uint32_t>(d88::DiskHeaderSize) &&
                disk.sizeField <= disk.bytesPresent && mediaName(disk.media) != nullptr &&
-               (firstTrack == 0 ||
-                (firstTrack >= static_cast<std::uint32_t>(d88::DiskHeaderSize) &&
-                 firstTrack < disk.sizeField));
+               (firstTrack == 0 || (firstTrack >= static_cast<std::uint32_t>(d88::DiskHeaderSize) &&
+                                    firstTrack < disk.sizeField));
     }
 
     void walkChain() {
@@ -233,7 +232,8 @@ private:
         std::int64_t twoSided = 0;
         for (std::int32_t slot = 0; slot < d88::TrackSlots; ++slot) {
             const std::uint32_t field = image_.trackOffsetField(slot);
-            if (field < static_cast<std::uint32_t>(d88::DiskHeaderSize) || field >= disk.sizeField) {
+            if (field < static_cast<std::uint32_t>(d88::DiskHeaderSize) ||
+                field >= disk.sizeField) {
                 continue;
             }
             d88::TrackListing listing{};
@@ -367,8 +367,8 @@ private:
             track.h = ValueRange{first.h, first.h};
             track.r = ValueRange{first.r, records.back().r};
             addDataSize(track, first.dataSize);
-            track.dataBytes = static_cast<std::int64_t>(first.dataSize) *
-                              static_cast<std::int64_t>(records.size);
+            track.dataBytes =
+                static_cast<std::int64_t>(first.dataSize) * static_cast<std::int64_t>(records.size);
             return;
         }
         std::bitset<256> numbers;  // the R seen
@@ -500,18 +500,18 @@ private:
             note(ProblemCode::SizeMismatch, place,
                  concat("data size ", record.dataSize, ", size code ", record.n, " says ",
                         d88::SectorSizeUnit << record.n));
-            noteDamage(ProblemCode::SizeMismatch, record, place,
-                       concat("data size ", record.dataSize, " for ",
-                              d88::SectorSizeUnit << record.n));
+            noteDamage(
+                ProblemCode::SizeMismatch, record, place,
+                concat("data size ", record.dataSize, " for ", d88::SectorSizeUnit << record.n));
         }
         if (record.status != 0 && record.status != DeletedMarkStatus) {
             const char* name = statusName(record.status);
             note(ProblemCode::SectorStatus, place,
                  concat("status ", hexByte(record.status), " (", name != nullptr ? name : "unknown",
                         ")"));
-            noteDamage(ProblemCode::SectorStatus, record, place,
-                       name != nullptr ? std::string(name)
-                                       : concat("status ", hexByte(record.status)));
+            noteDamage(
+                ProblemCode::SectorStatus, record, place,
+                name != nullptr ? std::string(name) : concat("status ", hexByte(record.status)));
         }
         if (record.deletedMark != 0 || record.status == DeletedMarkStatus) {
             note(ProblemCode::DeletedData, place,
@@ -538,8 +538,9 @@ private:
     // verdict, which finds the records its runs read among them.
     void noteDamage(ProblemCode code, const SectorRecordInfo& record, const RecordPlace& place,
                     std::string what) {
-        damage_.push_back(RecordDamage{place.slot, record.r, static_cast<std::int32_t>(place.record),
-                                       record.offset, code, std::move(what)});
+        damage_.push_back(RecordDamage{place.slot, record.r,
+                                       static_cast<std::int32_t>(place.record), record.offset, code,
+                                       std::move(what)});
     }
 
     // The order of the codes within a record's damage.
@@ -713,11 +714,11 @@ private:
                           ", past the ", TwoDSlots, " slots of a 2D disk");
         }
         const bool oneSided = disk.layout == Layout::OnePerSlot;
-        const char* fits = largest->dataBytes > HighDensityTrackBytes ? nullptr
+        const char* fits = largest->dataBytes > HighDensityTrackBytes     ? nullptr
                            : largest->dataBytes > DoubleDensityTrackBytes ? "2HD"
-                           : oneSided                                      ? "1DD"
-                           : lastSlot >= TwoDSlots                         ? "2DD"
-                                                                           : "2D";
+                           : oneSided                                     ? "1DD"
+                           : lastSlot >= TwoDSlots                        ? "2DD"
+                                                                          : "2D";
         note(ProblemCode::MediaLayoutMismatch, Place{disk.index, {}, {}, disk.offset, {}},
              concat("media byte ", hexByte(disk.media), " (", media, "), but ", why,
                     fits != nullptr ? concat(": the layout fits ", fits)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -22,7 +23,7 @@ namespace {
 // a report with every sector holds hundreds of thousands of objects. The
 // keys are the program's own words, letters alone, so they need no escaping.
 
-// RapidJSON's writer, with two ways to write the program's own keys faster
+// RapidJSON's writer, with three ways to write the program's own keys faster
 // (on the protected members RapidJSON's own pretty writer builds on).
 class Writer : public rapidjson::Writer<rapidjson::StringBuffer> {
 public:
@@ -40,14 +41,13 @@ public:
         EndValue(true);
     }
 
-    // One of the program's own names as a text value: as plainKey does.
-    void plainText(const char* text, std::size_t length) {
+    // A whole member, `"name":value`, of the program's own making, whose
+    // name and value need no escaping: copied as it is, counted as the
+    // name and the value it is.
+    void plainMember(const std::string& member) {
         Prefix(rapidjson::kStringType);
-        char* out = os_->Push(length + 2);
-        out[0] = '"';
-        std::memcpy(out + 1, text, length);
-        out[length + 1] = '"';
-        EndValue(true);
+        std::memcpy(os_->Push(member.size()), member.data(), member.size());
+        ++level_stack_.template Top<Level>()->valueCount;
     }
 
     // A member whose name, `length` letters, is kept at the start of a field
@@ -153,9 +153,11 @@ public:
         }
     }
     void null() { writer_.Null(); }
-    // A text of the program's own tables, plain ASCII without a quote or a
-    // backslash, so that it needs no escaping.
-    void plainText(const char* text) { writer_.plainText(text, std::strlen(text)); }
+    // A whole member of the program's own making (densityMember).
+    JsonWriter& plainMember(const std::string& member) {
+        writer_.plainMember(member);
+        return *this;
+    }
 
     template <std::size_t Size, typename Value>
     JsonWriter& member(const char (&name)[Size], const Value& v) {
@@ -273,11 +275,30 @@ constexpr NumberField<d88::SectorAddress> AddressFields[] = {
 };
 // clang-format on
 
+// `"densityName":"..."` for a density byte: one of three members, made once.
+const std::string& densityMember(int density) {
+    const auto member = [](int byte) {
+        return std::string("\"densityName\":\"") + densityName(byte) + "\"";
+    };
+    static const std::string doubleDensity = member(0x00);
+    static const std::string singleDensity = member(0x40);
+    static const std::string unknown = member(-1);
+    return density == 0x00 ? doubleDensity : density == 0x40 ? singleDensity : unknown;
+}
+
 void writeSector(JsonWriter& json, const d88::SectorRecordInfo& record) {
     json.startObject();
-    json.numbers(record, SectorFields)
-        .number("dataOffset", std::int64_t{record.offset} + d88::SectorHeaderSize);
-    json.key("densityName").plainText(densityName(record.density));
+    json.numbers(record, SectorFields);
+    // A listed record's header lies inside the file, whose positions are
+    // signed 32-bit: its data offset is one too, but for a header at the
+    // very end.
+    const std::int64_t dataOffset = std::int64_t{record.offset} + d88::SectorHeaderSize;
+    if (dataOffset <= std::numeric_limits<std::int32_t>::max()) {
+        json.number("dataOffset", static_cast<std::int32_t>(dataOffset));
+    } else {
+        json.number("dataOffset", dataOffset);
+    }
+    json.plainMember(densityMember(record.density));
     json.endObject();
 }
 

@@ -5,6 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "d88info/asciitext.h"
 #include "d88info/comparison.h"
 #include "d88info/comparisonjson.h"
@@ -13,6 +18,7 @@
 #include "d88info/imagefile.h"
 #include "d88info/inspection.h"
 #include "d88info/jsonreport.h"
+#include "d88info/recorddump.h"
 #include "d88info/textreport.h"
 
 namespace d88info {
@@ -21,6 +27,32 @@ namespace {
 
 int rank(int status) {
     return status == Failure ? 2 : status == ProblemsFound ? 1 : 0;
+}
+
+// --dump: the record on standard output (with --raw its data alone, byte for
+// byte), or why there is none on standard error.
+int dumpOnFile(const std::string& path, const ImageReport& report, const ImageFile& image,
+               const Options& options) {
+    std::string text;
+    std::string error;
+    if (!dumpRecord(report, image.data(), image.size(), *parseRecordPlace(*options.dump),
+                    options.raw, text, error)) {
+        std::fprintf(stderr, "d88info: %s: %s\n", escapeBytes(path).c_str(), error.c_str());
+        return Failure;
+    }
+#ifdef _WIN32
+    if (options.raw) {
+        _setmode(_fileno(stdout), _O_BINARY);
+    }
+#endif
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        const int reason = errno;
+        std::fprintf(stderr, "d88info: cannot write standard output: %s\n",
+                     escapeBytes(std::strerror(reason)).c_str());
+        return Failure;
+    }
+    return Clean;
 }
 
 }  // namespace
@@ -37,7 +69,11 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
                      escapeBytes(error).c_str());
         return Failure;
     }
-    ImageReport report = inspectImage(path, image.data(), image.size(), options.sectors);
+    ImageReport report =
+        inspectImage(path, image.data(), image.size(), options.sectors || options.dump);
+    if (options.dump) {
+        return dumpOnFile(path, report, image, options);
+    }
     if (options.disk.has_value() && !limitToDisk(report, *options.disk)) {
         std::fprintf(stderr, "d88info: %s: no disk %d (the file holds %zu)\n",
                      escapeBytes(path).c_str(), *options.disk, report.diskCount);
@@ -53,7 +89,7 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
         writeJson(report, put);
         put("\n", 1);
     } else {
-        TextDetail detail{options.tracks, options.sectors};
+        TextDetail detail{options.tracks, options.sectors, options.all};
         detail.decoded = terminalShowsUtf8();
         const std::string text = (output.printed ? "\n" : "") + renderText(report, detail);
         put(text.data(), text.size());

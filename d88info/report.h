@@ -114,6 +114,10 @@ struct Verdict {
     std::optional<std::string> labelText;  // bytes 240..254, once read in full
     std::optional<std::uint8_t> letter;    // byte 255, once read in full
     std::string reason;                    // why not recognised; empty when it is
+    // Not recognised, and plainly no disk of the series: another label
+    // text, or no label sector on a whole track 0 with no record near it.
+    // (A label cut off or nearly there may be a damaged disk of the series.)
+    bool notOfTheSeries = false;
     std::vector<NearMiss> nearMisses;
     std::vector<PlannedFile> files;  // game disks A and B only
 };
@@ -142,7 +146,7 @@ struct DiskReport {
     std::array<std::uint8_t, d88::DiskNameSize> nameField;
     int writeProtect;
     int media;
-    Layout layout;  // one-sided media may have either; all others two-sided
+    Layout layout;                    // one-sided media may have either; all others two-sided
     std::vector<TrackReport> tracks;  // the slots with a nonzero offset, in slot order
     std::int64_t sectorCount;         // records listed over all tracks
     bool sectorsListed;               // the tracks and planned files list their sectors

@@ -156,19 +156,18 @@ void renderVerdict(std::string& text, const Verdict& verdict, const TextDetail& 
         case VerdictKind::NotRead:
             appendf(text, "  tolvcut        not read: %s\n", verdict.reason.c_str());
             return;
-        case VerdictKind::NoLabelSector:
-        case VerdictKind::UnknownTitle:
-            // Most disks are not the series' at all: the label's detail only on request.
-            text += "  tolvcut        not a disk of the series\n";
-            if (detail.sectors) {
-                appendf(text, "                 %s\n", reasonText(verdict, detail).c_str());
-            }
-            return;
         default:
-            appendf(text, "  tolvcut        not recognised: %s\n",
-                    reasonText(verdict, detail).c_str());
-            return;
+            break;
     }
+    if (verdict.notOfTheSeries) {
+        // Most disks are not the series' at all: the label's detail only on request.
+        text += "  tolvcut        not a disk of the series\n";
+        if (detail.sectors) {
+            appendf(text, "                 %s\n", reasonText(verdict, detail).c_str());
+        }
+        return;
+    }
+    appendf(text, "  tolvcut        not recognised: %s\n", reasonText(verdict, detail).c_str());
 }
 
 // "16 x 256" for a track of one data size, "10 records of 256,512" for one

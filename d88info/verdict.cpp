@@ -113,8 +113,8 @@ struct DiskDamage {
 // The run tolvcut reads for `file`, into `run`: what it yields, where it
 // stops, the damage of the records it reads, and with `listSectors` the
 // sectors it takes bytes from.
-PlannedFile planFile(d88::D88Image& image, const series::PlannedFile& file, const DiskDamage& damage,
-                     std::vector<std::uint8_t>& run, bool listSectors) {
+PlannedFile planFile(d88::D88Image& image, const series::PlannedFile& file,
+                     const DiskDamage& damage, std::vector<std::uint8_t>& run, bool listSectors) {
     const series::SectorAddress first = series::firstSectorOf(file.entry);
     PlannedFile planned{file.name, 0, file.entry.length, std::nullopt, {}, {}};
     run.resize(std::max<std::size_t>(run.size(),
@@ -190,10 +190,14 @@ Verdict judgeDisk(d88::D88Image& image, const DiskReport& disk,
         verdict.labelTitle = identity.title;
     }
     switch (identity.verdict) {
-        case series::LabelVerdict::NoLabelSector:
+        case series::LabelVerdict::NoLabelSector: {
             verdict.kind = VerdictKind::NoLabelSector;
             verdict.reason = noLabelReason(image, disk, trackZero, verdict);
+            const TrackReport* track = findTrack(disk, series::LabelTrack);
+            verdict.notOfTheSeries = verdict.nearMisses.empty() &&
+                                     (track == nullptr || track->end == d88::ListingEnd::Complete);
             return verdict;
+        }
         case series::LabelVerdict::ShortLabel:
             verdict.kind = VerdictKind::ShortLabel;
             verdict.reason = "the label sector (" + labelAddress() + ") holds only " +
@@ -202,6 +206,7 @@ Verdict judgeDisk(d88::D88Image& image, const DiskReport& disk,
             return verdict;
         case series::LabelVerdict::UnknownTitle:
             verdict.kind = VerdictKind::UnknownTitle;
+            verdict.notOfTheSeries = true;
             verdict.reason = "the label text " + quoted(*verdict.labelText) + " at bytes " +
                              std::to_string(series::LabelTextOffset) + ".." +
                              std::to_string(series::LabelTextOffset + series::LabelTextLength - 1) +

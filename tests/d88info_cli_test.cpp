@@ -812,4 +812,33 @@ TEST_P(D88infoFault, ExitStatusStreamsAndFilesLeft) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, D88infoFault, testing::ValuesIn(faults()), faultName);
 
+// --dump: one record of one image; --raw its data bytes alone, as stored
+// (the label sector: record 15 of slot 0, 16 bytes after its header).
+TEST_F(D88infoCli, DumpsOneRecord) {
+    const Bytes image = readFile(scratch.path() / "sample.d88");
+    const std::size_t label = d88::DiskHeaderSize + 15 * (16 + 256) + 16;
+    const ToolRun raw = run({"--dump", "0:0:15", "--raw", "sample.d88"});
+    EXPECT_EQ(raw.status, 0);
+    EXPECT_EQ(Bytes(raw.out.begin(), raw.out.end()),
+              Bytes(image.begin() + static_cast<std::ptrdiff_t>(label),
+                    image.begin() + static_cast<std::ptrdiff_t>(label + 256)));
+    const ToolRun shown = run({"--dump", "0:0:15", "sample.d88"});
+    EXPECT_EQ(shown.status, 0);
+    const std::vector<std::string> shownLines = lines(shown.out);
+    ASSERT_GE(shownLines.size(), 5u);
+    EXPECT_EQ(shownLines[1], "  C 0  H 0  R 16  N 1  count 16");
+    EXPECT_EQ(shownLines.back(), "00000100");
+
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--dump", "0:0:16", "sample.d88"},
+          {"--dump", "0:0", "sample.d88"},
+          {"--dump", "0:0:1", "sample.d88", "sample.d88"},
+          {"--raw", "sample.d88"}}) {
+        const ToolRun failed = run(arguments);
+        EXPECT_EQ(failed.status, 1) << arguments[1];
+        EXPECT_TRUE(failed.out.empty());
+        EXPECT_FALSE(failed.err.empty());
+    }
+}
+
 }  // namespace

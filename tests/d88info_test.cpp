@@ -22,6 +22,7 @@
 #include "d88info/inspection.h"
 #include "d88info/jsonreport.h"
 #include "d88info/problemcodes.h"
+#include "d88info/recorddump.h"
 #include "d88info/textreport.h"
 #include "image/d88layout.h"
 #include "tests/scratchdir.h"
@@ -932,6 +933,10 @@ TEST_F(RealImages, EachIsListedWithItsFacts) {
         expectNoErrorsOrWarnings(report, {&real});
         EXPECT_EQ(report.disks[0].layout, Layout::TwoSided);
         EXPECT_TRUE(report.looksLikeD88);
+        // Nothing else: the X1 images have nothing new to say.
+        EXPECT_EQ(report.problems.size(),
+                  (real.nameFillsTheField ? 1u : 0u) + (real.mediaMismatch ? 1u : 0u))
+            << renderText(report, {});
         EXPECT_EQ(problemsWith(report, ProblemCode::NameUnterminated).size(),
                   real.nameFillsTheField ? 1u : 0u);
     }
@@ -1307,6 +1312,134 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
                                                            : std::string("more than any medium")),
                   std::string::npos)
             << found[0]->message;
+    }
+}
+
+// The text for people: geometry, headings, problems grouped, a short verdict
+// for the disks that are not the series', and a file that is no image.
+TEST(Text, ProblemsOfACodeAreOneLineUnlessAllAreAsked) {
+    const ImageReport report = inspect(damagedDisk([](DiskLayout& d) {
+        for (int slot : {0, 1}) {
+            for (std::size_t i : {2u, 3u, 4u}) {
+                d.tracks[slot][i].status = 0xB0;
+            }
+        }
+    }));
+    const std::string grouped = renderText(report, {});
+    EXPECT_NE(grouped.find("  warning  sector-status              disk 0: 6 times, slots 0-1; the "
+                           "first: status 0xB0 (data CRC error)\n"),
+              std::string::npos)
+        << grouped;
+    for (const TextDetail& detail :
+         {TextDetail{false, true, false}, TextDetail{false, false, true}}) {
+        const std::string all = renderText(report, detail);
+        std::size_t lines = 0;
+        for (std::size_t at = all.find("  sector-status "); at != std::string::npos;
+             at = all.find("  sector-status ", at + 1)) {
+            ++lines;
+        }
+        EXPECT_EQ(lines, 6u) << all;
+    }
+    EXPECT_NE(
+        grouped.find("  geometry       1 cylinder x 2 heads, 16 x 256 bytes a track, 8 KiB\n"),
+        std::string::npos);
+}
+
+TEST(Text, ADiskNotOfTheSeriesIsOneLine) {
+    const ImageReport report = inspect(plainDisk());
+    const std::string text = renderText(report, {});
+    EXPECT_NE(text.find("  tolvcut        not a disk of the series\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("TOLVANIK"), std::string::npos);
+    const std::string detailed = renderText(report, TextDetail{false, true, false});
+    EXPECT_NE(detailed.find("  tolvcut        not a disk of the series\n                 the label "
+                            "text"),
+              std::string::npos)
+        << detailed;
+}
+
+TEST(Text, AFileThatIsNoImageSaysSoFirst) {
+    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    png.resize(4000, 0x41);
+    for (const Bytes& bytes : {png, Bytes{}, Bytes(300, 0)}) {
+        const ImageReport report = inspect(bytes);
+        EXPECT_FALSE(report.looksLikeD88);
+        EXPECT_EQ(
+            renderText(report, {}).rfind("image.d88: this does not look like a D88 image\n", 0),
+            0u);
+        EXPECT_EQ(nlohmann::json::parse(renderJson(report))["looksLikeD88"], false);
+    }
+    EXPECT_TRUE(inspect(plainDisk()).looksLikeD88);
+    // Each basic check of the first disk's header.
+    for (const auto& damage : std::vector<std::function<void(Bytes&)>>{
+             [](Bytes& b) { putLE32(b, diskSizeField(0), 100); },
+             [](Bytes& b) {
+                 putLE32(b, diskSizeField(0), static_cast<std::uint32_t>(b.size()) + 1);
+             },
+             [](Bytes& b) { b[0x1B] = 0x55; },
+             [](Bytes& b) { putLE32(b, trackTableField(0, 0), 300); },
+         }) {
+        EXPECT_FALSE(inspect(patched(plainDisk(), damage)).looksLikeD88);
+    }
+}
+
+TEST(Dump, BytesAsHexdumpShowsThem) {
+    // As `hexdump -C` prints them.
+    const std::string hello = "Hello\n";
+    EXPECT_EQ(hexdumpText(reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size()),
+              "00000000  48 65 6c 6c 6f 0a                                 |Hello.|\n"
+              "00000006\n");
+    Bytes bytes(64, 0);
+    bytes[32] = 'A';
+    EXPECT_EQ(hexdumpText(bytes.data(), bytes.size()),
+              "00000000  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |................|\n"
+              "*\n"
+              "00000020  41 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |A...............|\n"
+              "00000030  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |................|\n"
+              "00000040\n");
+    const std::uint8_t edges[] = {'a', 0x7F, 0x80, '~', ' ', 'J', 'K', 'L', 'M', 'N'};
+    EXPECT_EQ(hexdumpText(edges, sizeof edges),
+              "00000000  61 7f 80 7e 20 4a 4b 4c  4d 4e                    |a..~ JKLMN|\n"
+              "0000000a\n");
+    EXPECT_EQ(hexdumpText(edges, 0), "");
+}
+
+TEST(Dump, TheRecordAtItsPlace) {
+    EXPECT_FALSE(parseRecordPlace("1:2"));
+    EXPECT_FALSE(parseRecordPlace("1:2:x"));
+    EXPECT_FALSE(parseRecordPlace("-1:2:3"));
+    EXPECT_FALSE(parseRecordPlace("1:2:99999999999"));
+    ASSERT_TRUE(parseRecordPlace("1:25:3"));
+    EXPECT_EQ(parseRecordPlace("1:25:3")->slot, 25);
+
+    Bytes image = writeDisk(formattedDisk(2));
+    append(image, writeDisk(syntheticSeriesDisk(1, 'A')));
+    image.resize(image.size() - 100);  // the last record of disk 1 is cut short
+    const ImageReport report = inspectImage("image.d88", image.data(), image.size(), true);
+    const std::size_t second = static_cast<std::size_t>(PlainSize);
+    std::string text;
+    std::string error;
+    // The data as stored: the record's bytes, walked to here from the header.
+    const std::vector<StoredRecord> stored =
+        storedRecords(Bytes(image.begin() + static_cast<std::ptrdiff_t>(second), image.end()), 25);
+    const std::size_t data = second + stored[3].offset + 16;
+    ASSERT_TRUE(dumpRecord(report, image.data(), image.size(), {1, 25, 3}, true, text, error));
+    EXPECT_EQ(Bytes(text.begin(), text.end()),
+              Bytes(image.begin() + static_cast<std::ptrdiff_t>(data),
+                    image.begin() + static_cast<std::ptrdiff_t>(data + 256)));
+    ASSERT_TRUE(dumpRecord(report, image.data(), image.size(), {1, 25, 3}, false, text, error));
+    EXPECT_EQ(text.rfind(concat("disk 1 slot 25 record 3: header at file offset ", data - 16,
+                                ", data at ", data, "\n  C 12  H 1  R 4  N 1  count 16\n"),
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("00000100\n"), std::string::npos);
+    ASSERT_TRUE(dumpRecord(report, image.data(), image.size(), {1, 27, 15}, false, text, error));
+    EXPECT_NE(text.find("  size 256, of which the file holds 156\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("0000009c\n"), std::string::npos) << text;
+    for (const RecordPlaceName& missing :
+         {RecordPlaceName{2, 0, 0}, RecordPlaceName{0, 5, 0}, RecordPlaceName{0, 1, 16}}) {
+        EXPECT_FALSE(dumpRecord(report, image.data(), image.size(), missing, false, text, error));
+        EXPECT_FALSE(error.empty());
     }
 }
 
