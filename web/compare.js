@@ -4,17 +4,6 @@
 (function (root) {
     'use strict';
 
-    function element(tag, className, text) {
-        const node = document.createElement(tag);
-        if (className) {
-            node.className = className;
-        }
-        if (text !== undefined) {
-            node.textContent = text;
-        }
-        return node;
-    }
-
     // The dump to take a differing file from: the one whose run read
     // cleanly and gave no fewer bytes than the other; null when neither.
     function betterSide(file) {

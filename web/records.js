@@ -8,17 +8,6 @@
 
     const BytesPerLine = 16;
 
-    function element(tag, className, text) {
-        const node = document.createElement(tag);
-        if (className) {
-            node.className = className;
-        }
-        if (text !== undefined) {
-            node.textContent = text;
-        }
-        return node;
-    }
-
     // Lines as `hexdump -C` prints them: offset, 16 bytes in two groups, the
     // printable ASCII. The offsets count from the record's data.
     function hexDump(bytes) {

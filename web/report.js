@@ -11,17 +11,6 @@
     const OpenCardsUpTo = 8;
     const OpenGroupUpTo = 3;
 
-    function element(tag, className, text) {
-        const node = document.createElement(tag);
-        if (className) {
-            node.className = className;
-        }
-        if (text !== undefined) {
-            node.textContent = text;
-        }
-        return node;
-    }
-
     // The disk's name as the machine shows it: the bytes of the name field
     // before its first zero, in Shift_JIS. A name that is no text (control
     // bytes, or bytes Shift_JIS has no character for) shows as d88info

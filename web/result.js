@@ -10,17 +10,6 @@
     // .messages.folded) until opened.
     const FoldLogOver = 6;
 
-    function element(tag, className, text) {
-        const node = document.createElement(tag);
-        if (className) {
-            node.className = className;
-        }
-        if (text !== undefined) {
-            node.textContent = text;
-        }
-        return node;
-    }
-
     // Each file tolvcut wrote, and each one a recognised disk plans but does
     // not hold, with its state as d88info's plan tells it: complete, short
     // (fewer bytes than the catalogue says), damaged (a record of its run did
