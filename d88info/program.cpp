@@ -29,6 +29,36 @@ int rank(int status) {
     return status == Failure ? 2 : status == ProblemsFound ? 1 : 0;
 }
 
+// Reads the image at `path` into `image`, or says on standard error why it
+// cannot.
+bool loadImage(ImageFile& image, const std::string& path) {
+    std::string error;
+    if (image.load(path, error)) {
+        return true;
+    }
+    std::fprintf(stderr, "d88info: %s: %s\n", escapeBytes(path).c_str(),
+                 escapeBytes(error).c_str());
+    return false;
+}
+
+// Ends a report on standard output whose writes went through (`written`).
+// The report is flushed at once, so that a full disk or a closed descriptor
+// is found while errno still says why, and not taken for a report that was
+// written; a failure is said on standard error.
+bool outputFinished(bool written) {
+    if (written && std::fflush(stdout) == 0) {
+        return true;
+    }
+    const int reason = errno;
+    std::fprintf(stderr, "d88info: cannot write standard output: %s\n",
+                 escapeBytes(std::strerror(reason)).c_str());
+    return false;
+}
+
+bool writeOutput(const std::string& text) {
+    return outputFinished(std::fwrite(text.data(), 1, text.size(), stdout) == text.size());
+}
+
 // --dump: the record on standard output (with --raw its data alone, byte for
 // byte), or why there is none on standard error.
 int dumpOnFile(const std::string& path, const ImageReport& report, const ImageFile& image,
@@ -45,14 +75,7 @@ int dumpOnFile(const std::string& path, const ImageReport& report, const ImageFi
         _setmode(_fileno(stdout), _O_BINARY);
     }
 #endif
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-        const int reason = errno;
-        std::fprintf(stderr, "d88info: cannot write standard output: %s\n",
-                     escapeBytes(std::strerror(reason)).c_str());
-        return Failure;
-    }
-    return Clean;
+    return writeOutput(text) ? Clean : Failure;
 }
 
 }  // namespace
@@ -63,10 +86,7 @@ int worseStatus(int a, int b) {
 
 int reportOnFile(const std::string& path, const Options& options, Output& output) {
     ImageFile image;
-    std::string error;
-    if (!image.load(path, error)) {
-        std::fprintf(stderr, "d88info: %s: %s\n", escapeBytes(path).c_str(),
-                     escapeBytes(error).c_str());
+    if (!loadImage(image, path)) {
         return Failure;
     }
     ImageReport report =
@@ -94,13 +114,7 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
         const std::string text = (output.printed ? "\n" : "") + renderText(report, detail);
         put(text.data(), text.size());
     }
-    // The report is flushed at once, so that a full disk or a closed
-    // descriptor is found while errno still says why, and not taken for a
-    // report that was written.
-    if (!written || std::fflush(stdout) != 0) {
-        const int reason = errno;
-        std::fprintf(stderr, "d88info: cannot write standard output: %s\n",
-                     escapeBytes(std::strerror(reason)).c_str());
+    if (!outputFinished(written)) {
         output.failed = true;
         return Failure;
     }
@@ -112,17 +126,10 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
 
 int compareFiles(const std::string& pathA, const std::string& pathB, const Options& options) {
     ImageFile images[2];
-    bool loaded = true;
-    for (int side = 0; side < 2; ++side) {
-        const std::string& path = side == 0 ? pathA : pathB;
-        std::string error;
-        if (!images[side].load(path, error)) {
-            std::fprintf(stderr, "d88info: %s: %s\n", escapeBytes(path).c_str(),
-                         escapeBytes(error).c_str());
-            loaded = false;
-        }
-    }
-    if (!loaded) {
+    // Both are tried, so that what is wrong with either is said at once.
+    const bool loadedA = loadImage(images[0], pathA);
+    const bool loadedB = loadImage(images[1], pathB);
+    if (!loadedA || !loadedB) {
         return Failure;
     }
     const ImageBytes bytesA{images[0].data(), images[0].size()};
@@ -130,13 +137,9 @@ int compareFiles(const std::string& pathA, const std::string& pathB, const Optio
     const ImageReport a = inspectImage(pathA, bytesA.data, bytesA.size, false);
     const ImageReport b = inspectImage(pathB, bytesB.data, bytesB.size, false);
     const ImageComparison comparison = compareImages(a, bytesA, b, bytesB);
-    const std::string text = options.json ? renderComparisonJson(comparison) + "\n"
-                                          : renderComparisonText(comparison);
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-        const int reason = errno;
-        std::fprintf(stderr, "d88info: cannot write standard output: %s\n",
-                     escapeBytes(std::strerror(reason)).c_str());
+    const std::string text =
+        options.json ? renderComparisonJson(comparison) + "\n" : renderComparisonText(comparison);
+    if (!writeOutput(text)) {
         return Failure;
     }
     return comparison.identical ? Clean : ImagesDiffer;
