@@ -20,16 +20,6 @@
 
 namespace {
 
-std::string d88infoPath() {
-    const char* program = std::getenv("D88INFO_PROGRAM");
-    return program != nullptr && *program != '\0' ? program : D88INFO_PROGRAM;
-}
-
-std::string unixText(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
-}
-
 class CompareCli : public testing::Test {
 protected:
     void SetUp() override {

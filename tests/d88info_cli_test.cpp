@@ -39,17 +39,6 @@
 
 namespace {
 
-std::string d88infoPath() {
-    const char* program = std::getenv("D88INFO_PROGRAM");
-    return program != nullptr && *program != '\0' ? program : D88INFO_PROGRAM;
-}
-
-// The program's text with the line ends of its platform made "\n".
-std::string unixText(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
-}
-
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> all;
     std::istringstream in(unixText(text));

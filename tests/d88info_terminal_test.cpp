@@ -17,11 +17,6 @@
 
 namespace {
 
-std::string d88infoPath() {
-    const char* program = std::getenv("D88INFO_PROGRAM");
-    return program != nullptr && *program != '\0' ? program : D88INFO_PROGRAM;
-}
-
 // "トルヴァ", a control byte and a byte that is no character of code page 932.
 const char DiskName[] = "\x83\x67\x83\x8b\x83\x94\x83\x40\x01\xa0";
 const char EscapedName[] = "\"\\x83g\\x83\\x8B\\x83\\x94\\x83@\\x01\\xA0\"";

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -11,9 +12,13 @@
 #include <sstream>
 #include <stdexcept>
 
-// A suite that starts another program has no tolvcut of its own.
+// A suite that starts another program has no tolvcut of its own, and only
+// d88info's suites know where d88info is.
 #ifndef TOLVCUT_PROGRAM
 #define TOLVCUT_PROGRAM ""
+#endif
+#ifndef D88INFO_PROGRAM
+#define D88INFO_PROGRAM ""
 #endif
 
 namespace {
@@ -32,6 +37,15 @@ std::string slurp(const std::string& path) {
 
 std::string programPath() {
     return environment("TOLVCUT_PROGRAM", TOLVCUT_PROGRAM);
+}
+
+std::string d88infoPath() {
+    return environment("D88INFO_PROGRAM", D88INFO_PROGRAM);
+}
+
+std::string unixText(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
 }
 
 std::string programArgv0() {

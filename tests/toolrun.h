@@ -57,6 +57,12 @@ ToolRun runOnImage(const ScratchDir& folder, const Bytes& image, const RunSetup&
 std::string programPath();
 std::string programArgv0();
 
+// The d88info the tests start (D88INFO_PROGRAM when set: d88info.exe, say).
+std::string d88infoPath();
+
+// A program's text with the line ends of its platform made "\n".
+std::string unixText(std::string text);
+
 // The bytes a text stream of the program carries for `text`.
 std::string expectedText(const std::string& text);
 
