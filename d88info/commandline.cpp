@@ -42,23 +42,18 @@ std::string checkDiskIndex(const std::string& text) {
            std::to_string(MaxDiskIndex);
 }
 
-// --compare A B, in place of IMAGE...: one of the two is required, and the
-// options that pick a disk or list tracks do not go with a comparison.
+// --compare: the two IMAGEs, A and B, compared in place of reported. A flag
+// rather than an option of two values, so that it may stand anywhere on the
+// line (`d88info --compare --json A B`); the options that pick a disk, list
+// tracks or dump a record do not go with a comparison.
 void addCompareOption(CLI::App& app, Options& options) {
-    CLI::Option* compare =
-        app.add_option("--compare", options.compare,
-                       "Compare two images, A and B: the records that differ, and whether "
-                       "tolvcut would cut the same files from both")
-            ->type_name("IMAGE")
-            ->expected(2);
-    for (const char* other : {"IMAGE", "--disk", "--tracks", "--sectors"}) {
+    CLI::Option* compare = app.add_flag("--compare", options.compare,
+                                        "Compare two images, the IMAGEs A and B: the records that "
+                                        "differ, and whether tolvcut would cut the same files "
+                                        "from both");
+    for (const char* other : {"--disk", "--tracks", "--sectors", "--dump", "--raw"}) {
         compare->excludes(app.get_option(other));
     }
-    app.callback([&options] {
-        if (options.images.empty() && options.compare.empty()) {
-            throw CLI::RequiredError("IMAGE");
-        }
-    });
 }
 
 }  // namespace
@@ -93,7 +88,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
                                                : std::string("not DISK:SLOT:RECORD: ") + place;
             });
     app.add_flag("--raw", options.raw, "With --dump, the record's data bytes alone")->needs(dump);
-    app.add_option("IMAGE", options.images, "D88 image files");
+    app.add_option("IMAGE", options.images, "D88 image files")->required();
     addCompareOption(app, options);
     try {
         app.parse(argc, argv);
@@ -106,6 +101,10 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
     }
     if (options.dump && options.images.size() != 1) {
         std::fprintf(stderr, "d88info: --dump takes one IMAGE\n");
+        return Failure;
+    }
+    if (options.compare && options.images.size() != 2) {
+        std::fprintf(stderr, "d88info: --compare takes two IMAGEs, A and B\n");
         return Failure;
     }
     return std::nullopt;

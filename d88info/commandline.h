@@ -17,8 +17,7 @@ struct Options {
     bool all = false;                  // --all: every problem on a line of its own
     std::optional<std::string> dump;   // --dump DISK:SLOT:RECORD
     bool raw = false;                  // --raw: the dumped record's data alone
-    // --compare A B: the two files compared, in place of `images`.
-    std::vector<std::string> compare;
+    bool compare = false;              // --compare: the two `images` compared
 };
 
 // Parses the arguments into `options`. Returns the exit status when the

@@ -29,8 +29,8 @@ int run(int argc, char* argv[]) {
     if (const std::optional<int> status = d88info::parseCommandLine(argc, argv, options)) {
         return *status;
     }
-    if (!options.compare.empty()) {
-        return d88info::compareFiles(options.compare[0], options.compare[1], options);
+    if (options.compare) {
+        return d88info::compareFiles(options.images[0], options.images[1], options);
     }
     int status = d88info::Clean;
     d88info::Output output;

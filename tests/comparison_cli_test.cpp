@@ -90,9 +90,15 @@ TEST_F(CompareCli, JsonIsADocumentOfItsOwnKind) {
     EXPECT_EQ(document["disks"][0]["differences"][0]["what"], "status");
     EXPECT_EQ(document["disks"][1]["files"].size(), 11u);
 
-    const ToolRun same = run({"--compare", "first.d88", "copy.d88", "--json"});
-    EXPECT_EQ(same.status, 0);
-    EXPECT_EQ(nlohmann::json::parse(unixText(same.out))["identical"], true);
+    // --compare is a flag: it may stand anywhere among the other arguments.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--compare", "first.d88", "copy.d88", "--json"},
+          {"--compare", "--json", "first.d88", "copy.d88"},
+          {"first.d88", "copy.d88", "--json", "--compare"}}) {
+        const ToolRun same = run(arguments);
+        EXPECT_EQ(same.status, 0) << same.err;
+        EXPECT_EQ(nlohmann::json::parse(unixText(same.out))["identical"], true);
+    }
 }
 
 TEST_F(CompareCli, FilesThatCannotBeRead) {
@@ -127,7 +133,8 @@ TEST_F(CompareCli, UsageErrors) {
           {"first.d88", "--compare", "copy.d88", "damaged.d88"},
           {"--disk", "0", "--compare", "first.d88", "copy.d88"},
           {"--tracks", "--compare", "first.d88", "copy.d88"},
-          {"--sectors", "--compare", "first.d88", "copy.d88"}}) {
+          {"--sectors", "--compare", "first.d88", "copy.d88"},
+          {"--dump", "0:0:0", "--compare", "first.d88", "copy.d88"}}) {
         const ToolRun result = run(arguments);
         EXPECT_EQ(result.status, 1) << arguments.size();
         EXPECT_EQ(result.out, "");
