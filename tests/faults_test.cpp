@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstring>
@@ -141,6 +142,37 @@ Bytes operator+(Bytes first, const Bytes& more) {
 const Bytes EarlierFile(4096, 0xAA);
 const Bytes EarlierShortFile(10, 0xBB);
 
+// Makes the program run in a tmpfs of 16 pages mounted in the folder, with
+// `options` beside its size, the image one folder up. False when no tmpfs
+// can be mounted here.
+bool onSmallFileSystem(Stage& s, const std::string& options) {
+    const fs::path mountPoint = s.folder / "small";
+    fs::create_directory(mountPoint);
+    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, ("size=64k" + options).c_str()) != 0) {
+        return false;
+    }
+    s.mountPoint = mountPoint.string();
+    s.folder = mountPoint;
+    s.arguments = {std::string("../") + ImageName};
+    return true;
+}
+
+// Fills the folder's file system with the file "filler", page by page, until
+// `pagesLeft` pages stay free; the file is left out of what the case checks.
+void fillUp(Stage& s, off_t pagesLeft) {
+    const int filler = ::open((s.folder / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    const Bytes page(4096, 0);
+    off_t size = 0;
+    while (write(filler, page.data(), page.size()) == static_cast<ssize_t>(page.size())) {
+        size += 4096;
+    }
+    if (pagesLeft > 0) {
+        ASSERT_EQ(ftruncate(filler, std::max<off_t>(size - pagesLeft * 4096, 0)), 0);
+    }
+    ::close(filler);
+    s.ignored.insert("filler");
+}
+
 // Runs the program as a user who owns nothing here (a root test run would
 // otherwise be let through every permission).
 void runAsNobody(Stage& s, std::function<void()> more = nullptr) {
@@ -228,7 +260,8 @@ std::vector<FaultCase> faultCases() {
     // A name outside every ANSI code page but the UTF-8 one; Wine takes the
     // command line as UTF-8 in a UTF-8 locale. Messages show the name in code
     // page 932, which has the Japanese but not the accented letter.
-    const std::string foreignName = "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf\xc3\xa9.d88";  // ディスクé.d88
+    const std::string foreignName =
+        "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf\xc3\xa9.d88";  // ディスクé.d88
     const std::string foreignNameShown =
         onWine.empty() ? foreignName : "\x83\x66\x83\x42\x83\x58\x83\x4e?.d88";
     const auto nameImage = [foreignName](Stage& s) {
@@ -399,25 +432,12 @@ std::vector<FaultCase> faultCases() {
          [](Stage& s) {
              // 16 pages; the earlier files take two, a filler all the rest
              // but one, which is left for DRIVER.
-             const fs::path mountPoint = s.folder / "small";
-             fs::create_directory(mountPoint);
-             if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+             if (!onSmallFileSystem(s, "")) {
                  GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
              }
-             s.mountPoint = mountPoint.string();
-             s.folder = mountPoint;
-             s.arguments = {std::string("../") + ImageName};
-             writeFile(mountPoint / "MUS103", EarlierFile);
-             writeFile(mountPoint / "MUS104", EarlierFile);
-             const int filler = ::open((mountPoint / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
-             const Bytes page(4096, 0);
-             off_t size = 0;
-             while (write(filler, page.data(), page.size()) == static_cast<ssize_t>(page.size())) {
-                 size += 4096;
-             }
-             ASSERT_EQ(ftruncate(filler, size - 4096), 0);
-             ::close(filler);
-             s.ignored.insert("filler");
+             writeFile(s.folder / "MUS103", EarlierFile);
+             writeFile(s.folder / "MUS104", EarlierFile);
+             fillUp(s, 1);
          },
          1,
          t2a.out,
@@ -433,21 +453,11 @@ std::vector<FaultCase> faultCases() {
          Root,
          imageOf({syntheticSeriesDisk(2, 'A')}),
          [](Stage& s) {
-             const fs::path mountPoint = s.folder / "small";
-             fs::create_directory(mountPoint);
-             if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+             if (!onSmallFileSystem(s, "")) {
                  GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
              }
-             s.mountPoint = mountPoint.string();
-             s.folder = mountPoint;
-             s.arguments = {std::string("../") + ImageName};
-             writeFile(mountPoint / "DRIVER", EarlierShortFile);
-             const int filler = ::open((mountPoint / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
-             const Bytes page(4096, 0);
-             while (write(filler, page.data(), page.size()) == static_cast<ssize_t>(page.size())) {
-             }
-             ::close(filler);
-             s.ignored.insert("filler");
+             writeFile(s.folder / "DRIVER", EarlierShortFile);
+             fillUp(s, 0);
          },
          1,
          t2a.out,
@@ -607,26 +617,16 @@ std::vector<FaultCase> faultCases() {
         {"a read-only folder on a full file system keeps the earlier files", Root | NotWine,
          disk1A,
          [](Stage& s) {
-             const fs::path mountPoint = s.folder / "small";
-             fs::create_directory(mountPoint);
-             if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k,mode=0555") != 0) {
+             if (!onSmallFileSystem(s, ",mode=0555")) {
                  GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
              }
-             s.mountPoint = mountPoint.string();
-             s.folder = mountPoint;
-             s.arguments = {std::string("../") + ImageName};
              for (const char* name : {"DRIVER", "MUS100", "MUS101", "MUS102"}) {
-                 const int file = ::open((mountPoint / name).c_str(), O_WRONLY | O_CREAT, 0666);
+                 const int file = ::open((s.folder / name).c_str(), O_WRONLY | O_CREAT, 0666);
                  ASSERT_EQ(ftruncate(file, 10), 0);
                  ::close(file);
-                 fs::permissions(mountPoint / name, fs::perms::all);
+                 fs::permissions(s.folder / name, fs::perms::all);
              }
-             const int filler = ::open((mountPoint / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
-             const Bytes page(4096, 0);
-             while (write(filler, page.data(), page.size()) == static_cast<ssize_t>(page.size())) {
-             }
-             ::close(filler);
-             s.ignored.insert("filler");
+             fillUp(s, 0);
              runAsNobody(s);
          },
          1, t1a.out,
@@ -711,8 +711,8 @@ std::vector<FaultCase> faultCases() {
     // write in progress first. The file gets its name at once here, as on a
     // file system without unnamed files; the earlier MUS101 stays.
     const std::pair<int, const char*> endingSignals[] = {
-        {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
-        {SIGTERM, "SIGTERM"}, {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"},
+        {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},       {SIGQUIT, "SIGQUIT"},
+        {SIGTERM, "SIGTERM"}, {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"},
         {SIGALRM, "SIGALRM"}, {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
     };
     for (const auto& [ending, signalName] : endingSignals) {
@@ -731,31 +731,30 @@ std::vector<FaultCase> faultCases() {
              128 + signalNumber, "", "",
              without(with(t1a.files, "MUS101", EarlierShortFile), {"MUS102"})});
     }
-    cases.push_back(
-        {"SIGHUP ignored from the start stays ignored", Shim, disk1A,
-         [](Stage& s) {
-             injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(SIGHUP) + ":3");
-             s.setup.inChild = [] { std::signal(SIGHUP, SIG_IGN); };
-         },
-         0, t1a.out, "", t1a.files});
+    cases.push_back({"SIGHUP ignored from the start stays ignored", Shim, disk1A,
+                     [](Stage& s) {
+                         injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(SIGHUP) + ":3");
+                         s.setup.inChild = [] { std::signal(SIGHUP, SIG_IGN); };
+                     },
+                     0, t1a.out, "", t1a.files});
     // Nothing can remove a file after SIGKILL: a file without a name until it
     // is complete leaves nothing to remove.
-    cases.push_back(
-        {"SIGKILL while an unnamed temporary file is written", Shim, disk1A,
-         [](Stage& s) {
+    cases.push_back({"SIGKILL while an unnamed temporary file is written", Shim, disk1A,
+                     [](Stage& s) {
 #ifdef O_TMPFILE
-             const int probe = ::open(s.folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
-             if (probe < 0) {
-                 GTEST_SKIP() << "no unnamed files here: " << std::strerror(errno);
-             }
-             ::close(probe);
+                         const int probe = ::open(s.folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+                         if (probe < 0) {
+                             GTEST_SKIP() << "no unnamed files here: " << std::strerror(errno);
+                         }
+                         ::close(probe);
 #else
-             GTEST_SKIP() << "no unnamed files on this system";
+                          GTEST_SKIP() << "no unnamed files on this system";
 #endif
-             writeFile(s.folder / "MUS101", EarlierShortFile);
-             injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(SIGKILL) + ":3");
-         },
-         128 + SIGKILL, "", "", without(with(t1a.files, "MUS101", EarlierShortFile), {"MUS102"})});
+                         writeFile(s.folder / "MUS101", EarlierShortFile);
+                         injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(SIGKILL) + ":3");
+                     },
+                     128 + SIGKILL, "", "",
+                     without(with(t1a.files, "MUS101", EarlierShortFile), {"MUS102"})});
     return cases;
 }
 
