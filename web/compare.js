@@ -18,32 +18,6 @@
         return null;
     }
 
-    function table(caption, columns, rows) {
-        const node = element('table');
-        node.append(element('caption', null, caption));
-        const head = element('tr');
-        for (const column of columns) {
-            const cell = element('th', null, column);
-            cell.scope = 'col';
-            head.append(cell);
-        }
-        node.append(element('thead'));
-        node.tHead.append(head);
-        const body = element('tbody');
-        for (const row of rows) {
-            const line = element('tr');
-            row.forEach((value) => line.append(element('td', null, String(value))));
-            body.append(line);
-        }
-        node.append(body);
-        const scroller = element('div', 'table-scroll');
-        scroller.tabIndex = 0;
-        scroller.setAttribute('role', 'region');
-        scroller.setAttribute('aria-label', caption);
-        scroller.append(node);
-        return scroller;
-    }
-
     // comparison: { names: [a, b], answer: { report } | { error } | { missing } }.
     function comparisonSection(comparison, view) {
         const { t } = view;

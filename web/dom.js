@@ -1,4 +1,4 @@
-// The one helper every part of the page builds its elements with.
+// The helpers every part of the page builds its elements with.
 (function (root) {
     'use strict';
 
@@ -14,5 +14,34 @@
         return node;
     }
 
+    // A table of `rows` (arrays of values) under `columns`, in a region that
+    // scrolls by keyboard too, named `label` for a screen reader.
+    function table(caption, columns, rows, label = caption) {
+        const node = element('table');
+        node.append(element('caption', null, caption));
+        const head = element('tr');
+        for (const column of columns) {
+            const cell = element('th', null, column);
+            cell.scope = 'col';
+            head.append(cell);
+        }
+        node.append(element('thead'));
+        node.tHead.append(head);
+        const body = element('tbody');
+        for (const row of rows) {
+            const line = element('tr');
+            row.forEach((value) => line.append(element('td', null, String(value))));
+            body.append(line);
+        }
+        node.append(body);
+        const scroller = element('div', 'table-scroll');
+        scroller.tabIndex = 0;
+        scroller.setAttribute('role', 'region');
+        scroller.setAttribute('aria-label', label);
+        scroller.append(node);
+        return scroller;
+    }
+
     root.element = element;
+    root.table = table;
 })(this);

@@ -69,37 +69,18 @@
             if (!details.open || details.querySelector('table') !== null) {
                 return;
             }
-            const table = element('table');
-            table.append(element('caption', null, t.recordsCaption(disk.index)));
-            const head = element('tr');
             const columns = [t.column.slot, t.column.record, 'C', 'H', 'R', 'N', t.column.status, t.column.size,
                 t.column.offset, t.column.file, t.column.problems];
-            for (const column of columns) {
-                const cell = element('th', null, column);
-                cell.scope = 'col';
-                head.append(cell);
-            }
-            table.append(element('thead'));
-            table.tHead.append(head);
-            const body = element('tbody');
+            const rows = [];
             for (const track of disk.tracks) {
                 track.sectors.forEach((sector, record) => {
-                    const row = element('tr');
                     const codes = (view.problems.get(recordKey(track.slot, record)) || []).map((problem) => problem.code);
-                    for (const value of [track.slot, record, sector.c, sector.h, sector.r, sector.n, hex(sector.status),
-                        sector.size, `${hex(sector.offset)}`, view.catalogued.get(sector.offset) || '', codes.join(' ')]) {
-                        row.append(element('td', null, String(value)));
-                    }
-                    body.append(row);
+                    rows.push([track.slot, record, sector.c, sector.h, sector.r, sector.n, hex(sector.status),
+                        sector.size, `${hex(sector.offset)}`, view.catalogued.get(sector.offset) || '', codes.join(' ')]);
                 });
             }
-            table.append(body);
-            const scroller = element('div', 'table-scroll');
-            scroller.tabIndex = 0;
-            scroller.setAttribute('role', 'region');
-            scroller.setAttribute('aria-label', `${t.recordsCaption(disk.index)}: ${view.imageName}`);
-            scroller.append(table);
-            details.append(scroller);
+            const caption = t.recordsCaption(disk.index);
+            details.append(table(caption, columns, rows, `${caption}: ${view.imageName}`));
         });
         return details;
     }
