@@ -29,7 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/fileidentity.h"
+#include "files/fileidentity.h"
 
 // What is at an output file's name before it is written: one look at the
 // name (lstat), and for a symbolic link one more at the file it leads to

@@ -4,7 +4,7 @@
 // those names is refused; a standard stream that is the image itself ends
 // the run before a word is written to it.
 
-#include "driver/fileidentity.h"
+#include "files/fileidentity.h"
 
 // Learns which files the image at `imagePath` and the two standard streams
 // are. Without it nothing is guarded.

@@ -1,4 +1,4 @@
-#include "driver/fileidentity.h"
+#include "files/fileidentity.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -6,7 +6,8 @@
 
 #include <cstring>
 
-#include "driver/filenames.h"
+#include "files/widename.h"
+#include "files/wine.h"
 #else
 #include <unistd.h>
 #endif
@@ -14,14 +15,14 @@
 namespace {
 
 #ifdef _WIN32
-// The volume serial number and file index of a file's handle. Under Wine a
-// handle made for a descriptor that a Unix shell passed on has no volume,
-// and GetFileInformationByHandle fails for it; the file ID still gives the
-// index.
-FileIdentity identifyHandle(HANDLE handle) {
+// The volume serial number and file index of a file's handle, and the time
+// of its last change. Under Wine a handle made for a descriptor that a Unix
+// shell passed on has no volume, and GetFileInformationByHandle fails for
+// it; the file ID still gives the index.
+FileIdentity identifyHandle(HANDLE handle, bool disksOnly) {
     FileIdentity identity;
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr ||
-        GetFileType(handle) != FILE_TYPE_DISK) {
+        (disksOnly && GetFileType(handle) != FILE_TYPE_DISK)) {
         return identity;
     }
     BY_HANDLE_FILE_INFORMATION information;
@@ -33,8 +34,17 @@ FileIdentity identifyHandle(HANDLE handle) {
                          information.nFileIndexLow;
     } else if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
         identity.known = true;
-        identity.volumeKnown = false;
+        identity.volume = id.VolumeSerialNumber;
         std::memcpy(&identity.index, id.FileId.Identifier, sizeof identity.index);
+    } else {
+        return identity;
+    }
+    identity.volumeTells = identity.volume != 0 && !runningUnderWine();
+    // Taken for every file, so that one whose volume tells can still be
+    // compared with one whose volume does not.
+    FILE_BASIC_INFO basic;
+    if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) != 0) {
+        identity.changed = basic.ChangeTime.QuadPart;
     }
     return identity;
 }
@@ -59,7 +69,7 @@ FileIdentity identifyPath(const char* path) {
     const HANDLE handle = CreateFileW(WideName(path).get(), 0,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    const FileIdentity identity = identifyHandle(handle);
+    const FileIdentity identity = identifyHandle(handle, false);
     if (handle != INVALID_HANDLE_VALUE) {
         CloseHandle(handle);
     }
@@ -70,11 +80,20 @@ FileIdentity identifyPath(const char* path) {
 #endif
 }
 
+FileIdentity identifyDescriptor(int descriptor) {
+#ifdef _WIN32
+    return identifyHandle(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), false);
+#else
+    struct stat status;
+    return fstat(descriptor, &status) == 0 ? identifyStatus(status) : FileIdentity{};
+#endif
+}
+
 FileIdentity identifyStandardStream(int descriptor) {
 #ifdef _WIN32
     // A console or NUL is a character device, a pipe a pipe: only a disk
     // file has an identity here.
-    return identifyHandle(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)));
+    return identifyHandle(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), true);
 #else
     struct stat status;
     return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) ? identifyStatus(status)
@@ -83,6 +102,8 @@ FileIdentity identifyStandardStream(int descriptor) {
 }
 
 bool isSameFile(const FileIdentity& a, const FileIdentity& b) {
-    return a.known && b.known && a.index == b.index &&
-           (a.volume == b.volume || !a.volumeKnown || !b.volumeKnown);
+    if (!a.known || !b.known || a.index != b.index) {
+        return false;
+    }
+    return a.volumeTells && b.volumeTells ? a.volume == b.volume : a.changed == b.changed;
 }

@@ -1,0 +1,14 @@
+#include "files/wine.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+bool runningUnderWine() {
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
