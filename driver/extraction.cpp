@@ -18,6 +18,10 @@ bool writeCutFile(const char* name, const std::uint8_t* bytes, std::int32_t size
         return false;
     }
     const int error = writeOutputFile(name, target, bytes, static_cast<std::size_t>(size));
+    if (error == NoFreeTemporaryName) {
+        report(NoTemporaryNameFormat, name);
+        return false;
+    }
     if (error != 0) {
         report(WriteErrorFormat, name, std::strerror(error));
         return false;

@@ -77,8 +77,8 @@ int createExclusively(const char* name) {
                   _S_IREAD | _S_IWRITE);
 }
 
-int openInPlace(const char* name) {
-    return _wopen(WideName(name).get(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
+int openInPlace(const char* name, bool create) {
+    return _wopen(WideName(name).get(), _O_WRONLY | _O_BINARY | (create ? _O_CREAT : 0),
                   _S_IREAD | _S_IWRITE);
 }
 
@@ -96,6 +96,26 @@ int writeAll(int descriptor, const std::uint8_t* bytes, std::size_t size) {
         size -= static_cast<std::size_t>(written);
     }
     return 0;
+}
+
+int writeAllAt(int descriptor, const std::uint8_t* bytes, std::size_t size, std::uint64_t offset) {
+    if (_lseeki64(descriptor, static_cast<__int64>(offset), SEEK_SET) < 0) {
+        return errnoOr(EIO);
+    }
+    return writeAll(descriptor, bytes, size);
+}
+
+int sizeOfOpenFile(int descriptor, std::uint64_t& size) {
+    struct _stat64 status;
+    if (_fstat64(descriptor, &status) != 0) {
+        return errnoOr(EIO);
+    }
+    size = static_cast<std::uint64_t>(status.st_size);
+    return 0;
+}
+
+int setFileSize(int descriptor, std::uint64_t size) {
+    return _chsize_s(descriptor, static_cast<__int64>(size));
 }
 
 int closeFile(int descriptor) {
@@ -248,8 +268,8 @@ int createExclusively(const char* name) {
     return open(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
 }
 
-int openInPlace(const char* name) {
-    return open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+int openInPlace(const char* name, bool create) {
+    return create ? open(name, O_WRONLY | O_CREAT, 0666) : open(name, O_WRONLY);
 }
 
 int writeAll(int descriptor, const std::uint8_t* bytes, std::size_t size) {
@@ -263,6 +283,33 @@ int writeAll(int descriptor, const std::uint8_t* bytes, std::size_t size) {
         size -= static_cast<std::size_t>(written);
     }
     return 0;
+}
+
+int writeAllAt(int descriptor, const std::uint8_t* bytes, std::size_t size, std::uint64_t offset) {
+    while (size > 0) {
+        errno = 0;
+        const ssize_t written = pwrite(descriptor, bytes, size, static_cast<off_t>(offset));
+        if (written <= 0) {
+            return errnoOr(EIO);
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+        offset += static_cast<std::uint64_t>(written);
+    }
+    return 0;
+}
+
+int sizeOfOpenFile(int descriptor, std::uint64_t& size) {
+    struct stat status;
+    if (fstat(descriptor, &status) != 0) {
+        return errnoOr(EIO);
+    }
+    size = static_cast<std::uint64_t>(status.st_size);
+    return 0;
+}
+
+int setFileSize(int descriptor, std::uint64_t size) {
+    return ftruncate(descriptor, static_cast<off_t>(size)) == 0 ? 0 : errnoOr(EIO);
 }
 
 int closeFile(int descriptor) {

@@ -34,12 +34,25 @@ int linkUnnamed(int descriptor, const char* name);
 // descriptor, or -1 with errno set.
 int createExclusively(const char* name);
 
-// Opens `name` for writing in place, truncated, creating it if need be: its
-// descriptor, or -1 with errno set.
-int openInPlace(const char* name);
+// Opens `name` for writing in place, as it is: nothing of it is cut. Only
+// with `create` is a file made where there is none (a link to nothing): an
+// existing file is opened without O_CREAT, which a sticky folder refuses for
+// another user's file where the system protects such files
+// (fs.protected_regular). Its descriptor, or -1 with errno set.
+int openInPlace(const char* name, bool create);
 
 // Writes all `size` bytes, one call unless the system takes fewer.
 int writeAll(int descriptor, const std::uint8_t* bytes, std::size_t size);
+
+// Writes all `size` bytes at file offset `offset`, one call unless the
+// system takes fewer.
+int writeAllAt(int descriptor, const std::uint8_t* bytes, std::size_t size, std::uint64_t offset);
+
+// The size in bytes of the regular file open on `descriptor`, into `size`.
+int sizeOfOpenFile(int descriptor, std::uint64_t& size);
+
+// Cuts or extends the file open on `descriptor` to `size` bytes.
+int setFileSize(int descriptor, std::uint64_t size);
 
 int closeFile(int descriptor);
 

@@ -32,7 +32,9 @@ void ignoreSignalsOfFailedWrites() {
 
 // A pipe cannot be sought, and the reader seeks before every read.
 void reportReadError(const char* imagePath) {
-    if (image.readError() == ESPIPE) {
+    if (image.shrank()) {
+        report(ImageShrankFormat, nameForMessages(imagePath));
+    } else if (image.readError() == ESPIPE) {
         report(NotSeekableFormat, nameForMessages(imagePath));
     } else {
         report(ReadErrorFormat, nameForMessages(imagePath), std::strerror(image.readError()));

@@ -13,8 +13,10 @@ extern const char CuttingFormat[];              // file name
 extern const char ShortRunWarningFormat[];      // file name, bytes asked, bytes written
 extern const char MissingDataWarningFormat[];   // file name
 extern const char WriteErrorFormat[];           // file name, the system's reason
+extern const char NoTemporaryNameFormat[];      // file name
 extern const char ReadErrorFormat[];            // image path, the system's reason
 extern const char NotSeekableFormat[];          // image path
+extern const char ImageShrankFormat[];          // image path
 extern const char TooManyDisksFormat[];         // image path, MaxDisks, MaxDisks
 extern const char StandardOutputErrorFormat[];  // the system's reason
 extern const char SameAsImageFormat[];          // file name

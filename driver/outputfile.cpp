@@ -21,6 +21,9 @@ char linkedFile[PathCapacity];
 
 constexpr int TemporaryNameAttempts = 100;
 
+// The longest name of one entry of a folder that file systems take, in bytes.
+constexpr std::size_t LongestEntryName = 255;
+
 const char* baseNameOf(const char* path) {
     const char* base = path + std::strlen(path);
     while (base != path && !isDirectorySeparator(base[-1])) {
@@ -29,35 +32,46 @@ const char* baseNameOf(const char* path) {
     return base;
 }
 
-// Attempt `attempt` at a temporary name beside `target`, in temporaryName.
+int checkedLength(int length, std::size_t capacity) {
+    return length < 0 || static_cast<std::size_t>(length) >= capacity ? ENAMETOOLONG : 0;
+}
+
+// Attempt `attempt` at a temporary name beside `target`, in temporaryName:
+// ".NAME.<pid>.<n>.tmp", or ".tolvcut.<pid>.<n>.tmp" where that is longer
+// than a folder's entry may be.
 int formTemporaryName(const char* target, int attempt) {
     const char* base = baseNameOf(target);
-    const int length =
-        std::snprintf(temporaryName, sizeof temporaryName, "%.*s.%s.%ld.%d.tmp",
-                      static_cast<int>(base - target), target, base, processId(), attempt);
-    return length < 0 || static_cast<std::size_t>(length) >= sizeof temporaryName ? ENAMETOOLONG
-                                                                                : 0;
+    const int folderLength = static_cast<int>(base - target);
+    const int length = std::snprintf(temporaryName, sizeof temporaryName, "%.*s.%s.%ld.%d.tmp",
+                                     folderLength, target, base, processId(), attempt);
+    if (length >= 0 && static_cast<std::size_t>(length - folderLength) <= LongestEntryName) {
+        return checkedLength(length, sizeof temporaryName);
+    }
+    return checkedLength(std::snprintf(temporaryName, sizeof temporaryName, "%.*s.tolvcut.%ld.%d.tmp",
+                                       folderLength, target, processId(), attempt),
+                         sizeof temporaryName);
 }
 
 // The folder of `target` as a path of its own, in temporaryFolder.
 int formTemporaryFolder(const char* target) {
     const char* base = baseNameOf(target);
-    int length = 0;
     if (base == target) {
-        length = std::snprintf(temporaryFolder, sizeof temporaryFolder, ".");
-    } else {
-        // The separator stays where the folder is the root.
-        const int folderLength = base - target > 1 ? static_cast<int>(base - target) - 1 : 1;
-        length = std::snprintf(temporaryFolder, sizeof temporaryFolder, "%.*s", folderLength,
-                               target);
+        return checkedLength(std::snprintf(temporaryFolder, sizeof temporaryFolder, "."),
+                             sizeof temporaryFolder);
     }
-    return length < 0 || static_cast<std::size_t>(length) >= sizeof temporaryFolder ? ENAMETOOLONG
-                                                                                    : 0;
+    // The separator stays where the folder is the root.
+    const int folderLength = base - target > 1 ? static_cast<int>(base - target) - 1 : 1;
+    return checkedLength(
+        std::snprintf(temporaryFolder, sizeof temporaryFolder, "%.*s", folderLength, target),
+        sizeof temporaryFolder);
 }
 
-// Closes the written temporary file, then puts it in place of `target`; a
-// failure of the write (`error`), the close or the rename removes it.
+// Puts the written temporary file open on `descriptor` in place of `target`
+// and closes it; a failure of the write (`error`) or of the rename removes
+// it. On POSIX the rename comes first, so that the temporary name lives for
+// no longer than two calls; Windows moves no open file.
 int completeTemporary(int descriptor, const char* target, int error) {
+#ifdef _WIN32
     const int closed = closeFile(descriptor);
     noteUnfinishedFile(temporaryName, -1);
     if (error == 0) {
@@ -71,6 +85,17 @@ int completeTemporary(int descriptor, const char* target, int error) {
     }
     forgetUnfinishedFile();
     return error;
+#else
+    if (error == 0) {
+        error = replaceFile(temporaryName, target);
+    }
+    if (error != 0) {
+        removeFile(temporaryName);
+    }
+    forgetUnfinishedFile();
+    const int closed = closeFile(descriptor);
+    return error != 0 ? error : closed;
+#endif
 }
 
 // The unnamed file on `descriptor`, written, gets the first free temporary
@@ -90,7 +115,7 @@ int nameUnnamed(int descriptor, const char* target) {
         }
         forgetUnfinishedFile();
     }
-    return EEXIST;
+    return NoFreeTemporaryName;
 }
 
 // Creates the first free temporary name beside `target`: its descriptor, or
@@ -114,6 +139,7 @@ int createTemporaryBeside(const char* target, int& error) {
             return -1;
         }
     }
+    error = NoFreeTemporaryName;
     return -1;
 }
 
@@ -130,8 +156,20 @@ int writeThroughNamedTemporary(const char* target, const std::uint8_t* bytes, st
     return completeTemporary(descriptor, target, writeAll(descriptor, bytes, size));
 }
 
+// The complete unnamed file on `descriptor`, linked in under `target`, is
+// closed. A close that fails (a write the file system could not make after
+// all, as NFS reports it) takes the name away again: no earlier file had it.
+int closeLinked(int descriptor, const char* target) {
+    const int closed = closeFile(descriptor);
+    if (closed != 0) {
+        removeFile(target);
+    }
+    return closed;
+}
+
 // Replaces `target` by a file written whole beside it: unnamed until it is
 // complete where the file system can, else named from the start.
+// `earlierMode` is the mode of the file at `target`, or null where none is.
 int writeThroughTemporary(const char* target, const std::uint8_t* bytes, std::size_t size,
                           const unsigned* earlierMode) {
     if (const int error = formTemporaryFolder(target)) {
@@ -152,6 +190,20 @@ int writeThroughTemporary(const char* target, const std::uint8_t* bytes, std::si
         closeFile(descriptor);
         return error;
     }
+    if (earlierMode == nullptr) {
+        // No file has the name: the file takes it as it is. A file that
+        // took the name meanwhile is replaced, as an earlier one is.
+        const int linked = linkUnnamed(descriptor, target);
+        if (linked == 0) {
+            return closeLinked(descriptor, target);
+        }
+        if (linked != EEXIST) {
+            closeFile(descriptor);
+            return linked == EOPNOTSUPP
+                       ? writeThroughNamedTemporary(target, bytes, size, earlierMode)
+                       : linked;
+        }
+    }
     const int error = nameUnnamed(descriptor, target);
     if (error == EOPNOTSUPP) {
         closeFile(descriptor);
@@ -164,14 +216,50 @@ int writeThroughTemporary(const char* target, const std::uint8_t* bytes, std::si
     return completeTemporary(descriptor, target, 0);
 }
 
-int writeInPlace(const char* name, const std::uint8_t* bytes, std::size_t size) {
+// Writes `size` bytes over the regular file open on `descriptor` without
+// ever cutting it first: the bytes past its end, then those over it, then
+// the cut to the new length. A write that fails puts the length back.
+int overwrite(int descriptor, const std::uint8_t* bytes, std::size_t size) {
+    std::uint64_t earlier = 0;
+    if (const int error = sizeOfOpenFile(descriptor, earlier)) {
+        return error;
+    }
+    const std::size_t over = size < earlier ? size : static_cast<std::size_t>(earlier);
+    int error = 0;
+    if (over < size) {
+        error = writeAllAt(descriptor, bytes + over, size - over, over);
+    }
+    if (error == 0) {
+        error = writeAllAt(descriptor, bytes, over, 0);
+    }
+    if (error != 0) {
+        setFileSize(descriptor, earlier);
+        return error;
+    }
+    return size < earlier ? setFileSize(descriptor, size) : 0;
+}
+
+// Writes a name that cannot be replaced, by that name: a regular file as
+// overwrite does, with the ending signals held off until it is closed; a
+// device or a pipe by plain writes. A link to nothing makes the file it
+// names.
+int writeInPlace(const char* name, const OutputTarget& target, const std::uint8_t* bytes,
+                 std::size_t size) {
     errno = 0;
-    const int descriptor = openInPlace(name);
+    const bool leadsNowhere = target.link && !target.identity.known;
+    const int descriptor = openInPlace(name, leadsNowhere);
     if (descriptor < 0) {
         return errno != 0 ? errno : EIO;
     }
-    const int error = writeAll(descriptor, bytes, size);
+    if (!target.regular) {
+        const int error = writeAll(descriptor, bytes, size);
+        const int closed = closeFile(descriptor);
+        return error != 0 ? error : closed;
+    }
+    holdEndingSignals();
+    const int error = overwrite(descriptor, bytes, size);
     const int closed = closeFile(descriptor);
+    releaseEndingSignals();
     return error != 0 ? error : closed;
 }
 
@@ -187,7 +275,7 @@ bool refusedByDirectory(int error) {
 int writeOutputFile(const char* name, const OutputTarget& target, const std::uint8_t* bytes,
                     std::size_t size) {
     if (target.exists && !target.regular) {
-        return writeInPlace(name, bytes, size);
+        return writeInPlace(name, target, bytes, size);
     }
     const char* replaced = name;
     if (target.exists) {
@@ -207,7 +295,7 @@ int writeOutputFile(const char* name, const OutputTarget& target, const std::uin
         if (const int room = checkRoomInPlace(name, target, size)) {
             return room;
         }
-        return writeInPlace(name, bytes, size);
+        return writeInPlace(name, target, bytes, size);
     }
     return error;
 }

@@ -18,7 +18,26 @@ const char* volatile unfinishedName = nullptr;
 volatile int unfinishedDescriptor = -1;
 volatile std::sig_atomic_t unfinished = 0;
 
+#ifdef _WIN32
+// While the ending signals are held: the one that came meanwhile (0: none),
+// raised once they are let through.
+volatile std::sig_atomic_t holding = 0;
+volatile std::sig_atomic_t heldSignal = 0;
+#else
+// The ending signals that this program handles (not those ignored from the
+// start), which holding them blocks.
+sigset_t handledSignals;
+#endif
+
 void removeUnfinishedAndStop(int signalNumber) {
+#ifdef _WIN32
+    if (holding != 0) {
+        heldSignal = signalNumber;
+        // Windows puts the default action back before it calls a handler.
+        std::signal(signalNumber, removeUnfinishedAndStop);
+        return;
+    }
+#endif
     if (unfinished != 0) {
 #ifdef _WIN32
         // A signal handler runs in a thread of its own here, and Windows
@@ -67,10 +86,17 @@ const int EndingSignals[] = {
 }  // namespace
 
 void removeUnfinishedFileOnSignals() {
+#ifndef _WIN32
+    sigemptyset(&handledSignals);
+#endif
     for (int signalNumber : EndingSignals) {
         if (std::signal(signalNumber, removeUnfinishedAndStop) == SIG_IGN) {
             std::signal(signalNumber, SIG_IGN);
+            continue;
         }
+#ifndef _WIN32
+        sigaddset(&handledSignals, signalNumber);
+#endif
     }
 }
 
@@ -82,4 +108,27 @@ void noteUnfinishedFile(const char* name, int descriptor) {
 
 void forgetUnfinishedFile() {
     unfinished = 0;
+}
+
+void holdEndingSignals() {
+#ifdef _WIN32
+    heldSignal = 0;
+    holding = 1;
+#else
+    sigprocmask(SIG_BLOCK, &handledSignals, nullptr);
+#endif
+}
+
+void releaseEndingSignals() {
+#ifdef _WIN32
+    holding = 0;
+    if (heldSignal != 0) {
+        const int signalNumber = heldSignal;
+        std::signal(signalNumber, SIG_DFL);
+        std::raise(signalNumber);
+    }
+#else
+    // A signal that came meanwhile is delivered here and ends the program.
+    sigprocmask(SIG_UNBLOCK, &handledSignals, nullptr);
+#endif
 }

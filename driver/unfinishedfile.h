@@ -16,3 +16,14 @@ void noteUnfinishedFile(const char* name, int descriptor);
 
 // The file is complete (or gone): no signal removes it any more.
 void forgetUnfinishedFile();
+
+// While a file is written in place nothing can be removed to undo the write,
+// and a signal between its opening and its last byte would leave it cut
+// short: the ending signals are held off from just after the opening until
+// the file is closed, and one that came meanwhile ends the program once they
+// are let through again. (Not before the opening: a FIFO may block there,
+// and Ctrl-C must still end the wait.) On POSIX the signals are blocked; on
+// Windows, where the handler runs in a thread of its own, it notes the
+// signal and returns, and the program raises it itself.
+void holdEndingSignals();
+void releaseEndingSignals();

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <iterator>
 
-#ifdef _WIN32
 #include <sys/stat.h>
-#else
+
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -55,6 +55,24 @@ std::size_t recordsUpTo(std::int64_t r, std::int32_t n) {
 // whole track of sixteen 256-byte sectors, headers and data.
 constexpr std::size_t StandardTrackSize = 16 * (SectorHeaderSize + 256);
 
+#ifdef _WIN32
+using FileStatus = struct _stat64;
+bool fstatOf(std::FILE* file, FileStatus& status) {
+    return _fstat64(_fileno(file), &status) == 0;
+}
+bool isRegularFile(const FileStatus& status) {
+    return (status.st_mode & _S_IFMT) == _S_IFREG;
+}
+#else
+using FileStatus = struct stat;
+bool fstatOf(std::FILE* file, FileStatus& status) {
+    return fstat(fileno(file), &status) == 0;
+}
+bool isRegularFile(const FileStatus& status) {
+    return S_ISREG(status.st_mode);
+}
+#endif
+
 // A disk size beyond reach: the disk extends over everything addressable.
 std::int32_t heldDiskSize(std::uint32_t field) {
     return static_cast<std::int32_t>(
@@ -75,6 +93,8 @@ bool D88Image::open(const char* path) {
     forgetCurrentDisk();
     std::fill(std::begin(trackOffsets_), std::end(trackOffsets_), 0);
     readError_ = 0;
+    shrank_ = false;
+    openedSize_ = -1;
 
     imageFile_ = openImageFile(path);
     if (imageFile_ == nullptr) {
@@ -83,16 +103,20 @@ bool D88Image::open(const char* path) {
     // The reader reads at positions of its own, into the walk buffer: the
     // stream needs no buffer.
     std::setvbuf(imageFile_, nullptr, _IONBF, 0);
+    FileStatus status;
+    const bool statusKnown = fstatOf(imageFile_, status);
 #ifdef _WIN32
     // The Windows C library lets a seek on a pipe or a device pass and reads
     // on from wherever the stream is: such a file cannot be sought, as the
     // seek itself says elsewhere.
-    struct _stat status;
-    if (_fstat(_fileno(imageFile_), &status) == 0 && (status.st_mode & _S_IFMT) != _S_IFREG) {
+    if (statusKnown && !isRegularFile(status)) {
         noteReadError(ESPIPE);
         return true;
     }
 #endif
+    if (statusKnown && isRegularFile(status)) {
+        openedSize_ = static_cast<std::int64_t>(status.st_size);
+    }
     buildDirectory();
 
     // The C library on Linux opens a directory for reading and only its reads
@@ -483,6 +507,8 @@ std::size_t D88Image::readFileAt(std::int64_t position, std::uint8_t* dst, std::
     const std::size_t got = std::fread(dst, 1, count, imageFile_);
     if (got != count && std::ferror(imageFile_) != 0) {
         noteReadError(errno);
+    } else {
+        checkNotShrunk(position, count, got);
     }
     return got;
 #else
@@ -494,6 +520,7 @@ std::size_t D88Image::readFileAt(std::int64_t position, std::uint8_t* dst, std::
         if (n > 0) {
             got += static_cast<std::size_t>(n);
         } else if (n == 0) {
+            checkNotShrunk(position, count, got);
             break;  // the end of the file
         } else if (errno != EINTR) {
             noteReadError(errno);
@@ -502,6 +529,20 @@ std::size_t D88Image::readFileAt(std::int64_t position, std::uint8_t* dst, std::
     }
     return got;
 #endif
+}
+
+// A read of `count` bytes from `position` that ended the file after `got`
+// of them: the end of the file, unless the file was longer when it was
+// opened.
+void D88Image::checkNotShrunk(std::int64_t position, std::size_t count, std::size_t got) {
+    if (openedSize_ < 0 || position >= openedSize_) {
+        return;
+    }
+    const auto promised = static_cast<std::uint64_t>(openedSize_ - position);
+    if (got < count && got < promised) {
+        shrank_ = readError_ == 0;
+        noteReadError(EIO);
+    }
 }
 
 void D88Image::noteReadError(int error) {

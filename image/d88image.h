@@ -209,6 +209,11 @@ public:
     // directory). Reads after such a failure are not to be trusted.
     int readError() const { return readError_; }
 
+    // Whether that error is a read that came up short of the size the file
+    // had when it was opened: another program cut the file short meanwhile
+    // (an emulator writing its disk anew), and what follows is missing.
+    bool shrank() const { return shrank_; }
+
 private:
     bool isOpen() const { return imageFile_ != nullptr || memory_ != nullptr; }
     void forgetCurrentDisk();
@@ -272,11 +277,16 @@ private:
     bool readAt(std::int32_t position, std::uint8_t* bytes, std::int32_t size);
     std::size_t readFileAt(std::int64_t position, std::uint8_t* dst, std::size_t count);
     void noteReadError(int error);
+    void checkNotShrunk(std::int64_t position, std::size_t count, std::size_t got);
 
     std::FILE* imageFile_ = nullptr;
     const std::uint8_t* memory_ = nullptr;
     std::size_t memorySize_ = 0;
     int readError_ = 0;
+    bool shrank_ = false;
+    // The size of the file when it was opened, or -1 where it has none (a
+    // pipe): no read short of it is the end of the file.
+    std::int64_t openedSize_ = -1;
     std::int32_t numberOfDisks_ = 0;
     bool moreDisksFollow_ = false;
     std::int32_t firstSectorNumber_ = 1;

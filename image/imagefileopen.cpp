@@ -1,9 +1,12 @@
 #include "image/imagefileopen.h"
 
+#include <cerrno>
+
 #ifdef _WIN32
 #include <windows.h>
-
-#include <cerrno>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace d88 {
@@ -19,7 +22,27 @@ std::FILE* openImageFile(const char* path) {
     }
     return _wfopen(wide, L"rb");
 #else
-    return std::fopen(path, "rb");
+    // Opened without waiting: a FIFO that no program writes to would hold
+    // the open up for ever, and it cannot be read at positions anyway (its
+    // reads then fail with ESPIPE). Once open, the file reads as any other.
+    const int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags == -1 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        const int error = errno;
+        ::close(descriptor);
+        errno = error;
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(descriptor, "rb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(descriptor);
+        errno = error;
+    }
+    return file;
 #endif
 }
 

@@ -8,8 +8,9 @@
 
 namespace d88 {
 
-// std::fopen(path, "rb"), by the wide name on Windows. Null when it cannot be
-// opened (on Windows also when the name is not UTF-8).
+// std::fopen(path, "rb"), by the wide name on Windows, and elsewhere without
+// waiting for a FIFO's writer. Null when it cannot be opened (on Windows also
+// when the name is not UTF-8), with errno set.
 std::FILE* openImageFile(const char* path);
 
 }  // namespace d88
