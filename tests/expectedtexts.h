@@ -74,6 +74,21 @@ inline std::string notSeekable(const std::string& image) {
            "\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2.\n";
 }
 
+// "エラー: %s は読み込み中に短くなりました. 切り出しを中止します.\n"
+inline std::string imageShrank(const std::string& image) {
+    return Error + image +
+           " \x82\xcd\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x92\x86\x82\xc9\x92\x5a\x82\xad\x82\xc8\x82"
+           "\xe8\x82\xdc\x82\xb5\x82\xbd. \x90\xd8\x82\xe8\x8f\x6f\x82\xb5\x82\xf0\x92\x86\x8e\x7e\x82"
+           "\xb5\x82\xdc\x82\xb7.\n";
+}
+
+// "エラー: %s を書き込めません: 一時ファイルの名前が空いていません\n"
+inline std::string noTemporaryName(const std::string& name) {
+    return writeErrorPrefix(name) +
+           "\x88\xea\x8e\x9e\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x96\xbc\x91\x4f\x82\xaa\x8b"
+           "\xf3\x82\xa2\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1\n";
+}
+
 // "警告: %s には 64 枚を超えるディスクがあります. 最初の 64 枚だけを読みます.\n"
 inline std::string tooManyDisks(const std::string& image) {
     return "\x8c\x78\x8d\x90: " + image +

@@ -50,16 +50,20 @@ struct Stage {
     RunSetup setup;
     std::vector<int> descriptors;              // closed once the program has ended
     std::set<std::string> ignored{ImageName};  // files in the folder that are not checked
-    std::string mountPoint;
+    std::vector<std::string> mountPoints;       // unmounted, the last first
     bool readOnlyFolder = false;  // made writable again, so that it can be removed
+    std::vector<std::function<void()>> undo;  // what else to put back, the last first
 
     ~Stage() {
         closeDescriptors();
         if (readOnlyFolder) {
             fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
         }
-        if (!mountPoint.empty()) {
-            umount2(mountPoint.c_str(), MNT_DETACH);
+        for (auto point = mountPoints.rbegin(); point != mountPoints.rend(); ++point) {
+            umount2(point->c_str(), MNT_DETACH);
+        }
+        for (auto step = undo.rbegin(); step != undo.rend(); ++step) {
+            (*step)();
         }
     }
     void closeDescriptors() {
@@ -82,6 +86,8 @@ struct FaultCase {
     // in a name stands for the program's process id.
     Files files;
     std::map<std::string, std::string> links = {};  // every symbolic link left, and where it leads
+    std::map<std::string, unsigned> modes = {};     // the permission bits of some of the files
+    std::map<std::string, Bytes> outside = {};      // files outside the folder, by their paths
 };
 
 Bytes imageOf(const std::vector<DiskLayout>& disks) {
@@ -151,7 +157,7 @@ bool onSmallFileSystem(Stage& s, const std::string& options) {
     if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, ("size=64k" + options).c_str()) != 0) {
         return false;
     }
-    s.mountPoint = mountPoint.string();
+    s.mountPoints.push_back(mountPoint.string());
     s.folder = mountPoint;
     s.arguments = {std::string("../") + ImageName};
     return true;
@@ -171,6 +177,18 @@ void fillUp(Stage& s, off_t pagesLeft) {
     }
     ::close(filler);
     s.ignored.insert("filler");
+}
+
+// Mounts a fresh tmpfs at the folder's `name`, where the first file made
+// gets the inode number 2, as on every other fresh tmpfs.
+fs::path freshFileSystem(Stage& s, const std::string& name) {
+    const fs::path point = s.folder / name;
+    fs::create_directory(point);
+    if (mount("tmpfs", point.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        return {};
+    }
+    s.mountPoints.push_back(point.string());
+    return point;
 }
 
 // Runs the program as a user who owns nothing here (a root test run would
@@ -194,6 +212,54 @@ void runAsNobody(Stage& s, std::function<void()> more = nullptr) {
 void limitFileSize(rlim_t bytes) {
     const rlimit limit{bytes, bytes};
     setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// Leaves the program room for `count` more open files than it starts with.
+void limitOpenFilesTo(int count) {
+    const int firstFree = ::dup(0);
+    ::close(firstFree);
+    const auto most = static_cast<rlim_t>(firstFree + count);
+    const rlimit limit{most, most};
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// Makes the folder one that refuses new files, holding an earlier DRIVER and
+// MUS100 to MUS102 that anyone may write, and runs the program as a user who
+// may not write the folder, with `more` set up in its process too: the files
+// can only be written in place.
+void earlierFilesInReadOnlyFolder(Stage& s, const Bytes& earlier,
+                                  std::function<void()> more = nullptr) {
+    for (const char* name : {"DRIVER", "MUS100", "MUS101", "MUS102"}) {
+        writeFile(s.folder / name, earlier);
+        fs::permissions(s.folder / name, fs::perms::all);
+    }
+    s.readOnlyFolder = true;
+    fs::permissions(s.folder, fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    runAsNobody(s, std::move(more));
+}
+
+// Temporary name `attempt` of NAME for this process: called in the program's
+// own process before it starts, it is the program's.
+std::string staleTemporaryName(const std::string& folder, const std::string& name, int attempt) {
+    return folder + "/." + name + "." + std::to_string(getpid()) + "." + std::to_string(attempt) +
+           ".tmp";
+}
+
+// Whether the folder's file system makes files without a name.
+bool makesUnnamedFiles(const fs::path& folder) {
+#ifdef O_TMPFILE
+    const int probe = ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0) {
+        return false;
+    }
+    ::close(probe);
+    return true;
+#else
+    (void)folder;
+    return false;
+#endif
 }
 
 // A descriptor on a file of the folder, opened as a Unix shell opens one for
@@ -705,6 +771,251 @@ std::vector<FaultCase> faultCases() {
          },
          1, t1a.out, "",
          with(t1a.files, "MUS100", textBytes(expectedText(sameAsErrorOutput("MUS100"))))},
+
+        // Written in place.
+        {"a read-only folder of longer earlier files", NotWine, disk1A,
+         [](Stage& s) { earlierFilesInReadOnlyFolder(s, Bytes(9000, 0xFF)); }, 0, t1a.out, "",
+         t1a.files},
+        // A write that fails after the room check passed (btrfs keeps a small
+        // file inside its metadata, which the free space does not count):
+        // the earlier file keeps its bytes and its length.
+        {"a write over an earlier file that fails keeps it", Shim | NotWine, disk1A,
+         [](Stage& s) {
+             earlierFilesInReadOnlyFolder(s, EarlierFile);
+             injectFault(s, "TOLVCUT_FAIL_WRITING", std::to_string(ENOSPC) + ":2");  // MUS100
+         },
+         1, t1a.out, writeError("MUS100", "No space left on device"),
+         with(t1a.files, "MUS100", EarlierFile)},
+        {"a write past a shorter earlier file that fails keeps it", Shim | NotWine, disk1A,
+         [](Stage& s) {
+             earlierFilesInReadOnlyFolder(s, EarlierShortFile);
+             injectFault(s, "TOLVCUT_FAIL_WRITING", std::to_string(ENOSPC) + ":3");  // MUS100
+         },
+         1, t1a.out, writeError("MUS100", "No space left on device"),
+         with(t1a.files, "MUS100", EarlierShortFile)},
+        {"a close that fails after a write in place is told", Shim | NotWine, disk1A,
+         [](Stage& s) {
+             earlierFilesInReadOnlyFolder(s, EarlierShortFile);
+             injectFault(s, "TOLVCUT_FAIL_CLOSE", "2");  // MUS100
+         },
+         1, t1a.out, writeError("MUS100", "Input/output error"), t1a.files},
+        // At their bounds the room checks let the files through: an earlier
+        // file of one page makes room for a new one of a page, and a file as
+        // large as the limit is under it.
+        {"a read-only folder on a full file system with earlier files of a page", Root | NotWine,
+         disk1A,
+         [](Stage& s) {
+             if (!onSmallFileSystem(s, ",mode=0555")) {
+                 GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+             }
+             for (const char* name : {"DRIVER", "MUS100", "MUS101", "MUS102"}) {
+                 writeFile(s.folder / name, EarlierFile);
+                 fs::permissions(s.folder / name, fs::perms::all);
+             }
+             fillUp(s, 0);
+             runAsNobody(s);
+         },
+         0, t1a.out, "", t1a.files},
+        {"a read-only folder under a file-size limit of one music file", OwnProcess | NotWine,
+         disk1A,
+         [](Stage& s) { earlierFilesInReadOnlyFolder(s, EarlierShortFile, [] { limitFileSize(4096); }); },
+         0, t1a.out, "", t1a.files},
+        // A folder that refuses new files, with no earlier file to write in
+        // place: the folder's refusal is what is told.
+        {"an empty read-only folder under a file-size limit", OwnProcess | NotWine, disk1A,
+         [](Stage& s) {
+             s.readOnlyFolder = true;
+             fs::permissions(s.folder, fs::perms::owner_read | fs::perms::owner_exec |
+                                           fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
+             runAsNobody(s, [] { limitFileSize(1024); });
+         },
+         1, t1a.out,
+         writeError("DRIVER", "Permission denied") + writeError("MUS100", "Permission denied") +
+             writeError("MUS101", "Permission denied") + writeError("MUS102", "Permission denied"),
+         {}},
+        // Where the system protects files in sticky folders, an existing file
+        // of another user may be opened there, but not with O_CREAT.
+        {"a sticky folder with another user's DRIVER that the system protects", Root | NotWine,
+         disk1A,
+         [](Stage& s) {
+             const char* setting = "/proc/sys/fs/protected_regular";
+             const Bytes before = readFile(setting);
+             if (before.empty() || !saveBytes(setting, textBytes("1\n"))) {
+                 GTEST_SKIP() << "cannot set " << setting;
+             }
+             s.undo.push_back([setting, before] { saveBytes(setting, before); });
+             writeFile(s.folder / "DRIVER", EarlierShortFile);
+             fs::permissions(s.folder / "DRIVER", fs::perms::all);
+             ASSERT_EQ(::chown((s.folder / "DRIVER").c_str(), 1, 1), 0);  // neither nobody nor root
+             fs::permissions(s.folder, fs::perms::all | fs::perms::sticky_bit);
+             runAsNobody(s);
+         },
+         0, t1a.out, "", t1a.files},
+
+        // The disk.
+        {"a read error inside the only disk stops the run", Shim, disk1A,
+         [disk1A](Stage& s) {
+             injectFault(s, "TOLVCUT_FAIL_READ_AT", byteOfSector(disk1A, 0, 25, 3, 10));  // MUS100
+         },
+         1, recognised(1, 'A') + cutting("DRIVER"), readError(ImageName, "Input/output error"),
+         {{"DRIVER", t1a.files.at("DRIVER")}}},
+        // Another program cuts the image short while it is read: the disks
+        // the directory found at the start are not all there any more.
+        {"an image that shrinks while read stops the run", Shim, threeDisks,
+         [threeDisks, disk1A](Stage& s) {
+             injectFault(s, "TOLVCUT_SHRINK_AT",
+                         byteOfSector(threeDisks, disk1A.size(), 0, 15, 200) + ":" +
+                             std::to_string(disk1A.size() + 1000));
+         },
+         1, t1a.out, imageShrank(ImageName), t1a.files},
+        {"a FIFO that nothing writes to as the image", NotWine, disk1A,
+         [](Stage& s) {
+             ASSERT_EQ(mkfifo((s.folder / "image.fifo").c_str(), 0644), 0);
+             s.arguments = {"image.fifo"};
+         },
+         1, "", notSeekable("image.fifo"), {}},
+
+        // Files made beside the target.
+        {"a close that fails takes a new file away again", Shim, disk1A,
+         [](Stage& s) { injectFault(s, "TOLVCUT_FAIL_CLOSE", "1"); },  // DRIVER
+         1, t1a.out, writeError("DRIVER", "Input/output error"), without(t1a.files, {"DRIVER"})},
+        // A file is linked in under its own name once complete: killed just
+        // after that, the run leaves it whole, and no temporary file.
+        {"SIGKILL just after a new file is linked in", Shim, disk1A,
+         [](Stage& s) {
+             if (!makesUnnamedFiles(s.folder)) {
+                 GTEST_SKIP() << "no unnamed files here";
+             }
+             injectFault(s, "TOLVCUT_SIGNAL_LINKED", std::to_string(SIGKILL) + ":2");  // MUS100
+         },
+         128 + SIGKILL, "", "", without(t1a.files, {"MUS101", "MUS102"})},
+        {"no /proc and no links by descriptor: temporary files named at once", Shim, disk1A,
+         [](Stage& s) {
+             writeFile(s.folder / "MUS101", EarlierShortFile);
+             injectFault(s, "TOLVCUT_NO_PROC", "1");
+             injectFault(s, "TOLVCUT_NO_EMPTY_PATH_LINKS", "1");
+         },
+         0, t1a.out, "", t1a.files},
+        {"no /proc: unnamed files linked by descriptor", Shim, disk1A,
+         [](Stage& s) {
+             if (!makesUnnamedFiles(s.folder)) {
+                 GTEST_SKIP() << "no unnamed files here";
+             }
+             if (geteuid() != 0) {
+                 GTEST_SKIP() << "a link by descriptor takes CAP_DAC_READ_SEARCH";
+             }
+             writeFile(s.folder / "MUS101", EarlierShortFile);
+             injectFault(s, "TOLVCUT_NO_PROC", "1");
+         },
+         0, t1a.out, "", t1a.files},
+        {"a stale, longer temporary file of a dead run, without unnamed files", Shim, disk1A,
+         [](Stage& s) {
+             writeFile(s.folder / "DRIVER", EarlierShortFile);
+             injectFault(s, "TOLVCUT_NO_UNNAMED_FILES", "1");
+             const std::string folder = s.folder.string();
+             s.setup.inChild = [folder] {
+                 if (!saveBytes(staleTemporaryName(folder, "DRIVER", 0), Bytes(9000, 0xEE))) {
+                     _exit(126);
+                 }
+             };
+         },
+         0, t1a.out, "", with(t1a.files, ".DRIVER.<pid>.0.tmp", Bytes(9000, 0xEE))},
+        // The permission bits of an earlier file stay, the special ones too.
+        {"earlier files of modes 4755 and 2644 keep them", NotWine, disk1A,
+         [](Stage& s) {
+             writeFile(s.folder / "DRIVER", EarlierShortFile);
+             writeFile(s.folder / "MUS100", EarlierShortFile);
+             ASSERT_EQ(::chmod((s.folder / "DRIVER").c_str(), 04755), 0);
+             ASSERT_EQ(::chmod((s.folder / "MUS100").c_str(), 02644), 0);
+         },
+         0, t1a.out, "", t1a.files, {}, {{"DRIVER", 04755}, {"MUS100", 02644}}},
+        {"an earlier file of mode 0600 replaced through a named temporary file keeps it", Shim,
+         disk1A,
+         [](Stage& s) {
+             writeFile(s.folder / "DRIVER", EarlierShortFile);
+             ASSERT_EQ(::chmod((s.folder / "DRIVER").c_str(), 0600), 0);
+             injectFault(s, "TOLVCUT_NO_UNNAMED_FILES", "1");
+         },
+         0, t1a.out, "", t1a.files, {}, {{"DRIVER", 0600}}},
+        // A failed write closes its file: with room for the image and one
+        // file more, each file still gets the reason of its own failure.
+        {"a file-size limit with few descriptors", OwnProcess, disk1A,
+         [](Stage& s) {
+             s.setup.inChild = [] {
+                 limitFileSize(2048);
+                 limitOpenFilesTo(2);
+             };
+         },
+         1, t1a.out,
+         writeError("MUS100", "File too large") + writeError("MUS101", "File too large") +
+             writeError("MUS102", "File too large"),
+         {{"DRIVER", t1a.files.at("DRIVER")}}},
+        {"every temporary name taken", Shim, disk1A,
+         [](Stage& s) {
+             injectFault(s, "TOLVCUT_NO_UNNAMED_FILES", "1");
+             const std::string folder = s.folder.string();
+             s.setup.inChild = [folder] {
+                 for (int attempt = 0; attempt < 100; ++attempt) {
+                     if (!saveBytes(staleTemporaryName(folder, "DRIVER", attempt), Bytes{})) {
+                         _exit(126);
+                     }
+                 }
+             };
+         },
+         1, t1a.out, noTemporaryName("DRIVER"), [&t1a] {
+             Files files = without(t1a.files, {"DRIVER"});
+             for (int attempt = 0; attempt < 100; ++attempt) {
+                 files[".DRIVER.<pid>." + std::to_string(attempt) + ".tmp"] = Bytes{};
+             }
+             return files;
+         }()},
+        // ".<250 letters>.<pid>.0.tmp" is longer than a folder's entry may be.
+        {"DRIVER a link to a file with a long name", NotWine, disk1A,
+         [](Stage& s) {
+             const std::string longName(250, 'L');
+             writeFile(s.folder / longName, EarlierFile);
+             fs::create_symlink(longName, s.folder / "DRIVER");
+         },
+         0, t1a.out, "",
+         with(without(t1a.files, {"DRIVER"}), std::string(250, 'L'), t1a.files.at("DRIVER")),
+         {{"DRIVER", std::string(250, 'L')}}},
+        {"DRIVER a link to a file in the root folder", Root | NotWine, disk1A,
+         [](Stage& s) {
+             const std::string precious = "/.tolvcut-fault-test-" + std::to_string(getpid());
+             writeFile(precious, EarlierFile);
+             s.undo.push_back([precious] { fs::remove(precious); });
+             fs::create_symlink(precious, s.folder / "DRIVER");
+         },
+         0, t1a.out, "", without(t1a.files, {"DRIVER"}),
+         {{"DRIVER", "/.tolvcut-fault-test-" + std::to_string(getpid())}}, {},
+         {{"/.tolvcut-fault-test-" + std::to_string(getpid()), t1a.files.at("DRIVER")}}},
+
+        // Two files of two fresh file systems share an inode number, and
+        // under Wine the drive's volume number too: they are still two files.
+        {"the image, standard output and DRIVER on three fresh file systems", Root, disk1A,
+         [disk1A](Stage& s) {
+             const fs::path images = freshFileSystem(s, "images");
+             const fs::path logs = freshFileSystem(s, "logs");
+             const fs::path cuts = freshFileSystem(s, "cuts");
+             if (images.empty() || logs.empty() || cuts.empty()) {
+                 GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+             }
+             writeFile(images / "x.d88", disk1A);
+             s.setup.standardOutput = ::open((logs / "log.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+             s.descriptors = {s.setup.standardOutput};
+             writeFile(cuts / "DRIVER", EarlierShortFile);
+             struct stat image {}, log {}, driver {};
+             ASSERT_EQ(::stat((images / "x.d88").c_str(), &image), 0);
+             ASSERT_EQ(::stat((logs / "log.txt").c_str(), &log), 0);
+             ASSERT_EQ(::stat((cuts / "DRIVER").c_str(), &driver), 0);
+             if (image.st_ino != log.st_ino || image.st_ino != driver.st_ino) {
+                 GTEST_SKIP() << "a fresh tmpfs numbers its files otherwise here";
+             }
+             s.folder = cuts;
+             s.arguments = {"../images/x.d88"};
+         },
+         0, "", "", t1a.files},
     };
 
     // Every signal that ends a program removes the temporary file of the
@@ -730,6 +1041,23 @@ std::vector<FaultCase> faultCases() {
              },
              128 + signalNumber, "", "",
              without(with(t1a.files, "MUS101", EarlierShortFile), {"MUS102"})});
+    }
+    // Written in place, a file is never left cut short: a signal that comes
+    // between its opening and its closing ends the program once the file is
+    // whole. Write 3 is MUS100's first.
+    for (const auto& [ending, signalName] : endingSignals) {
+        const int signalNumber = ending;
+        cases.push_back(
+            {std::string(signalName) + " while a file is written in place", Shim | NotWine, disk1A,
+             [signalNumber](Stage& s) {
+                 earlierFilesInReadOnlyFolder(s, EarlierShortFile, [] {
+                     const rlimit noCore{0, 0};
+                     setrlimit(RLIMIT_CORE, &noCore);
+                 });
+                 injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(signalNumber) + ":3");
+             },
+             128 + signalNumber, "", "",
+             with(with(t1a.files, "MUS101", EarlierShortFile), "MUS102", EarlierShortFile)});
     }
     cases.push_back({"SIGHUP ignored from the start stays ignored", Shim, disk1A,
                      [](Stage& s) {
@@ -839,6 +1167,14 @@ TEST_P(FaultTest, ExitStatusMessagesAndFilesLeft) {
     }
     EXPECT_EQ(names, wantedNames);
     EXPECT_EQ(links, c.links);
+    for (const auto& [name, mode] : c.modes) {
+        struct stat status {};
+        ASSERT_EQ(::lstat((stage.folder / name).c_str(), &status), 0) << name;
+        EXPECT_EQ(status.st_mode & 07777u, mode) << name << " has other permissions";
+    }
+    for (const auto& [path, bytes] : c.outside) {
+        EXPECT_EQ(readFile(path), bytes) << path << " holds other bytes";
+    }
 }
 
 std::string caseName(const testing::TestParamInfo<FaultCase>& info) {
