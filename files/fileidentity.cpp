@@ -46,6 +46,10 @@ FileIdentity identifyHandle(HANDLE handle, bool disksOnly) {
     if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) != 0) {
         identity.changed = basic.ChangeTime.QuadPart;
     }
+    FILE_STANDARD_INFO standard;
+    if (GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) != 0) {
+        identity.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+    }
     return identity;
 }
 #endif
@@ -105,5 +109,8 @@ bool isSameFile(const FileIdentity& a, const FileIdentity& b) {
     if (!a.known || !b.known || a.index != b.index) {
         return false;
     }
-    return a.volumeTells && b.volumeTells ? a.volume == b.volume : a.changed == b.changed;
+    if (a.volumeTells && b.volumeTells) {
+        return a.volume == b.volume;
+    }
+    return a.changed == b.changed && a.size == b.size;
 }

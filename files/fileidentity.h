@@ -10,10 +10,11 @@
 // descriptor that a Unix shell passed on (standard output, "> FILE") has
 // none. Two files of two Unix file systems may then share an index (each
 // fresh tmpfs numbers its first file 2). There the time of the file's last
-// change stands in for the volume. It moves with every write, so such an
-// identity is only compared with one taken at the same moment: the holder of
-// an identity that can drift (driftsWithWrites) takes it again before it
-// compares.
+// change and its size stand in for the volume (the time alone is too coarse:
+// tmpfs counts it in clock ticks, and files made within one share it). Both
+// move with every write, so such an identity is only compared with one taken
+// at the same moment: the holder of an identity that can drift
+// (driftsWithWrites) takes it again before it compares.
 
 #include <cstdint>
 
@@ -26,7 +27,9 @@ struct FileIdentity {
     bool volumeTells = true;  // false: the volume cannot tell this file from another
     std::uint64_t volume = 0;
     std::uint64_t index = 0;
-    std::int64_t changed = 0;  // the last change, where the volume does not tell
+    // Where the volume does not tell: the last change and the size.
+    std::int64_t changed = 0;
+    std::uint64_t size = 0;
 };
 
 #ifndef _WIN32
@@ -46,7 +49,7 @@ FileIdentity identifyDescriptor(int descriptor);
 FileIdentity identifyStandardStream(int descriptor);
 
 // Two identities of one file: the same index, and the same volume where
-// both volumes tell, else the same last change.
+// both volumes tell, else the same last change and size.
 bool isSameFile(const FileIdentity& a, const FileIdentity& b);
 
 // Whether `identity` tells its file by its last change, which a write moves:

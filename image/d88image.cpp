@@ -539,8 +539,8 @@ void D88Image::checkNotShrunk(std::int64_t position, std::size_t count, std::siz
         return;
     }
     const auto promised = static_cast<std::uint64_t>(openedSize_ - position);
-    if (got < count && got < promised) {
-        shrank_ = readError_ == 0;
+    if (got < count && got < promised && readError_ == 0) {
+        shrank_ = true;
         noteReadError(EIO);
     }
 }
