@@ -343,7 +343,8 @@ int checkRoomInPlace(const char* name, const OutputTarget& target, std::size_t s
     }
     const std::uint64_t block = fileSystem.f_frsize;
     const std::uint64_t needed = size / block + (size % block != 0 ? 1 : 0);
-    const std::uint64_t room = static_cast<std::uint64_t>(fileSystem.f_bavail) + target.allocated / block;
+    const std::uint64_t room =
+        static_cast<std::uint64_t>(fileSystem.f_bavail) + target.allocated / block;
     return needed > room ? ENOSPC : 0;
 }
 

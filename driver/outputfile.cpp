@@ -47,9 +47,10 @@ int formTemporaryName(const char* target, int attempt) {
     if (length >= 0 && static_cast<std::size_t>(length - folderLength) <= LongestEntryName) {
         return checkedLength(length, sizeof temporaryName);
     }
-    return checkedLength(std::snprintf(temporaryName, sizeof temporaryName, "%.*s.tolvcut.%ld.%d.tmp",
-                                       folderLength, target, processId(), attempt),
-                         sizeof temporaryName);
+    return checkedLength(
+        std::snprintf(temporaryName, sizeof temporaryName, "%.*s.tolvcut.%ld.%d.tmp", folderLength,
+                      target, processId(), attempt),
+        sizeof temporaryName);
 }
 
 // The folder of `target` as a path of its own, in temporaryFolder.

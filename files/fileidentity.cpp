@@ -70,9 +70,9 @@ FileIdentity identifyPath(const char* path) {
 #ifdef _WIN32
     // No access asked, every kind of sharing allowed: this only looks. The
     // backup flag lets a directory be opened as well.
-    const HANDLE handle = CreateFileW(WideName(path).get(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        CreateFileW(WideName(path).get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const FileIdentity identity = identifyHandle(handle, false);
     if (handle != INVALID_HANDLE_VALUE) {
         CloseHandle(handle);

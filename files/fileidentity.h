@@ -23,7 +23,7 @@
 #endif
 
 struct FileIdentity {
-    bool known = false;  // false: no such file, or none that can be named (a pipe, a console)
+    bool known = false;       // false: no such file, or none that can be named (a pipe, a console)
     bool volumeTells = true;  // false: the volume cannot tell this file from another
     std::uint64_t volume = 0;
     std::uint64_t index = 0;

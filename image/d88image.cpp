@@ -1,11 +1,11 @@
 #include "image/d88image.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
-
-#include <sys/stat.h>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -465,8 +465,8 @@ std::size_t D88Image::copyBytes(ReadAhead& ahead, TrackWalk& walk, std::int64_t 
     if (taken == count || imageFile_ == nullptr) {
         return taken;
     }
-    return taken + readFileAt(position + static_cast<std::int64_t>(taken), dst + taken,
-                              count - taken);
+    return taken +
+           readFileAt(position + static_cast<std::int64_t>(taken), dst + taken, count - taken);
 }
 
 // Reads the record header at file offset `position` of a walk.

@@ -50,9 +50,9 @@ struct Stage {
     RunSetup setup;
     std::vector<int> descriptors;              // closed once the program has ended
     std::set<std::string> ignored{ImageName};  // files in the folder that are not checked
-    std::vector<std::string> mountPoints;       // unmounted, the last first
-    bool readOnlyFolder = false;  // made writable again, so that it can be removed
-    std::vector<std::function<void()>> undo;  // what else to put back, the last first
+    std::vector<std::string> mountPoints;      // unmounted, the last first
+    bool readOnlyFolder = false;               // made writable again, so that it can be removed
+    std::vector<std::function<void()>> undo;   // what else to put back, the last first
 
     ~Stage() {
         closeDescriptors();
@@ -637,39 +637,14 @@ std::vector<FaultCase> faultCases() {
         // No file can be made in the folder, but the earlier ones may be
         // written: they are, in place.
         {"a read-only folder of writable earlier files", NotWine, disk1A,
-         [](Stage& s) {
-             for (const char* name : {"DRIVER", "MUS100", "MUS101", "MUS102"}) {
-                 writeFile(s.folder / name, EarlierShortFile);
-                 fs::permissions(s.folder / name, fs::perms::all);
-             }
-             s.readOnlyFolder = true;
-             fs::permissions(s.folder, fs::perms::owner_read | fs::perms::owner_exec |
-                                           fs::perms::group_read | fs::perms::group_exec |
-                                           fs::perms::others_read | fs::perms::others_exec);
-             if (geteuid() == 0) {
-                 s.setup.inChild = [] {
-                     const uid_t nobody = 65534;
-                     if (setgid(nobody) != 0 || setuid(nobody) != 0) {
-                         _exit(126);
-                     }
-                 };
-             }
-         },
-         0, t1a.out, "", t1a.files},
+         [](Stage& s) { earlierFilesInReadOnlyFolder(s, EarlierShortFile); }, 0, t1a.out, "",
+         t1a.files},
         // Written in place, a file over the limit would be cut short: it is
         // refused before it is opened, and DRIVER, under it, is written.
         {"a read-only folder of writable earlier files under a file-size limit",
          OwnProcess | NotWine, disk1A,
          [](Stage& s) {
-             for (const char* name : {"DRIVER", "MUS100", "MUS101", "MUS102"}) {
-                 writeFile(s.folder / name, EarlierShortFile);
-                 fs::permissions(s.folder / name, fs::perms::all);
-             }
-             s.readOnlyFolder = true;
-             fs::permissions(s.folder, fs::perms::owner_read | fs::perms::owner_exec |
-                                           fs::perms::group_read | fs::perms::group_exec |
-                                           fs::perms::others_read | fs::perms::others_exec);
-             runAsNobody(s, [] { limitFileSize(2048); });
+             earlierFilesInReadOnlyFolder(s, EarlierShortFile, [] { limitFileSize(2048); });
          },
          1, t1a.out,
          writeError("MUS100", "File too large") + writeError("MUS101", "File too large") +
@@ -1076,7 +1051,7 @@ std::vector<FaultCase> faultCases() {
                          }
                          ::close(probe);
 #else
-                          GTEST_SKIP() << "no unnamed files on this system";
+                         GTEST_SKIP() << "no unnamed files on this system";
 #endif
                          writeFile(s.folder / "MUS101", EarlierShortFile);
                          injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(SIGKILL) + ":3");

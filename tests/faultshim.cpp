@@ -36,10 +36,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdarg>
-
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,13 +122,13 @@ extern "C" ssize_t pread(int descriptor, void* bytes, std::size_t count, off_t p
     const auto reads = [position, count](off_t byte) {
         return position <= byte && byte < position + static_cast<off_t>(count);
     };
-    if (const char* at = setting("TOLVCUT_FAIL_READ_AT"); at != nullptr &&
-                                                          reads(std::strtol(at, nullptr, 10))) {
+    if (const char* at = setting("TOLVCUT_FAIL_READ_AT");
+        at != nullptr && reads(std::strtol(at, nullptr, 10))) {
         errno = EIO;
         return -1;
     }
-    if (const char* at = setting("TOLVCUT_SHRINK_AT"); at != nullptr && !shrunk &&
-                                                       reads(std::strtol(at, nullptr, 10))) {
+    if (const char* at = setting("TOLVCUT_SHRINK_AT");
+        at != nullptr && !shrunk && reads(std::strtol(at, nullptr, 10))) {
         shrunk = true;
         // The image is open for reading only: cut by its path.
         char path[4096];
