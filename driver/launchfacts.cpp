@@ -52,8 +52,7 @@ LaunchFacts gatherLaunchFacts() {
     facts.outputIsConsole = isConsole(STD_OUTPUT_HANDLE);
     facts.errorIsConsole = isConsole(STD_ERROR_HANDLE);
     // Wine's own ntdll has the function; Windows' has not.
-    facts.underWine =
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    facts.underWine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
     return facts;
 }
 

@@ -97,8 +97,7 @@ public:
     }
 
     void write(const std::string& text) const {
-        ASSERT_EQ(::write(ends_[1], text.data(), text.size()),
-                  static_cast<ssize_t>(text.size()));
+        ASSERT_EQ(::write(ends_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
 
     // The bytes written that nobody has read.
@@ -121,8 +120,7 @@ protected:
         RunSetup setup;
         setup.standardInput = input.programEnd();
         setup.environment = start;
-        return runProgram(programPath(), programArgv0(), arguments, scratch.path().string(),
-                          setup);
+        return runProgram(programPath(), programArgv0(), arguments, scratch.path().string(), setup);
     }
 
     // The files of the folder `name` in the scratch folder.
@@ -149,9 +147,9 @@ TEST_F(DropModeTest, CutsEachImageIntoAFolderBesideItAndWaitsForEnter) {
     // Explorer passes whole paths; a relative one is taken from the folder
     // the program started in, although it has worked in another since.
     InputPipe input;
-    const ToolRun run = runAs(
-        {"first.d88", windowsPath(scratch.path() / "dumps" / "second.d88"), "third.d88"},
-        ExplorersStart, input);
+    const ToolRun run =
+        runAs({"first.d88", windowsPath(scratch.path() / "dumps" / "second.d88"), "third.d88"},
+              ExplorersStart, input);
     EXPECT_EQ(run.out, expectedText(wholeDisk(1, 'A').out + wholeDisk(2, 'B').out +
                                     wholeDisk(2, 'A').out + PressEnter));
     EXPECT_EQ(run.err, "");
@@ -174,11 +172,10 @@ TEST_F(DropModeTest, AnImageThatFailsLeavesTheNextToBeCut) {
     InputPipe input;
     const ToolRun run =
         runAs({"first.d88", "blocked.d88", "missing.d88", "last.d88"}, ExplorersStart, input);
-    EXPECT_EQ(run.out,
-              expectedText(wholeDisk(1, 'A').out + wholeDisk(2, 'B').out + PressEnter));
-    EXPECT_EQ(run.err, expectedText(folderError(windowsPath(scratch.path() / "blocked"),
-                                                "File exists") +
-                                    expected::OpenFailure));
+    EXPECT_EQ(run.out, expectedText(wholeDisk(1, 'A').out + wholeDisk(2, 'B').out + PressEnter));
+    EXPECT_EQ(run.err,
+              expectedText(folderError(windowsPath(scratch.path() / "blocked"), "File exists") +
+                           expected::OpenFailure));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(input.unread(), 0);
 

@@ -1,11 +1,11 @@
 // The folder a dropped image is cut into: its path without the extension of
 // the image's name, by the rules of Windows paths.
 
+#include "driver/imagefolder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "driver/imagefolder.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // its console, with all three standard handles on it, and not under Wine, was
 // started by Explorer.
 
-#include <gtest/gtest.h>
-
 #include "driver/launchmode.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
