@@ -1,5 +1,7 @@
 // tolvcut: cuts the sound driver and the music files of the series out of the
-// game disks in a D88 image, into the current directory.
+// game disks in a D88 image, into the current directory. On Windows, started
+// by Explorer with images dropped on it, each image into a folder beside it
+// (driver/dropmode.h).
 
 #include <cerrno>
 #include <csignal>
@@ -13,6 +15,11 @@
 #include "driver/programstate.h"
 #include "driver/protectedfiles.h"
 #include "driver/unfinishedfile.h"
+
+#ifdef _WIN32
+#include "driver/dropmode.h"
+#include "driver/launchfacts.h"
+#endif
 
 namespace {
 
@@ -59,17 +66,11 @@ int walkDisks(const char* imagePath) {
     return status;
 }
 
-int run(int argc, char* argv[]) {
-    if (argc != 2) {
-        // A program may be started with no argv[0] at all.
-        const char* programName = argc > 0 && argv[0] != nullptr ? argv[0] : "tolvcut";
-        report(UsageFormat, nameForMessages(programName));
-        return Failure;
-    }
+// The run for one image: its files into the current directory.
+int cutImage(const char* imagePath) {
     ignoreSignalsOfFailedWrites();
     removeUnfinishedFileOnSignals();
 
-    const char* imagePath = argv[1];
     protectFiles(imagePath);
     if (standardStreamIsImage(imagePath)) {
         // What could not go out has nowhere to be told.
@@ -104,12 +105,22 @@ int run(int argc, char* argv[]) {
     return status;
 }
 
+int run(int argc, char* argv[]) {
+    if (argc != 2) {
+        // A program may be started with no argv[0] at all.
+        const char* programName = argc > 0 && argv[0] != nullptr ? argv[0] : "tolvcut";
+        report(UsageFormat, nameForMessages(programName));
+        return Failure;
+    }
+    return cutImage(argv[1]);
+}
+
 }  // namespace
 
 #ifdef _WIN32
 // The command line in UTF-16, so that an image of any name opens whatever the
 // ANSI code page; the rest of the program takes names in UTF-8. Only the
-// program's name and the image are ever used.
+// program's name and the image are ever used, or every image dropped on it.
 int wmain(int argc, wchar_t* argv[]) {
     constexpr int Utf8Capacity = 3 * MaxWideName;  // three bytes at most for a UTF-16 unit
     static char programName[Utf8Capacity];
@@ -117,6 +128,9 @@ int wmain(int argc, wchar_t* argv[]) {
     char* arguments[] = {programName, imagePath, nullptr};
     if (argc < 1 || !argumentInUtf8(argv[0], programName, Utf8Capacity)) {
         std::strcpy(programName, "tolvcut");
+    }
+    if (launchModeFor(gatherLaunchFacts()) == LaunchMode::FromExplorer) {
+        return cutDroppedImages(programName, argc > 1 ? argc - 1 : 0, argv + 1, cutImage);
     }
     if (argc == 2 && !argumentInUtf8(argv[1], imagePath, Utf8Capacity)) {
         imagePath[0] = '\0';

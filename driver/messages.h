@@ -8,6 +8,10 @@
 const char* recognitionMessage(int title, char letter);
 
 extern const char UsageFormat[];  // program name
+// The drop mode's (Windows, started by Explorer: dropmode.h).
+extern const char DropHintMessage[];
+extern const char DropFolderErrorFormat[];  // folder path, the system's reason
+extern const char PressEnterMessage[];
 extern const char OpenFailureMessage[];
 extern const char CuttingFormat[];              // file name
 extern const char ShortRunWarningFormat[];      // file name, bytes asked, bytes written

@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,6 +47,34 @@ void PseudoTerminal::attach(RunSetup& setup, int stream, const std::string& lang
             _exit(127);
         }
     };
+}
+
+void PseudoTerminal::type(const std::string& text) const {
+    termios settings{};
+    if (::tcgetattr(terminal_, &settings) != 0) {
+        throw std::runtime_error("tcgetattr failed");
+    }
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    if (::tcsetattr(terminal_, TCSANOW, &settings) != 0) {
+        throw std::runtime_error("tcsetattr failed");
+    }
+    if (::write(controller_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        throw std::runtime_error("the terminal took not all that was typed");
+    }
+}
+
+std::string PseudoTerminal::receivedSoFar(int milliseconds) {
+    std::string text;
+    char block[4096];
+    pollfd ready{controller_, POLLIN, 0};
+    while (::poll(&ready, 1, text.empty() ? milliseconds : 0) > 0) {
+        const ssize_t count = ::read(controller_, block, sizeof block);
+        if (count <= 0) {
+            break;
+        }
+        text.append(block, static_cast<std::size_t>(count));
+    }
+    return text;
 }
 
 std::string PseudoTerminal::received() {

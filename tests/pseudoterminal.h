@@ -14,13 +14,22 @@ public:
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
-    // Makes descriptor `stream` (1 or 2) of the program the terminal, in a
+    // Makes descriptor `stream` (0, 1 or 2) of the program the terminal, in a
     // locale of `lang` alone (LC_ALL and LC_CTYPE unset), whatever else
     // `setup` does; the other stream is captured as ever.
     void attach(RunSetup& setup, int stream, const std::string& lang) const;
 
-    // Everything the terminal received, once the program has ended. Call it
-    // once.
+    // Types `text` on the terminal's keyboard, for the program to read.
+    // Nothing is echoed, so that the terminal shows only what the program
+    // wrote.
+    void type(const std::string& text) const;
+
+    // What the terminal has received while the program runs, waiting
+    // `milliseconds` at most for the first of it; "" when nothing came.
+    std::string receivedSoFar(int milliseconds);
+
+    // Everything the terminal received (since receivedSoFar), once the
+    // program has ended. Call it once.
     std::string received();
 
 private:

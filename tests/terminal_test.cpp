@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -119,6 +120,38 @@ TEST_F(TerminalTest, UsageOnTerminalNamesTheProgramAsCalled) {
     std::string terminal;
     const ToolRun run = onTerminal({}, 2, "C.UTF-8", terminal);
     EXPECT_EQ(screenText(terminal), screenText("Usage: " + programArgv0() + " [d88file]\n"));
+    EXPECT_EQ(run.status, 1);
+}
+
+// A program whose three streams are a terminal's, alone on it, looks as one
+// started by Explorer does, but for Wine's being there, and under Wine that
+// is what a terminal gives a Windows program. The program is then the
+// command line's: the usage, and no request for Enter nor a wait for it.
+TEST_F(TerminalTest, AllStreamsOnTerminalIsTheCommandLine) {
+    PseudoTerminal pty;
+    RunSetup setup;
+    for (int stream : {0, 1, 2}) {
+        pty.attach(setup, stream, "C.UTF-8");
+    }
+    const std::string folder = scratch.path().string();
+    const int pid = startProgram(programPath(), programArgv0(), {}, folder, setup);
+    // A program that asks for Enter is given it, so that it ends (and fails
+    // below) instead of waiting for ever.
+    std::string screen;
+    for (;;) {
+        siginfo_t ended{};
+        ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT), 0);
+        if (ended.si_pid != 0) {
+            break;
+        }
+        screen += pty.receivedSoFar(100);
+        if (screen.find("Enter") != std::string::npos) {
+            pty.type("\r");
+        }
+    }
+    const ToolRun run = finishProgram(pid, folder);
+    screen += pty.received();
+    EXPECT_EQ(screenText(screen), screenText("Usage: " + programArgv0() + " [d88file]\n"));
     EXPECT_EQ(run.status, 1);
 }
 

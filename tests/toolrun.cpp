@@ -81,6 +81,12 @@ ToolRun runTolvcut(const std::vector<std::string>& arguments, const std::string&
 ToolRun runProgram(const std::string& program, const std::string& argv0,
                    const std::vector<std::string>& arguments, const std::string& workDir,
                    const RunSetup& setup) {
+    return finishProgram(startProgram(program, argv0, arguments, workDir, setup), workDir);
+}
+
+int startProgram(const std::string& program, const std::string& argv0,
+                 const std::vector<std::string>& arguments, const std::string& workDir,
+                 const RunSetup& setup) {
     // The launcher is a command line of words split at spaces.
     std::vector<std::string> command;
     std::istringstream launcher(environment("TOLVCUT_LAUNCHER", ""));
@@ -147,6 +153,13 @@ ToolRun runProgram(const std::string& program, const std::string& argv0,
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    return static_cast<int>(child);
+}
+
+ToolRun finishProgram(int pid, const std::string& workDir) {
+    const pid_t child = static_cast<pid_t>(pid);
+    const std::string outPath = workDir + ".stdout";
+    const std::string errPath = workDir + ".stderr";
     int wstatus = 0;
     if (waitpid(child, &wstatus, 0) != child) {
         throw std::runtime_error("waitpid failed");

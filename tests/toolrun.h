@@ -44,6 +44,13 @@ ToolRun runProgram(const std::string& program, const std::string& argv0,
                    const std::vector<std::string>& arguments, const std::string& workDir,
                    const RunSetup& setup = {});
 
+// Starts `program` as runProgram does and returns at once: its process id,
+// for finishProgram, which waits for it to end and collects what it printed.
+int startProgram(const std::string& program, const std::string& argv0,
+                 const std::vector<std::string>& arguments, const std::string& workDir,
+                 const RunSetup& setup = {});
+ToolRun finishProgram(int pid, const std::string& workDir);
+
 // Runs the program with `arguments` in the folder `workDir`.
 ToolRun runTolvcut(const std::vector<std::string>& arguments, const std::string& workDir,
                    const RunSetup& setup = {});
