@@ -10,6 +10,7 @@
 
 #include "d88info/asciitext.h"
 #include "d88info/inspection.h"
+#include "files/fileidentity.h"
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -113,35 +114,6 @@ std::optional<std::uint64_t> regularSize(int descriptor) {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-// What tells one file from every other while both are open: the volume's
-// serial number and the file's identifier. Wine knows no volume for the
-// handles that a Unix shell's redirections become (the serial reads 0), only
-// the identifier (the inode); there the time of the file's last change, to
-// the 100 nanoseconds, stands in for the volume.
-struct FileIdentity {
-    ULONGLONG volume;
-    FILE_ID_128 id;
-    LONGLONG changed;
-};
-
-bool sameFile(const FileIdentity& a, const FileIdentity& b) {
-    const bool volumesKnown = a.volume != 0 && b.volume != 0;
-    return std::memcmp(&a.id, &b.id, sizeof a.id) == 0 && a.changed == b.changed &&
-           (!volumesKnown || a.volume == b.volume);
-}
-
-std::optional<FileIdentity> identityOf(int descriptor) {
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
-    FILE_ID_INFO id{};
-    FILE_BASIC_INFO basic{};
-    if (handle == INVALID_HANDLE_VALUE ||
-        !GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) ||
-        !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
-        return std::nullopt;  // a console, a pipe: no file
-    }
-    return FileIdentity{id.VolumeSerialNumber, id.FileId, basic.ChangeTime.QuadPart};
-}
-
 long readSome(int descriptor, std::uint8_t* into, std::size_t count) {
     return _read(descriptor, into, static_cast<unsigned>(count));
 }
@@ -191,25 +163,6 @@ std::optional<std::uint64_t> regularSize(int descriptor) {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(status.st_size);
-}
-
-// What tells one file from every other while both are open: the device and
-// the inode.
-struct FileIdentity {
-    dev_t device;
-    ino_t inode;
-};
-
-bool sameFile(const FileIdentity& a, const FileIdentity& b) {
-    return a.device == b.device && a.inode == b.inode;
-}
-
-std::optional<FileIdentity> identityOf(int descriptor) {
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        return std::nullopt;
-    }
-    return FileIdentity{status.st_dev, status.st_ino};
 }
 
 long readSome(int descriptor, std::uint8_t* into, std::size_t count) {
@@ -316,11 +269,12 @@ bool ImageFile::load(const std::string& path, std::string& error) {
     // read its own report back on the next run as a disk. (With standard
     // output closed, the file takes its descriptor: that is no standard
     // output.)
-    const std::optional<FileIdentity> identity = identityOf(file.descriptor());
-    const std::optional<FileIdentity> output = file.descriptor() != standardOutput()
-                                                   ? identityOf(standardOutput())
-                                                   : std::nullopt;
-    if (identity.has_value() && output.has_value() && sameFile(*identity, *output)) {
+    // Both are looked at now, as the test of the same file asks.
+    const FileIdentity identity = identifyDescriptor(file.descriptor());
+    const FileIdentity output = file.descriptor() != standardOutput()
+                                    ? identifyStandardStream(standardOutput())
+                                    : FileIdentity{};
+    if (isSameFile(identity, output)) {
         error = "not read: it is the file that standard output writes to";
         return false;
     }
