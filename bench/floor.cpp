@@ -143,9 +143,9 @@ bool writeSafely(WriteWay way, const char* name, size_t size, long pid) {
     if (exists && faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) {
         return true;
     }
-    const struct stat* mode = exists ? &earlier : nullptr;
-    return way == WriteWay::Unnamed ? writeUnnamed(name, size, mode, pid)
-                                    : writeNamed(name, size, mode, pid);
+    const struct stat* earlierFile = exists ? &earlier : nullptr;
+    return way == WriteWay::Unnamed ? writeUnnamed(name, size, earlierFile, pid)
+                                    : writeNamed(name, size, earlierFile, pid);
 }
 
 bool writeFile(WriteWay way, const char* name, size_t size, long pid) {
