@@ -3,20 +3,24 @@
 
 Builds the Release tree build-bench/, makes the images (the README's sample,
 and DISKS game disks of title 2 on full 2D geometry), then for each image runs
-the tool and two floor programs in turn RUNS times, each writing into a
-folder of its own: the floor that writes as safely as the tool must (through
-a temporary file renamed over the target), and the floor that writes in place.
-It does so twice: in folders that already hold the files (the first, untimed
-run makes them), and in folders emptied before every run. It prints the
-median wall time of each with its quartiles and the mean user and system
-times; the median and quartiles of the run-by-run ratios of wall time, the
-tool to the safe floor (the target) and the safe floor to the in-place one
-(the price of not destroying an earlier file); the ratio of the mean CPU
-times (user + system); the system calls of one run of each by kind (strace -c
--f) and the extra ones of the tool a file; the bytes each reads and in how
-many calls (strace -e read,pread64); and the shared objects each loads (ldd).
-The files and the standard output of all three must be the same, byte for
-byte. Last come the reader's micro-benchmarks.
+the tool and three floor programs in turn RUNS times, each writing into a
+folder of its own. The floors read alike (one pread of each piece's records)
+and differ in how they write: the floor, which writes as safely as the tool
+(an unnamed file, linked in under its name where no file has it, else under a
+temporary name renamed over the target); the named floor (a temporary file
+made by name, renamed over the target); and the in-place floor. It does so
+twice: in folders that already hold the files (the first, untimed run makes
+them), and in folders emptied before every run. It prints the median wall
+time of each with its quartiles and the mean user and system times; the
+median and quartiles of the run-by-run ratios of wall time: the tool to each
+floor (to the floor: the target), and the floors to one another (the price of
+each guarantee); the ratio of the mean CPU times (user + system), the tool to
+the floor; the system calls of one run of each by kind (strace -c -f), the
+tool's beyond the floor's, in all, a file and by kind; the bytes each reads
+and in how many calls (strace -e read,pread64); and the shared objects each
+loads (ldd). The files and the standard output of all four must be the same,
+byte for byte. Then whether the targets are met on the largest image, and
+last the reader's micro-benchmarks.
 
 With --worst BYTES it also makes the worst-case image of that size
 (bench/makeworstcase) and times the tool on it (--worst-runs times).
@@ -41,7 +45,20 @@ BUILD = os.path.join(TOP, "build-bench")
 WORK = os.path.join(BUILD, "work")
 CALLS = ("lseek", "read", "pread64", "write", "openat", "close", "newfstatat", "faccessat2",
          "fchmod", "fcntl", "getpid", "linkat", "rename")
-PROGRAMS = ("tool", "floor", "inplace")
+PROGRAMS = ("tool", "floor", "named", "inplace")
+NAMES = {"tool": "tolvcut", "floor": "floor", "named": "named floor", "inplace": "in-place floor"}
+# The ratios of wall time shown: the tool to each floor, then each floor to
+# the one with less of a guarantee (what that guarantee costs).
+RATIOS = (("tool", "floor", "tolvcut / floor (the target)"),
+          ("tool", "named", "tolvcut / named floor"),
+          ("tool", "inplace", "tolvcut / in-place floor"),
+          ("floor", "named", "floor / named (no name until complete)"),
+          ("named", "inplace", "named / in-place (the earlier file kept)"),
+          ("floor", "inplace", "floor / in-place (both guarantees)"))
+# The targets: tolvcut's median wall time at most this many times the floor's
+# in both folders, and at most this many system calls a file beyond its.
+TARGET_RATIO = 1.03
+TARGET_CALLS_A_FILE = 1.0
 # Other helpers share the machine: the build takes a few of its cores.
 BUILD_JOBS = 4
 
@@ -152,6 +169,7 @@ def compare(label, tool_program, image, manifest, runs, emptied):
     floor = os.path.join(BUILD, "bench", "floor")
     commands = {"tool": [tool_program, image],
                 "floor": [floor, image, manifest],
+                "named": [floor, "--named", image, manifest],
                 "inplace": [floor, "--in-place", image, manifest]}
     mode = "empty" if emptied else "full"
     folders = {name: fresh_folder("%s-%s-%s" % (label, mode, name)) for name in commands}
@@ -168,15 +186,12 @@ def compare(label, tool_program, image, manifest, runs, emptied):
     for i in range(runs):
         # The order turns from run to run, so that none of them always
         # follows the same one.
-        for name in PROGRAMS[i % 3:] + PROGRAMS[:i % 3]:
+        turn = i % len(PROGRAMS)
+        for name in PROGRAMS[turn:] + PROGRAMS[:turn]:
             if emptied:
                 empty(folders[name])
             times[name].append(timed(commands[name], folders[name]))
-    ratios = {
-        "tool/floor": [t[0] / f[0] for t, f in zip(times["tool"], times["floor"])],
-        "tool/inplace": [t[0] / f[0] for t, f in zip(times["tool"], times["inplace"])],
-        "floor/inplace": [t[0] / f[0] for t, f in zip(times["floor"], times["inplace"])],
-    }
+    ratios = {(a, b): [x[0] / y[0] for x, y in zip(times[a], times[b])] for a, b, _ in RATIOS}
     # The kernel charges user and system time by the clock tick, so that one
     # run's figures are coarse: their means over the runs are taken instead.
     cpu = {name: sum(t[1] + t[2] for t in times[name]) for name in commands}
@@ -247,49 +262,61 @@ def main():
     images.append(("%d disks" % options.disks, large))
 
     print("tolvcut: %s" % tool_program)
-    print("%d cores; %d runs of each program, taken in turn; wall times are medians [quartiles],"
-          " user and system times means; a ratio is the median [quartiles] of the run-by-run"
-          " ratios of wall time, cpu that of the mean user + system times" % (
-              os.cpu_count() or 0, options.runs))
-    names = {"tool": "tolvcut", "floor": "safe floor", "inplace": "in-place floor"}
+    print("%d cores, load average %.2f %.2f %.2f (the programs share the machine with whatever"
+          " else runs); %d runs of each program, taken in turn; wall times are medians"
+          " [quartiles], user and system times means; a ratio is the median [quartiles] of the"
+          " run-by-run ratios of wall time, cpu that of the mean user + system times" % (
+              (os.cpu_count() or 0,) + os.getloadavg() + (options.runs,)))
     shared = {}
+    targets = []
     for label, image in images:
         for emptied in (False, True):
             r = compare(label.replace(" ", ""), tool_program, image, image + ".manifest",
                         options.runs, emptied)
+            folder = "emptied before every run" if emptied else "that already holds the files"
             print()
             print("%s (%.1f MB, %d files), into a folder %s:" % (
-                label, os.path.getsize(image) / 1e6, r["files"],
-                "emptied before every run" if emptied else "that already holds the files"))
+                label, os.path.getsize(image) / 1e6, r["files"], folder))
             for name in PROGRAMS:
                 p = r[name]
                 q = p["quartiles"]
                 image_reads, all_reads = p["reads"]["image"], p["reads"]["all"]
                 print("  %-15s wall %7s ms [%s .. %s]  user %6s  sys %6s   %6d calls"
                       "   reads the image: %9d bytes in %5d calls (all files: %d in %d)" % (
-                          names[name], ms(p["wall"]), ms(q[0]), ms(q[2]), ms(p["user"]),
+                          NAMES[name], ms(p["wall"]), ms(q[0]), ms(q[2]), ms(p["user"]),
                           ms(p["sys"]), p["calls"].get("total", 0), image_reads[0],
                           image_reads[1], all_reads[0], all_reads[1]))
-            for key, title in (("tool/floor", "tolvcut / safe floor"),
-                               ("tool/inplace", "tolvcut / in-place floor"),
-                               ("floor/inplace", "safe / in-place floor (the guarantee's price)")):
-                median, q = r["ratios"][key]
+            for a, b, title in RATIOS:
+                median, q = r["ratios"][(a, b)]
                 print("  %-50s %.3f [%.3f .. %.3f]" % (title, median, q[0], q[2]))
-            print("  %-50s %.3f" % ("cpu, tolvcut / safe floor", r["cpu_ratio"]))
-            tool_calls, floor_calls = r["tool"]["calls"], r["floor"]["calls"]
-            print("  system calls, tolvcut / safe floor / in-place floor: " + "  ".join(
-                "%s %d/%d/%d" % (c, tool_calls.get(c, 0), floor_calls.get(c, 0),
-                                 r["inplace"]["calls"].get(c, 0))
+            print("  %-50s %.3f" % ("cpu, tolvcut / floor", r["cpu_ratio"]))
+            print("  system calls, " + " / ".join(NAMES[n] for n in PROGRAMS) + ": " + "  ".join(
+                "%s %s" % (c, "/".join(str(r[n]["calls"].get(c, 0)) for n in PROGRAMS))
                 for c in CALLS if any(r[n]["calls"].get(c, 0) for n in PROGRAMS)))
-            print("  tolvcut's system calls beyond the safe floor's: %+d, %+.2f a file;"
-                  " its bytes read from the image: %.3f x the safe floor's" % (
-                      tool_calls["total"] - floor_calls["total"],
-                      (tool_calls["total"] - floor_calls["total"]) / max(r["files"], 1),
+            tool_calls, floor_calls = r["tool"]["calls"], r["floor"]["calls"]
+            beyond = tool_calls["total"] - floor_calls["total"]
+            by_kind = {c: tool_calls.get(c, 0) - floor_calls.get(c, 0)
+                       for c in sorted(set(tool_calls) | set(floor_calls)) if c != "total"}
+            print("  tolvcut's system calls beyond the floor's: %+d, %+.2f a file (%s);"
+                  " its bytes read from the image: %.3f x the floor's" % (
+                      beyond, beyond / max(r["files"], 1),
+                      ", ".join("%s %+d" % (c, d) for c, d in
+                                sorted(by_kind.items(), key=lambda item: -abs(item[1])) if d),
                       r["tool"]["reads"]["image"][0] / max(r["floor"]["reads"]["image"][0], 1)))
             shared = {"tolvcut": r["tool"]["objects"], "floor": r["floor"]["objects"]}
+            if image == large:
+                targets.append((folder, r["ratios"][("tool", "floor")], beyond / max(r["files"], 1)))
     print()
     for name, objects in shared.items():
         print("shared objects of %s: %d (%s)" % (name, len(objects), ", ".join(objects)))
+    print()
+    print("targets on %s: tolvcut at most %.2f x the floor's wall time, at most %+.0f system"
+          " call a file beyond its" % (images[-1][0], TARGET_RATIO, TARGET_CALLS_A_FILE))
+    for folder, (median, q), calls in targets:
+        print("  into a folder %s: %.3f [%.3f .. %.3f] x (%s), %+.2f calls a file (%s)" % (
+            folder, median, q[0], q[2], "met" if median <= TARGET_RATIO else "over",
+            calls, "met" if calls <= TARGET_CALLS_A_FILE else "over"))
+    print("load average at the end: %.2f %.2f %.2f" % os.getloadavg())
 
     for size in options.worst:
         w = worst_case(tool_program, size, options.worst_runs)
