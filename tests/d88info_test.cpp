@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -961,10 +962,14 @@ TEST_F(RealImages, AllInOneFile) {
 // sample and the images of the cases above, each document, taken back to the
 // keys and codes it had then, is the very line that was written then. What
 // was written then is kept as its length and a digest (the documents of the
-// real images with every sector run to 135 KB each).
+// real images with every sector run to 135 KB each). A clone without the
+// real images compares the rest; a case of the list that is made nowhere
+// any more is a failure, and so a fixture or the sample that went missing.
+// A case made that the list does not hold is new, and not compared.
 //
 // D88INFO_RECORD_JSON=PATH writes the list anew instead of comparing: for a
-// new case, or a case whose image is meant to change.
+// new case, or a case whose image is meant to change. The lines of the real
+// images stay as they were where the clone has none.
 
 // Keys and problem codes the document has gained since the list was
 // written, which the comparison leaves out.
@@ -1015,7 +1020,10 @@ std::uint64_t digest(const std::string& text) {
 struct JsonCase {
     std::string name;
     std::string file;  // as the document names it
-    Bytes image;
+    // Null where the image is not at hand: a real image that this clone has
+    // not got (a user's clone has no ../shared). Every other case is made
+    // everywhere.
+    std::optional<Bytes> image;
     bool sectors;
 };
 
@@ -1023,11 +1031,11 @@ std::vector<JsonCase> jsonCases() {
     std::vector<JsonCase> cases;
     for (const RealImage& real : RealImageFacts) {
         const std::filesystem::path path = std::filesystem::path(REAL_IMAGES_DIR) / real.file;
-        if (std::filesystem::exists(path)) {
-            for (bool sectors : {false, true}) {
-                cases.push_back({std::string("real ") + real.file + (sectors ? " sectors" : ""),
-                                 real.file, readFile(path), sectors});
-            }
+        const std::optional<Bytes> image =
+            std::filesystem::exists(path) ? std::optional<Bytes>(readFile(path)) : std::nullopt;
+        for (bool sectors : {false, true}) {
+            cases.push_back({std::string("real ") + real.file + (sectors ? " sectors" : ""),
+                             real.file, image, sectors});
         }
     }
     Bytes sample;
@@ -1054,7 +1062,12 @@ TEST(Json, EachDocumentIsTheOneWrittenBeforeWithTheLaterKeysBesides) {
     const std::filesystem::path listPath =
         std::filesystem::path(SOURCE_DIR) / "tests" / "d88info_json_digests.txt";
     const char* record = std::getenv("D88INFO_RECORD_JSON");
-    std::map<std::string, std::pair<std::size_t, std::uint64_t>> recorded;
+    struct Recorded {
+        std::size_t length;
+        std::uint64_t digest;
+        std::string line;
+    };
+    std::map<std::string, Recorded> recorded;
     std::ifstream list(listPath);
     for (std::string line; std::getline(list, line);) {
         const std::size_t hash = line.rfind(' ');
@@ -1063,33 +1076,45 @@ TEST(Json, EachDocumentIsTheOneWrittenBeforeWithTheLaterKeysBesides) {
             continue;
         }
         recorded[line.substr(0, length)] = {std::stoul(line.substr(length + 1, hash - length - 1)),
-                                            std::stoull(line.substr(hash + 1), nullptr, 16)};
+                                            std::stoull(line.substr(hash + 1), nullptr, 16), line};
     }
     std::string written =
         "# d88info's JSON documents as written by the program before they gained keys:\n"
         "# case, length, FNV-1a 64 of the document (tests/d88info_test.cpp)\n";
-    std::size_t compared = 0;
+    std::set<std::string> cases;
     for (const JsonCase& c : jsonCases()) {
         SCOPED_TRACE(c.name);
+        cases.insert(c.name);
+        const auto found = recorded.find(c.name);
+        if (!c.image) {
+            // Not made here: what the list holds of it stays as it is.
+            if (found != recorded.end()) {
+                written += found->second.line + "\n";
+            }
+            continue;
+        }
+        const Bytes& image = *c.image;
         const std::string document =
-            renderJson(inspectImage(c.file, c.image.data(), c.image.size(), c.sectors));
+            renderJson(inspectImage(c.file, image.data(), image.size(), c.sectors));
         // One compact document: read and written back, it is the same bytes.
         ASSERT_EQ(nlohmann::ordered_json::parse(document).dump(), document);
         const std::string earlier = asEarlierDocument(document);
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest(earlier)));
         written += c.name + " " + std::to_string(earlier.size()) + " " + hex + "\n";
-        const auto found = recorded.find(c.name);
         if (record == nullptr && found != recorded.end()) {
-            EXPECT_EQ(earlier.size(), found->second.first) << earlier.substr(0, 400);
-            EXPECT_EQ(digest(earlier), found->second.second) << earlier.substr(0, 400);
-            ++compared;
+            EXPECT_EQ(earlier.size(), found->second.length) << earlier.substr(0, 400);
+            EXPECT_EQ(digest(earlier), found->second.digest) << earlier.substr(0, 400);
         }
     }
     if (record != nullptr) {
         std::ofstream(record) << written;
-    } else {
-        EXPECT_GE(compared, recorded.size()) << "cases of the list that are no longer made";
+        return;
+    }
+    // A case of the list that no longer exists at all, made here or not.
+    for (const auto& entry : recorded) {
+        EXPECT_EQ(cases.count(entry.first), 1u) << entry.first << ": a case of the list that is no "
+                                                                  "longer made";
     }
 }
 
