@@ -147,6 +147,21 @@ std::string renderComparisonJson(const ImageComparison& comparison) {
     json.EndArray();
     key(json, "identical");
     json.Bool(comparison.identical);
+    // What differs outside the disks: added to the document after its first
+    // keys, and so after them.
+    key(json, "differences");
+    json.StartArray();
+    if (comparison.trailing.differs()) {
+        json.StartObject();
+        key(json, "what");
+        json.String("trailing-bytes");
+        key(json, "bytesA");
+        json.Int64(comparison.trailing.bytesA);
+        key(json, "bytesB");
+        json.Int64(comparison.trailing.bytesB);
+        json.EndObject();
+    }
+    json.EndArray();
     json.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize());
 }

@@ -257,6 +257,90 @@ TEST(Comparison, DisksPairedByIndex) {
               std::string::npos);
 }
 
+// The bytes after the chain of disks: after the last disk's header and as
+// far as its size field reaches, the whole file where it holds no disk.
+TEST(Comparison, TheBytesAfterTheLastDisk) {
+    const Bytes disk = writeDisk(plainDisk());
+    const auto followedBy = [](Bytes bytes, const Bytes& tail) {
+        append(bytes, tail);
+        return bytes;
+    };
+    Bytes tail(20, 0x5A);
+    Bytes otherTail = tail;
+    for (std::size_t at : {5u, 6u, 9u}) {
+        otherTail[at] ^= 1;
+    }
+    // A disk whose size field is 0 ends the chain at the end of its header.
+    Bytes sizeZero = disk;
+    putLE32(sizeZero, 0x1C, 0);
+    Bytes sizeZeroOtherName = sizeZero;
+    sizeZeroOtherName[0] = 'Q';  // in the header: not compared
+    Bytes sizeZeroOtherTrack = sizeZero;
+    sizeZeroOtherTrack[688 + 16 + 7] ^= 1;  // past the header: after the chain
+    struct Case {
+        const char* what;
+        Bytes a;
+        Bytes b;
+        bool differ;
+        std::int64_t bytesA;
+        std::int64_t bytesB;
+        std::string text;  // the line said of them, "" for none
+    };
+    const Case cases[] = {
+        {"none on either side", disk, disk, false, 0, 0, ""},
+        {"8 bytes appended to B", disk, followedBy(disk, Bytes(8, 0)), true, 0, 8,
+         "after the last disk: A 0 bytes, B 8 bytes; 8 bytes differ, the first at byte 0"},
+        {"the same 20 bytes on both", followedBy(disk, tail), followedBy(disk, tail), false, 20, 20,
+         ""},
+        {"20 bytes on both, 3 of them other", followedBy(disk, tail), followedBy(disk, otherTail),
+         true, 20, 20,
+         "after the last disk: A 20 bytes, B 20 bytes; 3 bytes differ, the first at byte 5"},
+        {"one byte more on A", followedBy(disk, Bytes(2, 7)), followedBy(disk, Bytes(1, 7)), true,
+         2, 1, "after the last disk: A 2 bytes, B 1 byte; 1 byte differs, at byte 1"},
+        {"a disk of size field 0, another name", sizeZero, sizeZeroOtherName, false,
+         static_cast<std::int64_t>(disk.size()) - 688, static_cast<std::int64_t>(disk.size()) - 688,
+         ""},
+        {"a disk of size field 0, another byte past its header", sizeZero, sizeZeroOtherTrack,
+         true, static_cast<std::int64_t>(disk.size()) - 688,
+         static_cast<std::int64_t>(disk.size()) - 688,
+         "after the last disk: A 8704 bytes, B 8704 bytes; 1 byte differs, at byte 23"},
+        {"no disk in either file, other bytes", Bytes(100, 1), Bytes(100, 2), true, 100, 100,
+         "after the last disk: A 100 bytes, B 100 bytes; 100 bytes differ, the first at byte 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Compared compared(c.a, c.b);
+        const TrailingComparison& trailing = compared.comparison.trailing;
+        EXPECT_EQ(trailing.bytesA, c.bytesA);
+        EXPECT_EQ(trailing.bytesB, c.bytesB);
+        EXPECT_EQ(trailing.differs(), c.differ);
+        const Json document = compared.json();
+        const bool disksAlike = std::all_of(
+            document["disks"].begin(), document["disks"].end(),
+            [](const Json& d) { return d["differences"].empty() && d["files"].empty(); });
+        EXPECT_TRUE(disksAlike) << document.dump();
+        EXPECT_EQ(document["identical"], !c.differ);
+        EXPECT_EQ(document["differences"],
+                  c.differ ? Json::array({Json{{"what", "trailing-bytes"},
+                                               {"bytesA", c.bytesA},
+                                               {"bytesB", c.bytesB}}})
+                           : Json::array());
+        const std::string text = compared.text();
+        if (c.differ) {
+            EXPECT_NE(text.find("\n\n" + c.text + "\n\nthey differ: 0 differences on 0 of "),
+                      std::string::npos)
+                << text;
+            EXPECT_NE(text.find(", and the bytes after the last disk; 0 files tolvcut would cut "
+                                "differ\n"),
+                      std::string::npos)
+                << text;
+        } else {
+            EXPECT_EQ(text.find("after the last disk"), std::string::npos) << text;
+            EXPECT_NE(text.find("\nthe same: "), std::string::npos) << text;
+        }
+    }
+}
+
 // Two disks with the same bytes can still read differently where a record
 // runs past the end of its disk, into what follows.
 TEST(Comparison, ADiskThatReadsBeyondItsEnd) {
@@ -405,7 +489,7 @@ TEST(Comparison, TheDocumentsKeys) {
         keys.push_back(item.key());
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"compareSchema", "compare", "diskCounts", "disks",
-                                              "identical"}));
+                                              "identical", "differences"}));
     EXPECT_EQ(document["compareSchema"], 1);
     EXPECT_EQ(document["compare"], Json::array({"a.d88", "b.d88"}));
     const Json& disk = document["disks"][0];
