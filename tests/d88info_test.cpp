@@ -147,6 +147,27 @@ const Bytes& plainDisk() {
 
 const std::int64_t PlainSize = static_cast<std::int64_t>(d88::DiskHeaderSize + 32 * RecordSize);
 
+// The plain disk whose slot 0 says it holds 10 records of its 16, changed
+// by `change`: records 10 to 15 are hidden from readers.
+Bytes hiddenRecords(const std::function<void(DiskLayout&)>& change) {
+    return damagedDisk([&](DiskLayout& d) {
+        for (SectorRecord& record : d.tracks[0]) {
+            record.sectorCount = 10;
+        }
+        change(d);
+    });
+}
+
+// `image` (one disk) with `gap` stored after the records of slot 0, before
+// those of slot 1, which move up with the disk's size.
+Bytes withGapAfterSlotZero(Bytes image, const Bytes& gap) {
+    const std::size_t at = static_cast<std::size_t>(recordAt(1, 0));
+    image.insert(image.begin() + static_cast<std::ptrdiff_t>(at), gap.begin(), gap.end());
+    putLE32(image, trackTableField(0, 1), static_cast<std::uint32_t>(at + gap.size()));
+    putLE32(image, diskSizeField(0), static_cast<std::uint32_t>(image.size()));
+    return image;
+}
+
 std::vector<Fixture> fixtures() {
     using std::nullopt;
     return {
@@ -293,18 +314,62 @@ std::vector<Fixture> fixtures() {
              return writeDisk(disk);
          },
          0, nullopt, nullopt, 0, "8192 data bytes, more than the 6250 of a 2D track"},
+        {"records-hidden", "info", [] { return hiddenRecords([](DiskLayout&) {}); }, 0, 0, 10,
+         recordAt(0, 10), "16 are stored before the next track: records 10 to 15"},
+        // Hidden records are counted as far as a reader could take them for
+        // the track's: of its C and H, of the size their N says, whole
+        // before the next track.
+        {"records-hidden", "info",
+         [] { return hiddenRecords([](DiskLayout& d) { d.tracks[0][12].c = 1; }); }, 0, 0, 10,
+         recordAt(0, 10), "12 are stored before the next track: records 10 to 11 are hidden"},
+        {"records-hidden", "info",
+         [] { return hiddenRecords([](DiskLayout& d) { d.tracks[0][12].h = 1; }); }, 0, 0, 10,
+         recordAt(0, 10), "12 are stored before the next track: records 10 to 11 are hidden"},
         {"records-hidden", "info",
          [] {
-             return damagedDisk([](DiskLayout& d) {
-                 for (SectorRecord& record : d.tracks[0]) {
-                     record.sectorCount = 10;
-                 }
+             // N 25: 128 << 25 is past any int, and no data size says it.
+             return hiddenRecords([](DiskLayout& d) {
+                 d.tracks[0][12].n = 25;
+                 d.tracks[0][12].data.clear();
              });
          },
-         0, 0, 10, recordAt(0, 10), "16 are stored before the next track: records 10 to 15"},
+         0, 0, 10, recordAt(0, 10), "12 are stored before the next track: records 10 to 11 are hidden"},
+        {"records-hidden", "info",
+         [] { return hiddenRecords([](DiskLayout& d) { d.tracks[0][12].data.resize(128); }); }, 0,
+         0, 10, recordAt(0, 10), "12 are stored before the next track: records 10 to 11 are hidden"},
+        {"records-hidden", "info",
+         [] {
+             // The last one's header says 512 bytes: they run into slot 1.
+             return patched(hiddenRecords([](DiskLayout&) {}), [](Bytes& b) {
+                 b[static_cast<std::size_t>(recordAt(0, 15)) + 3] = 2;
+                 putLE16(b, static_cast<std::size_t>(recordAt(0, 15)) + 14, 512);
+             });
+         },
+         0, 0, 10, recordAt(0, 10), "15 are stored before the next track: records 10 to 14 are hidden"},
+        {"records-hidden", "info",
+         [] {
+             // N 8, the largest size code a data size holds: 32,768 bytes.
+             DiskLayout disk;
+             disk.tracks[0] = formattedTrack(0, 2, 1, [](int) { return Bytes(256, 0); });
+             disk.tracks[0][0].sectorCount = 1;
+             disk.tracks[0][1].n = 8;
+             disk.tracks[0][1].data.assign(32768, 0xE5);
+             return writeDisk(disk);
+         },
+         0, 0, 1, d88::DiskHeaderSize + RecordSize, "2 are stored before the disk's end: records 1 to 1 are hidden"},
+        {"records-hidden", "info",
+         [] {
+             // The file ends where slot 1 would start: the disk's end, not a track.
+             return patched(hiddenRecords([](DiskLayout&) {}),
+                            [](Bytes& b) { b.resize(static_cast<std::size_t>(recordAt(1, 0))); });
+         },
+         0, 0, 10, recordAt(0, 10), "16 are stored before the disk's end: records 10 to 15"},
         {"deleted-status-disagree", "info",
          [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][2].status = 0x10; }); }, 0, 0, 2,
          recordAt(0, 2), "mark 0x00 with status 0x10"},
+        {"deleted-status-disagree", "info",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][3].deletedMark = 0x10; }); }, 0, 0,
+         3, recordAt(0, 3), "mark 0x10 with status 0x00"},
     };
 }
 
@@ -436,12 +501,15 @@ TEST(Escaping, NonPrintableAndNonAsciiBytesBecomeHex) {
     EXPECT_EQ(hexBytes(bytes, 3), "4F4B20");
 }
 
-// Disks of the series that just miss, and what the verdict says about each.
+// Disks of the series that just miss, and what the verdict says about each:
+// plainly no disk of the series (one line in the text), or one that may be a
+// damaged disk of it (the reason in full).
 struct NearMissCase {
     const char* what;
     std::function<void(DiskLayout&)> change;
     VerdictKind kind;
     const char* says;
+    bool notOfTheSeries;
 };
 
 SectorRecord& labelRecord(DiskLayout& disk) {
@@ -451,43 +519,59 @@ SectorRecord& labelRecord(DiskLayout& disk) {
 std::vector<NearMissCase> nearMissCases() {
     return {
         {"label with N 2", [](DiskLayout& d) { labelRecord(d).n = 2; }, VerdictKind::NoLabelSector,
-         "track 0 has C 0 H 0 R 16 N 2 instead"},
+         "track 0 has C 0 H 0 R 16 N 2 instead", false},
         {"label on another cylinder", [](DiskLayout& d) { labelRecord(d).c = 1; },
-         VerdictKind::NoLabelSector, "track 0 has C 1 H 0 R 16 N 1 instead"},
+         VerdictKind::NoLabelSector, "track 0 has C 1 H 0 R 16 N 1 instead", false},
         {"label on head 1", [](DiskLayout& d) { labelRecord(d).h = 1; }, VerdictKind::NoLabelSector,
-         "C 0 H 1 R 16 N 1"},
+         "C 0 H 1 R 16 N 1", false},
         {"no R 16 at all", [](DiskLayout& d) { d.tracks[0].pop_back(); },
-         VerdictKind::NoLabelSector, "track 0 holds 15 sectors, R 1 to 15"},
+         VerdictKind::NoLabelSector, "track 0 holds 15 sectors, R 1 to 15", true},
         {"track 0 absent", [](DiskLayout& d) { d.tracks.erase(0); }, VerdictKind::NoLabelSector,
-         "track 0 is absent"},
+         "track 0 is absent", true},
         {"track 0 empty",
          [](DiskLayout& d) {
              d.tracks[0].resize(1);
              d.tracks[0][0].sectorCount = 0;
          },
-         VerdictKind::NoLabelSector, "track 0 holds no records"},
+         VerdictKind::NoLabelSector, "track 0 holds no records", true},
         {"label past where the search stops", [](DiskLayout& d) { d.tracks[0][3].sectorCount = 4; },
-         VerdictKind::NoLabelSector, "it is record 15 of track 0, past where tolvcut's search"},
+         VerdictKind::NoLabelSector, "it is record 15 of track 0, past where tolvcut's search",
+         false},
         {"label sector without data", [](DiskLayout& d) { labelRecord(d).data.clear(); },
-         VerdictKind::NoLabelSector, "holds no data"},
+         VerdictKind::NoLabelSector, "holds no data", false},
         {"short label", [](DiskLayout& d) { labelRecord(d).data.resize(255); },
-         VerdictKind::ShortLabel, "holds only 255 of its 256 bytes"},
+         VerdictKind::ShortLabel, "holds only 255 of its 256 bytes", false},
         {"label text changed",
          [](DiskLayout& d) { labelRecord(d).data = labelSector("TOLVANIK3 PC88 ", 'A'); },
          VerdictKind::UnknownTitle,
          "\"TOLVANIK3 PC88 \" at bytes 240..254 matches neither title's (\"TOLVANIK  PC88 \", "
-         "\"TOLVANIK2 PC88 \")"},
+         "\"TOLVANIK2 PC88 \")",
+         true},
         {"label text in Shift_JIS",
          [](DiskLayout& d) {
              labelRecord(d).data = labelSector("\x83\x67\x83\x8bPC88 TOLVANIK", 'A');
          },
-         VerdictKind::UnknownTitle, "\"\\x83g\\x83\\x8BPC88 TOLVAN\" at"},
+         VerdictKind::UnknownTitle, "\"\\x83g\\x83\\x8BPC88 TOLVAN\" at", true},
         {"unknown letter",
          [](DiskLayout& d) { labelRecord(d).data = labelSector(SyntheticTitleLabel1, 'D'); },
-         VerdictKind::UnknownLetter, "title 1's label, but the disk letter \"D\" (0x44)"},
+         VerdictKind::UnknownLetter, "title 1's label, but the disk letter \"D\" (0x44)", false},
         {"lower-case letter",
          [](DiskLayout& d) { labelRecord(d).data = labelSector(SyntheticTitleLabel2, 'a'); },
-         VerdictKind::UnknownLetter, "title 2's label, but the disk letter \"a\" (0x61)"},
+         VerdictKind::UnknownLetter, "title 2's label, but the disk letter \"a\" (0x61)", false},
+        // Track 0 alone, its records saying 16, the label missing: the disk
+        // ends where R 16 would be, which a cut-off disk of the series shows.
+        {"track 0 cut by the disk's end before R 16",
+         [](DiskLayout& d) {
+             d.tracks.erase(std::next(d.tracks.begin()), d.tracks.end());
+             d.tracks[0].pop_back();
+             for (SectorRecord& record : d.tracks[0]) {
+                 record.sectorCount = 16;
+             }
+         },
+         VerdictKind::NoLabelSector,
+         "no label sector (C 0 H 0 R 16 N 1 on track 0); track 0 holds 15 sectors, R 1 to 15, and "
+         "then the disk ends",
+         false},
     };
 }
 
@@ -502,6 +586,12 @@ TEST(Verdict, SaysWhyADiskIsNotRecognised) {
         EXPECT_EQ(verdict.kind, c.kind);
         EXPECT_NE(verdict.reason.find(c.says), std::string::npos) << verdict.reason;
         EXPECT_TRUE(verdict.files.empty());
+        EXPECT_EQ(verdict.notOfTheSeries, c.notOfTheSeries);
+        const std::string text = renderText(report, {});
+        EXPECT_NE(text.find(c.notOfTheSeries ? std::string("  tolvcut        not a disk of the series\n")
+                                             : "  tolvcut        not recognised: " + verdict.reason),
+                  std::string::npos)
+            << text;
     }
 }
 
@@ -762,6 +852,21 @@ TEST(Problems, NotFoundWhereTheImageGivesNoCause) {
              });
          },
          {ProblemCode::TracksOutOfOrder}},
+        {"a name of all 16 bytes, and the zero byte after them",
+         [] { return damagedDisk([](DiskLayout& d) { d.name = "0123456789ABCDEF"; }); },
+         {ProblemCode::NameUnterminated}},
+        // What lies after a track's records is hidden from readers only
+        // where it is records of the track's C and H.
+        {"256 zero bytes after slot 0",
+         [] { return withGapAfterSlotZero(plainDisk(), Bytes(256, 0)); },
+         {ProblemCode::RecordsHidden}},
+        {"slot 1 stored right after slot 0, on its C 0 H 0",
+         [] { return damagedDisk([](DiskLayout& d) {
+                  for (SectorRecord& record : d.tracks[1]) {
+                      record.h = 0;
+                  }
+              }); },
+         {ProblemCode::RecordsHidden}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1305,6 +1410,12 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         int sectors;
         int sizeCode;
         const char* fits;  // null: not flagged
+        // A record more in each track, of this many data bytes (of N 0, a
+        // size that need not be 128); 0 for none.
+        int extraBytes = 0;
+        // Slots from here to the last present, each an empty track; -1 for none.
+        int emptyFrom = -1;
+        const char* says = "";  // a part of the message
     };
     const Case cases[] = {
         {"PC-88 2D, 5 x 1024", 0x00, 80, 5, 3, nullptr},
@@ -1314,6 +1425,17 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         {"2DD, 8 x 1024", 0x10, 4, 8, 3, "2HD"},
         {"2HD, 8 x 1024 on 154 slots", 0x20, 154, 8, 3, nullptr},
         {"2HD, 11 x 1024", 0x20, 2, 11, 3, nullptr},  // fits none
+        // Of tracks that hold as much, the first is named.
+        {"2D, two slots of 26 x 256", 0x00, 2, 26, 1, "2HD", 0, -1,
+         "slot 0 holds 6656 data bytes, more than the 6250 of a 2D track"},
+        {"2D, a track of 6250 bytes", 0x00, 2, 24, 1, nullptr, 106},
+        {"2D, a track of 6251 bytes", 0x00, 2, 24, 1, "2HD", 107, -1, "slot 0 holds 6251 data bytes"},
+        {"2HD, a track of 10416 bytes", 0x20, 2, 10, 3, nullptr, 176},
+        {"2HD, a track of 10417 bytes", 0x20, 2, 10, 3, nullptr, 177, -1,
+         "slot 0 holds 10417 data bytes, more than the 10416 of a 2HD track: more than any"},
+        // An empty track needs no slot of the disk.
+        {"2D, 16 x 256 on 84 slots, slots 84 to 163 present but empty", 0x00, 84, 16, 1, nullptr, 0,
+         84},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1323,10 +1445,23 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
             disk.tracks[slot] = formattedTrack(slot, c.sectors, c.sizeCode, [&](int) {
                 return Bytes(static_cast<std::size_t>(128 << c.sizeCode), 0);
             });
+            if (c.extraBytes > 0) {
+                SectorRecord extra = disk.tracks[slot].back();
+                extra.r = static_cast<std::uint8_t>(c.sectors + 1);
+                extra.n = 0;
+                extra.data.assign(static_cast<std::size_t>(c.extraBytes), 0);
+                disk.tracks[slot].push_back(extra);
+            }
+        }
+        for (int slot = c.emptyFrom; slot >= 0 && slot < d88::TrackSlots; ++slot) {
+            SectorRecord empty;
+            empty.sectorCount = 0;
+            disk.tracks[slot] = {empty};
         }
         const ImageReport report = inspect(writeDisk(disk));
         const auto found = problemsWith(report, ProblemCode::MediaLayoutMismatch);
-        const bool tooLarge = c.sectors * (128 << c.sizeCode) > (c.media == 0x20 ? 10416 : 6250);
+        const bool tooLarge = c.sectors * (128 << c.sizeCode) + c.extraBytes >
+                              (c.media == 0x20 ? 10416 : 6250);
         if (c.fits == nullptr && !tooLarge) {
             EXPECT_TRUE(found.empty()) << found[0]->message;
             continue;
@@ -1337,6 +1472,48 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
                                                            : std::string("more than any medium")),
                   std::string::npos)
             << found[0]->message;
+        EXPECT_NE(found[0]->message.find(c.says), std::string::npos) << found[0]->message;
+    }
+}
+
+// The layout of a one-sided disk from its records' C and H, whatever the
+// slots they lie in: the one they agree with more often, two-sided where
+// neither wins.
+TEST(Layout, TheOneTheRecordsAgreeWithMoreOften) {
+    struct Home {
+        int slot;
+        int c;
+        int h;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Home> tracks;  // a track of 16 records of this C and H in each slot
+        Layout layout;
+    };
+    const Case cases[] = {
+        {"only slot 0, C 0 H 0: both agree", {{0, 0, 0}}, Layout::TwoSided},
+        {"only slot 1, C 1 H 0", {{1, 1, 0}}, Layout::OnePerSlot},
+        {"only slot 1, C 0 H 1", {{1, 0, 1}}, Layout::TwoSided},
+        {"only slot 0, C 0 H 1: neither agrees", {{0, 0, 1}}, Layout::TwoSided},
+        {"slots 0 to 2 as C 0 H 0, C 0 H 0, C 2 H 0", {{0, 0, 0}, {1, 0, 0}, {2, 2, 0}},
+         Layout::OnePerSlot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskLayout disk;
+        disk.mediaType = 0x30;  // 1D
+        for (const Home& home : c.tracks) {
+            disk.tracks[home.slot] = formattedTrack(0, 16, 1, [](int) { return Bytes(256, 0); });
+            for (SectorRecord& record : disk.tracks[home.slot]) {
+                record.c = static_cast<std::uint8_t>(home.c);
+                record.h = static_cast<std::uint8_t>(home.h);
+            }
+        }
+        const ImageReport report = inspect(writeDisk(disk));
+        ASSERT_EQ(report.disks.size(), 1u);
+        EXPECT_EQ(report.disks[0].layout, c.layout);
+        EXPECT_EQ(nlohmann::json::parse(renderJson(report))["disks"][0]["layout"],
+                  c.layout == Layout::OnePerSlot ? "one-per-slot" : "two-sided");
     }
 }
 
