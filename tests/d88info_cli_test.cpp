@@ -270,6 +270,47 @@ TEST_F(D88infoCli, DiskIndexIsDecimal) {
     }
 }
 
+// --dump takes three decimal numbers, each from 0 to 2147483647, and
+// nothing before, between or after them but the two colons.
+TEST_F(D88infoCli, DumpPlaceIsThreeDecimalNumbers) {
+    struct Case {
+        const char* place;
+        int status;
+        std::string said;  // the first line of standard output, or all of standard error
+    };
+    const auto usage = [](const std::string& place) {
+        return "--dump: not DISK:SLOT:RECORD: " + place + "\nRun with --help for more information.\n";
+    };
+    const std::string label = "disk 0 slot 0 record 15: header at file offset 4768, data at 4784";
+    const std::vector<Case> cases = {
+        {"0:0:15", 0, label},
+        {"00:000:015", 0, label},
+        {"2147483647:0:0", 1, "d88info: sample.d88: no disk 2147483647 (the file holds 8)\n"},
+        {"0:2147483647:0", 1, "d88info: sample.d88: disk 0 has no track in slot 2147483647\n"},
+        {"0:0:2147483647", 1,
+         "d88info: sample.d88: slot 0 of disk 0 holds 16 records, so no record 2147483647\n"},
+        {"2147483648:0:0", 1, usage("2147483648:0:0")},
+        {":0:0", 1, usage(":0:0")},
+        {"0::0", 1, usage("0::0")},
+        {"0:0:", 1, usage("0:0:")},
+        {"0:0:0junk", 1, usage("0:0:0junk")},
+        {"0:0:0:0", 1, usage("0:0:0:0")},
+        {"0:0:+1", 1, usage("0:0:+1")},
+        {" 0:0:0", 1, usage(" 0:0:0")},
+    };
+    for (const Case& c : cases) {
+        const ToolRun result = run({"--dump", c.place, "sample.d88"});
+        EXPECT_EQ(result.status, c.status) << c.place;
+        if (c.status == 0) {
+            EXPECT_EQ(result.err, "") << c.place;
+            EXPECT_EQ(lines(result.out).at(0), c.said) << c.place;
+        } else {
+            EXPECT_EQ(result.out, "") << c.place;
+            EXPECT_EQ(unixText(result.err), c.said) << c.place;
+        }
+    }
+}
+
 TEST_F(D88infoCli, JsonOneDocumentALine) {
     const ToolRun result = run({"--json", "--sectors", "sample.d88", "missing.d88", "named.d88"});
     EXPECT_EQ(result.status, 1);

@@ -1586,23 +1586,49 @@ TEST(Text, AFileThatIsNoImageSaysSoFirst) {
 
 TEST(Dump, BytesAsHexdumpShowsThem) {
     // As `hexdump -C` prints them.
-    const std::string hello = "Hello\n";
-    EXPECT_EQ(hexdumpText(reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size()),
-              "00000000  48 65 6c 6c 6f 0a                                 |Hello.|\n"
-              "00000006\n");
-    Bytes bytes(64, 0);
-    bytes[32] = 'A';
-    EXPECT_EQ(hexdumpText(bytes.data(), bytes.size()),
-              "00000000  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |................|\n"
-              "*\n"
-              "00000020  41 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |A...............|\n"
-              "00000030  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |................|\n"
-              "00000040\n");
-    const std::uint8_t edges[] = {'a', 0x7F, 0x80, '~', ' ', 'J', 'K', 'L', 'M', 'N'};
-    EXPECT_EQ(hexdumpText(edges, sizeof edges),
-              "00000000  61 7f 80 7e 20 4a 4b 4c  4d 4e                    |a..~ JKLMN|\n"
-              "0000000a\n");
-    EXPECT_EQ(hexdumpText(edges, 0), "");
+    const auto text = [](const std::string& chars) { return Bytes(chars.begin(), chars.end()); };
+    Bytes capitalA(64, 0);
+    capitalA[32] = 'A';
+    const Bytes edges = {'a', 0x7F, 0x80, '~', ' ', 'J', 'K', 'L', 'M', 'N'};
+    const std::string zeros =
+        "00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |................|\n";
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string shown;
+        // The bytes shown start this far into `bytes`: those before are no
+        // part of them, as a record's header is none of its data.
+        std::size_t from = 0;
+    };
+    const Case cases[] = {
+        {"a line cut short", text("Hello\n"),
+         "00000000  48 65 6c 6c 6f 0a                                 |Hello.|\n"
+         "00000006\n"},
+        {"a repeated line", capitalA,
+         "00000000  " + zeros + "*\n"
+         "00000020  41 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |A...............|\n"
+         "00000030  " + zeros + "00000040\n"},
+        {"the printable edges", edges,
+         "00000000  61 7f 80 7e 20 4a 4b 4c  4d 4e                    |a..~ JKLMN|\n"
+         "0000000a\n"},
+        {"nothing", {}, ""},
+        // Lines repeated again and again are one "*".
+        {"256 zero bytes", Bytes(256, 0), "00000000  " + zeros + "*\n00000100\n"},
+        // A last line cut short is no repeat, though its bytes begin the line before.
+        {"136 zero bytes", Bytes(136, 0),
+         "00000000  " + zeros + "*\n"
+         "00000080  00 00 00 00 00 00 00 00                           |........|\n"
+         "00000088\n"},
+        {"a line, then its first half", text("ABCDEFGHIJKLMNOPABCDEFGH"),
+         "00000000  41 42 43 44 45 46 47 48  49 4a 4b 4c 4d 4e 4f 50  |ABCDEFGHIJKLMNOP|\n"
+         "00000010  41 42 43 44 45 46 47 48                           |ABCDEFGH|\n"
+         "00000018\n"},
+        {"the first line, the same as the bytes before it", Bytes(32, 0),
+         "00000000  " + zeros + "00000010\n", 16},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hexdumpText(c.bytes.data() + c.from, c.bytes.size() - c.from), c.shown) << c.what;
+    }
 }
 
 TEST(Dump, TheRecordAtItsPlace) {
@@ -1635,6 +1661,7 @@ TEST(Dump, TheRecordAtItsPlace) {
               0u)
         << text;
     EXPECT_NE(text.find("00000100\n"), std::string::npos);
+    EXPECT_NE(text.find("\n  size 256\n00000000  "), std::string::npos) << "a whole record: " << text;
     ASSERT_TRUE(dumpRecord(report, image.data(), image.size(), {1, 27, 15}, false, text, error));
     EXPECT_NE(text.find("  size 256, of which the file holds 156\n"), std::string::npos) << text;
     EXPECT_NE(text.find("0000009c\n"), std::string::npos) << text;
