@@ -379,6 +379,17 @@ TEST_F(D88infoCli, StandardOutputThatFails) {
     ::close(full);
 }
 
+// The program's address space held to 256 MiB, far below what a large
+// image takes to read.
+RunSetup limitedAddressSpace() {
+    RunSetup limited;
+    limited.inChild = [] {
+        const rlimit space{256u << 20, 256u << 20};
+        setrlimit(RLIMIT_AS, &space);
+    };
+    return limited;
+}
+
 // A stream without end (a pipe fed by a program that never stops) and a
 // file larger than the memory left (a large file in a small address space,
 // as on 32-bit Windows) run out of memory long before the reader's limit on
@@ -404,11 +415,7 @@ TEST_F(D88infoCli, ReadingRunsOutOfMemory) {
     };
     for (const Case& c : {Case{"a pipe without end", "/dev/stdin", true},
                           Case{"a file larger than the memory", "large.d88", false}}) {
-        RunSetup limited;
-        limited.inChild = [] {
-            const rlimit space{256u << 20, 256u << 20};
-            setrlimit(RLIMIT_AS, &space);
-        };
+        RunSetup limited = limitedAddressSpace();
         Feeder endless;
         if (c.endlessInput) {
             limited.standardInput = endless.start({}, /*forever=*/true);
@@ -422,6 +429,43 @@ TEST_F(D88infoCli, ReadingRunsOutOfMemory) {
             << c.what;
         EXPECT_EQ(unixText(result.out).rfind("sample.d88: 131712 bytes, 8 disks\n", 0), 0u)
             << c.what << ": " << result.out;
+    }
+}
+
+// The reader addresses files of up to 2^31 - 1 bytes: one of that size is
+// read, and one byte more is refused before a byte of it is read. A sparse
+// file of either size costs no room on the disk; the one that is read is
+// read under a limit on the address space, which it runs into, rather than
+// into the 2 GiB of memory it would take.
+TEST_F(D88infoCli, TheLargestFileTheReaderAddresses) {
+#ifdef UNDER_ADDRESS_SANITIZER
+    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any such limit";
+#endif
+    if (!launcherName().empty()) {
+        GTEST_SKIP() << "the limit is the program's own, not its launcher's";
+    }
+    struct Case {
+        const char* image;
+        off_t size;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"largest.d88", off_t{0x7FFFFFFF}, "cannot read: Cannot allocate memory"},
+        {"larger.d88", off_t{0x80000000},
+         "cannot read: larger than 2147483647 bytes, all the reader addresses"},
+    };
+    for (const Case& c : cases) {
+        const int file = ::open(scratch.file(c.image).c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::ftruncate(file, c.size), 0) << c.image;
+        ::close(file);
+        const ToolRun result = runProgram(d88infoPath(), d88infoPath(), {c.image, "sample.d88"},
+                                          scratch.path().string(), limitedAddressSpace());
+        EXPECT_EQ(result.status, 1) << c.image;
+        EXPECT_EQ(unixText(result.err), std::string("d88info: ") + c.image + ": " + c.err + "\n");
+        EXPECT_EQ(unixText(result.out).rfind("sample.d88: 131712 bytes, 8 disks\n", 0), 0u)
+            << c.image << ": " << result.out;
+        ::unlink(scratch.file(c.image).c_str());
     }
 }
 
@@ -647,21 +691,37 @@ std::vector<Fault> faults() {
           "d88info: COM1" + NotADevice, "d88info: LPT1" + NotADevice,
           "d88info: nul.d88" + NotADevice, "d88info: C:\\x5Caux" + NotADevice},
          nullptr},
+        // A device is refused by the path's status, before it is opened: one
+        // that cannot be opened at all says so, where an open would have
+        // said why it failed.
         {"device nodes named as images",
          Root | NotWine,
          [](Stage& stage) {
              if (::mknod(stage.folder.file("disk.d88").c_str(), S_IFBLK | 0600, makedev(7, 0)) !=
                      0 ||
                  ::mknod(stage.folder.file("zero.d88").c_str(), S_IFCHR | 0600, makedev(1, 5)) !=
-                     0) {
+                     0 ||
+                 // A minor number no driver answers to: every open fails.
+                 ::mknod(stage.folder.file("none.d88").c_str(), S_IFCHR | 0600,
+                         makedev(1, 250)) != 0) {
                  stage.skip = "no device nodes can be made here";
              }
          },
-         {"disk.d88", "zero.d88", "named.d88"},
+         {"disk.d88", "zero.d88", "none.d88", "named.d88"},
          "",
          1,
          {alone("named.d88")},
-         {"d88info: disk.d88" + NotADevice, "d88info: zero.d88" + NotADevice},
+         {"d88info: disk.d88" + NotADevice, "d88info: zero.d88" + NotADevice,
+          "d88info: none.d88" + NotADevice},
+         nullptr},
+        {"the terminal of a process that has none, which cannot be opened",
+         NotWine,
+         [](Stage& stage) { stage.setup.inChild = [] { ::setsid(); }; },
+         {"/dev/tty", "named.d88"},
+         "",
+         1,
+         {alone("named.d88")},
+         {"d88info: /dev/tty" + NotADevice},
          nullptr},
         {"standard input a pipe",
          NotWine,
