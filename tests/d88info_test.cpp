@@ -323,20 +323,20 @@ std::vector<Fixture> fixtures() {
          [] { return hiddenRecords([](DiskLayout& d) { d.tracks[0][12].c = 1; }); }, 0, 0, 10,
          recordAt(0, 10), "12 are stored before the next track: records 10 to 11 are hidden"},
         {"records-hidden", "info",
-         [] { return hiddenRecords([](DiskLayout& d) { d.tracks[0][12].h = 1; }); }, 0, 0, 10,
-         recordAt(0, 10), "12 are stored before the next track: records 10 to 11 are hidden"},
+         [] { return hiddenRecords([](DiskLayout& d) { d.tracks[0][13].h = 1; }); }, 0, 0, 10,
+         recordAt(0, 10), "13 are stored before the next track: records 10 to 12 are hidden"},
         {"records-hidden", "info",
          [] {
              // N 25: 128 << 25 is past any int, and no data size says it.
              return hiddenRecords([](DiskLayout& d) {
-                 d.tracks[0][12].n = 25;
-                 d.tracks[0][12].data.clear();
+                 d.tracks[0][14].n = 25;
+                 d.tracks[0][14].data.clear();
              });
          },
-         0, 0, 10, recordAt(0, 10), "12 are stored before the next track: records 10 to 11 are hidden"},
+         0, 0, 10, recordAt(0, 10), "14 are stored before the next track: records 10 to 13 are hidden"},
         {"records-hidden", "info",
-         [] { return hiddenRecords([](DiskLayout& d) { d.tracks[0][12].data.resize(128); }); }, 0,
-         0, 10, recordAt(0, 10), "12 are stored before the next track: records 10 to 11 are hidden"},
+         [] { return hiddenRecords([](DiskLayout& d) { d.tracks[0][11].data.resize(128); }); }, 0,
+         0, 10, recordAt(0, 10), "11 are stored before the next track: records 10 to 10 are hidden"},
         {"records-hidden", "info",
          [] {
              // The last one's header says 512 bytes: they run into slot 1.
@@ -1189,7 +1189,7 @@ TEST(Json, EachDocumentIsTheOneWrittenBeforeWithTheLaterKeysBesides) {
     std::set<std::string> cases;
     for (const JsonCase& c : jsonCases()) {
         SCOPED_TRACE(c.name);
-        cases.insert(c.name);
+        EXPECT_TRUE(cases.insert(c.name).second) << "two cases of one name";
         const auto found = recorded.find(c.name);
         if (!c.image) {
             // Not made here: what the list holds of it stays as it is.
