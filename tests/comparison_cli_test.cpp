@@ -204,8 +204,10 @@ TEST_F(CompareCli, FilesThatAreNoImagesAndBytesAfterTheLastDisk) {
     EXPECT_EQ(json.status, 3);
     const nlohmann::json document = nlohmann::json::parse(unixText(json.out));
     EXPECT_EQ(document["identical"], false);
-    EXPECT_EQ(document["differences"], nlohmann::json::parse(
-                                           R"([{"what":"trailing-bytes","bytesA":0,"bytesB":8}])"));
+    EXPECT_EQ(document["disks"][0]["differences"], nlohmann::json::array());
+    EXPECT_EQ(document["disks"][1]["differences"],
+              nlohmann::json::parse(
+                  R"([{"slot":null,"c":null,"h":null,"r":null,"n":null,"what":"trailing-bytes"}])"));
 }
 
 TEST_F(CompareCli, UsageErrors) {

@@ -58,7 +58,7 @@ std::vector<Entry> entries(const Json& differences) {
         return value.is_null() ? -1 : value.get<int>();
     };
     for (const Json& d : differences) {
-        found.emplace_back(d["slot"].get<int>(), number(d["c"]), number(d["h"]), number(d["r"]),
+        found.emplace_back(number(d["slot"]), number(d["c"]), number(d["h"]), number(d["r"]),
                            number(d["n"]), d["what"].get<std::string>());
     }
     return found;
@@ -358,17 +358,23 @@ TEST(Comparison, TheBytesAfterTheLastDisk) {
         EXPECT_EQ(trailing.bytesA, c.bytesA);
         EXPECT_EQ(trailing.bytesB, c.bytesB);
         EXPECT_EQ(trailing.differs(), c.differ);
+        // In the JSON an entry of no slot and no address, the last disk pair's.
         const Json document = compared.json();
-        const bool disksAlike = std::all_of(
-            document["disks"].begin(), document["disks"].end(),
-            [](const Json& d) { return d["differences"].empty() && d["files"].empty(); });
-        EXPECT_TRUE(disksAlike) << document.dump();
+        std::vector<Entry> differences;
+        for (const Json& pair : document["disks"]) {
+            const std::vector<Entry> found = entries(pair["differences"]);
+            differences.insert(differences.end(), found.begin(), found.end());
+            EXPECT_TRUE(pair["files"].empty());
+        }
+        // Files without a disk, which the program does not compare, have no
+        // disk pair to hold it: `identical` alone says it.
+        const bool paired = !document["disks"].empty();
+        const std::vector<Entry> trailingBytes = {{-1, -1, -1, -1, -1, "trailing-bytes"}};
+        EXPECT_EQ(differences, c.differ && paired ? trailingBytes : std::vector<Entry>{});
+        if (c.differ && paired) {
+            EXPECT_EQ(document["disks"].back()["differences"].size(), 1u);
+        }
         EXPECT_EQ(document["identical"], !c.differ);
-        EXPECT_EQ(document["differences"],
-                  c.differ ? Json::array({Json{{"what", "trailing-bytes"},
-                                               {"bytesA", c.bytesA},
-                                               {"bytesB", c.bytesB}}})
-                           : Json::array());
         const std::string text = compared.text();
         if (c.differ) {
             EXPECT_NE(text.find("\n\n" + c.text + "\n\nthey differ: 0 differences on 0 of "),
@@ -622,7 +628,7 @@ TEST(Comparison, TheDocumentsKeys) {
         keys.push_back(item.key());
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"compareSchema", "compare", "diskCounts", "disks",
-                                              "identical", "differences"}));
+                                              "identical"}));
     EXPECT_EQ(document["compareSchema"], 1);
     EXPECT_EQ(document["compare"], Json::array({"a.d88", "b.d88"}));
     const Json& disk = document["disks"][0];

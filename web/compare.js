@@ -36,10 +36,7 @@
         }
         const report = answer.report;
         const disks = report.disks || [];
-        // The disks' differences, then those of the files themselves (the
-        // bytes after the last disk), which lie in no disk, slot or record.
-        const differences = disks.flatMap((disk) => disk.differences.map((difference) => ({ disk: disk.index, ...difference })))
-            .concat(report.differences || []);
+        const differences = disks.flatMap((disk) => disk.differences.map((difference) => ({ disk: disk.index, ...difference })));
         const said = element('p', 'explanation', report.identical ? t.compareIdentical : t.compareDiffer(differences.length));
         said.dataset.testid = 'compare-outcome';
         section.append(said);
@@ -66,9 +63,10 @@
             details.append(element('summary', null, `${t.compareDifferences} (${differences.length})`));
             const columns = t.compareDiffColumns;
             details.append(table(t.compareDifferences, [columns.disk, columns.slot, columns.address, columns.what],
-                differences.map((d) => (d.disk === undefined
-                    ? ['', '', '', `${t.compareWhat[d.what] || d.what} (A ${t.bytes(d.bytesA)}, B ${t.bytes(d.bytesB)})`]
-                    : [d.disk, d.slot, `${d.c} ${d.h} ${d.r} ${d.n}`, t.compareWhat[d.what] || d.what]))));
+                // A whole track has no address, the bytes after the last disk
+                // neither slot nor address.
+                differences.map((d) => [d.disk, d.slot === null ? '' : d.slot,
+                    d.c === null ? '' : `${d.c} ${d.h} ${d.r} ${d.n}`, t.compareWhat[d.what] || d.what])));
             section.append(details);
         }
         return section;
