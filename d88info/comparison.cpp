@@ -45,6 +45,54 @@ Span recordData(ImageBytes image, const SectorRecordInfo& record) {
                    record.dataSize);
 }
 
+// How many bytes of `a` and `b` differ, and where the first of them is:
+// where one side is shorter, the bytes past its end differ.
+struct ByteDifference {
+    std::size_t count;
+    std::size_t firstAt;
+};
+
+ByteDifference differingBytes(Span a, Span b) {
+    const std::size_t common = std::min(a.size, b.size);
+    ByteDifference difference{std::max(a.size, b.size) - common, common};
+    for (std::size_t i = common; i-- > 0;) {
+        if (a.bytes[i] != b.bytes[i]) {
+            ++difference.count;
+            difference.firstAt = i;
+        }
+    }
+    return difference;
+}
+
+// Where the chain of disks of `report` ends in the file of `size` bytes:
+// after the last disk's header, and as far as its size field reaches.
+std::int64_t chainEnd(const ImageReport& report, std::size_t size) {
+    if (report.disks.empty()) {
+        return 0;
+    }
+    const DiskReport& last = report.disks.back();
+    return std::min(static_cast<std::int64_t>(size),
+                    last.offset + std::max<std::int64_t>(d88::DiskHeaderSize, last.bytesPresent));
+}
+
+// The bytes after the chains of both files, side by side.
+TrailingComparison compareTrailingBytes(const ImageReport& a, ImageBytes bytesA,
+                                        const ImageReport& b, ImageBytes bytesB) {
+    const auto after = [](const ImageReport& report, ImageBytes image) {
+        const std::int64_t end = chainEnd(report, image.size);
+        return Span{image.data + end, image.size - static_cast<std::size_t>(end)};
+    };
+    const Span spanA = after(a, bytesA);
+    const Span spanB = after(b, bytesB);
+    const ByteDifference difference = differingBytes(spanA, spanB);
+    TrailingComparison trailing;
+    trailing.bytesA = static_cast<std::int64_t>(spanA.size);
+    trailing.bytesB = static_cast<std::int64_t>(spanB.size);
+    trailing.differing = static_cast<std::int64_t>(difference.count);
+    trailing.firstAt = difference.count > 0 ? static_cast<std::int64_t>(difference.firstAt) : 0;
+    return trailing;
+}
+
 Difference recordDifference(DifferenceKind kind, std::int32_t slot,
                             const SectorRecordInfo& record) {
     Difference difference{kind, slot};
@@ -285,18 +333,10 @@ private:
 
     // Where the file cut one side's data short, the bytes past its end differ.
     static void countDifferingBytes(Span a, Span b, Difference& difference) {
-        const std::size_t common = std::min(a.size, b.size);
-        std::size_t count = std::max(a.size, b.size) - common;
-        std::size_t firstAt = common;
-        for (std::size_t i = common; i-- > 0;) {
-            if (a.bytes[i] != b.bytes[i]) {
-                ++count;
-                firstAt = i;
-            }
-        }
+        const ByteDifference bytes = differingBytes(a, b);
         // A data size is a 16-bit field: both fit.
-        difference.valueA = static_cast<std::int32_t>(count);
-        difference.valueB = static_cast<std::int32_t>(firstAt);
+        difference.valueA = static_cast<std::int32_t>(bytes.count);
+        difference.valueB = static_cast<std::int32_t>(bytes.firstAt);
     }
 
     // A's planned files, then those only B's plan has, by name.
@@ -399,12 +439,21 @@ ImageComparison compareImages(const ImageReport& a, ImageBytes bytesA, const Ima
         comparison.identical =
             comparison.identical && disk.differences.empty() && countDifferingFiles(disk) == 0;
     }
+    comparison.trailing = compareTrailingBytes(a, bytesA, b, bytesB);
+    comparison.identical = comparison.identical && !comparison.trailing.differs();
     return comparison;
 }
 
 std::size_t countDifferingFiles(const DiskComparison& disk) {
     return static_cast<std::size_t>(std::count_if(disk.files.begin(), disk.files.end(),
                                                   [](const FileComparison& f) { return !f.same; }));
+}
+
+bool isComparable(const ImageReport& report) {
+    return report.looksLikeD88 ||
+           std::any_of(report.disks.begin(), report.disks.end(), [](const DiskReport& disk) {
+               return disk.tolvcut.kind == VerdictKind::Recognised;
+           });
 }
 
 }  // namespace d88info

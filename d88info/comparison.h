@@ -87,11 +87,28 @@ struct DiskComparison {
     std::vector<FileComparison> files;
 };
 
+// The bytes of each file after the end of its chain of disks: after the
+// last disk's header and as far as its size field reaches (the whole file
+// where it holds no disk). Garbage appended to one copy, or a tail that the
+// chain leaves out, is a difference of the files though no disk holds it.
+struct TrailingComparison {
+    std::int64_t bytesA = 0;
+    std::int64_t bytesB = 0;
+    // The bytes that differ, those past the end of the shorter side's
+    // included, and the index of the first of them.
+    std::int64_t differing = 0;
+    std::int64_t firstAt = 0;
+
+    bool differs() const { return differing > 0; }
+};
+
 struct ImageComparison {
     const ImageReport* a = nullptr;
     const ImageReport* b = nullptr;
     std::vector<DiskComparison> disks;  // as many as the longer chain holds
-    // The same disks with the same records and bytes, and the same files cut.
+    TrailingComparison trailing;
+    // The same disks with the same records and bytes, the same files cut,
+    // and the same bytes after the last disk.
     bool identical = true;
 };
 
@@ -109,5 +126,13 @@ ImageComparison compareImages(const ImageReport& a, ImageBytes bytesA, const Ima
 
 // The number of files in `disk` that tolvcut would not write alike.
 std::size_t countDifferingFiles(const DiskComparison& disk);
+
+// Whether an inspected file is worth a comparison: a D88 image, or at least
+// a file in which tolvcut recognises a disk (a disk whose header is damaged,
+// as by a media byte of 0x55, is still compared). A file that does not look
+// like a D88 image and holds no disk tolvcut recognises (a README, a PNG) has
+// nothing to compare: two such files would be "the same" by their disks,
+// which are none or nonsense.
+bool isComparable(const ImageReport& report);
 
 }  // namespace d88info

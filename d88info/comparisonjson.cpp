@@ -101,7 +101,20 @@ void writeFile(Writer& json, const FileComparison& file) {
     json.EndObject();
 }
 
-void writeDisk(Writer& json, const DiskComparison& disk) {
+// The bytes after the chains differ: an entry of no slot and no address,
+// the last of the last disk pair's.
+void writeTrailingBytes(Writer& json) {
+    json.StartObject();
+    for (const char* name : {"slot", "c", "h", "r", "n"}) {
+        key(json, name);
+        json.Null();
+    }
+    key(json, "what");
+    json.String("trailing-bytes");
+    json.EndObject();
+}
+
+void writeDisk(Writer& json, const DiskComparison& disk, bool trailingBytesDiffer) {
     json.StartObject();
     key(json, "index");
     json.Int(disk.index);
@@ -109,6 +122,9 @@ void writeDisk(Writer& json, const DiskComparison& disk) {
     json.StartArray();
     for (const Difference& difference : disk.differences) {
         writeDifference(json, difference);
+    }
+    if (trailingBytesDiffer) {
+        writeTrailingBytes(json);
     }
     json.EndArray();
     key(json, "files");
@@ -142,7 +158,7 @@ std::string renderComparisonJson(const ImageComparison& comparison) {
     key(json, "disks");
     json.StartArray();
     for (const DiskComparison& disk : comparison.disks) {
-        writeDisk(json, disk);
+        writeDisk(json, disk, comparison.trailing.differs() && &disk == &comparison.disks.back());
     }
     json.EndArray();
     key(json, "identical");

@@ -28,12 +28,16 @@ std::string statusText(std::int32_t status) {
     return concat(hexByte(status), " (", name != nullptr ? name : "unknown", ")");
 }
 
+// "1 byte differs, at byte 40", "3 bytes differ, the first at byte 9"
+std::string differingBytesText(std::int64_t count, std::int64_t firstAt) {
+    return concat(plural(static_cast<std::size_t>(count), "byte", "bytes"),
+                  count == 1 ? " differs, at byte " : " differ, the first at byte ", firstAt);
+}
+
 std::string differenceText(const Difference& d) {
     switch (d.kind) {
         case DifferenceKind::Data:
-            return concat("data: ", plural(static_cast<std::size_t>(d.valueA), "byte", "bytes"),
-                          d.valueA == 1 ? " differs, at byte " : " differ, the first at byte ",
-                          d.valueB);
+            return "data: " + differingBytesText(d.valueA, d.valueB);
         case DifferenceKind::Status:
             return concat("status: A ", statusText(d.valueA), ", B ", statusText(d.valueB));
         case DifferenceKind::Deleted:
@@ -226,12 +230,20 @@ std::string renderComparisonText(const ImageComparison& comparison) {
         files += differing;
         ++disks;
     }
+    const TrailingComparison& trailing = comparison.trailing;
+    if (trailing.differs()) {
+        text += concat("\nafter the last disk: A ",
+                       plural(static_cast<std::size_t>(trailing.bytesA), "byte", "bytes"), ", B ",
+                       plural(static_cast<std::size_t>(trailing.bytesB), "byte", "bytes"), "; ",
+                       differingBytesText(trailing.differing, trailing.firstAt), "\n");
+    }
     if (comparison.identical) {
         text += "\nthe same: the same records and data on every disk\n";
         return text;
     }
     text += concat("\nthey differ: ", plural(differences, "difference", "differences"), " on ",
-                   disks, " of ", plural(comparison.disks.size(), "disk", "disks"), "; ",
+                   disks, " of ", plural(comparison.disks.size(), "disk", "disks"),
+                   trailing.differs() ? ", and the bytes after the last disk" : "", "; ",
                    plural(files, "file", "files"), " tolvcut would cut ",
                    files == 1 ? "differs" : "differ", "\n");
     return text;

@@ -125,18 +125,31 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
 }
 
 int compareFiles(const std::string& pathA, const std::string& pathB, const Options& options) {
+    const std::string paths[2] = {pathA, pathB};
     ImageFile images[2];
+    ImageReport reports[2];
     // Both are tried, so that what is wrong with either is said at once.
-    const bool loadedA = loadImage(images[0], pathA);
-    const bool loadedB = loadImage(images[1], pathB);
-    if (!loadedA || !loadedB) {
+    bool usable = true;
+    for (int i = 0; i < 2; ++i) {
+        if (!loadImage(images[i], paths[i])) {
+            usable = false;
+            continue;
+        }
+        reports[i] = inspectImage(paths[i], images[i].data(), images[i].size(), false);
+        if (!isComparable(reports[i])) {
+            std::fprintf(stderr, "d88info: %s: not compared: it does not look like a D88 image\n",
+                         escapeBytes(paths[i]).c_str());
+            usable = false;
+        }
+    }
+    if (!usable) {
         return Failure;
     }
-    const ImageBytes bytesA{images[0].data(), images[0].size()};
-    const ImageBytes bytesB{images[1].data(), images[1].size()};
-    const ImageReport a = inspectImage(pathA, bytesA.data, bytesA.size, false);
-    const ImageReport b = inspectImage(pathB, bytesB.data, bytesB.size, false);
-    const ImageComparison comparison = compareImages(a, bytesA, b, bytesB);
+    const ImageReport& a = reports[0];
+    const ImageReport& b = reports[1];
+    const ImageComparison comparison =
+        compareImages(a, ImageBytes{images[0].data(), images[0].size()}, b,
+                      ImageBytes{images[1].data(), images[1].size()});
     const std::string text =
         options.json ? renderComparisonJson(comparison) + "\n" : renderComparisonText(comparison);
     if (!writeOutput(text)) {

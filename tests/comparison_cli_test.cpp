@@ -46,6 +46,10 @@ protected:
     ScratchDir scratch;
 };
 
+void appendText(Bytes& bytes, const std::string& text) {
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
 TEST_F(CompareCli, TheSameImagesExitZero) {
     const ToolRun result = run({"--compare", "first.d88", "copy.d88"});
     EXPECT_EQ(result.status, 0);
@@ -123,6 +127,87 @@ TEST_F(CompareCli, FilesThatCannotBeRead) {
     EXPECT_EQ(unixText(unwritten.err),
               "d88info: cannot write standard output: No space left on device\n");
     ::close(full);
+}
+
+// Files that are no images are not compared: a README and a CHANGELOG would
+// be "the same", as they hold no disk alike. A disk whose header is damaged
+// but which tolvcut still cuts from is compared as ever; the bytes after the
+// last disk are compared too.
+TEST_F(CompareCli, FilesThatAreNoImagesAndBytesAfterTheLastDisk) {
+    const Bytes sample = readFile(scratch.path() / "first.d88");
+    const std::string text = "# tolvcut\n\nCuts the sound driver and the music files out of the "
+                             "disks.\n";
+    Bytes readme(text.begin(), text.end());
+    readme.resize(4000, '.');
+    scratch.write("README.md", readme);
+    scratch.write("CHANGELOG.md", Bytes(readme.begin(), readme.begin() + 900));
+    scratch.write("empty.d88", {});
+    Bytes media = sample;
+    media[0x1B] = 0x55;  // disk 0's media byte: no D88 image by its first header
+    scratch.write("media.d88", media);
+    Bytes appended = sample;
+    appendText(appended, "garbage!");
+    scratch.write("appended.d88", appended);
+    scratch.write("appended-copy.d88", appended);
+
+    const std::string notCompared = ": not compared: it does not look like a D88 image";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> err;
+        std::string out;  // a part of standard output; "" for none at all
+    };
+    const std::vector<Case> cases = {
+        {{"--compare", "README.md", "CHANGELOG.md"},
+         1,
+         {"d88info: README.md" + notCompared, "d88info: CHANGELOG.md" + notCompared},
+         ""},
+        {{"--json", "--compare", "first.d88", "README.md"}, 1, {"d88info: README.md" + notCompared}, ""},
+        {{"--compare", "empty.d88", "first.d88"}, 1, {"d88info: empty.d88" + notCompared}, ""},
+        {{"--compare", "missing.d88", "README.md"},
+         1,
+         {"d88info: missing.d88: cannot read: No such file or directory",
+          "d88info: README.md" + notCompared},
+         ""},
+        {{"--compare", "media.d88", "first.d88"},
+         0,
+         {},
+         "\nthe same: the same records and data on every disk\n"},
+        {{"--compare", "first.d88", "appended.d88"},
+         3,
+         {},
+         "\nafter the last disk: A 0 bytes, B 8 bytes; 8 bytes differ, the first at byte 0\n"
+         "\nthey differ: 0 differences on 0 of 2 disks, and the bytes after the last disk; 0 files "
+         "tolvcut would cut differ\n"},
+        {{"--compare", "appended.d88", "appended-copy.d88"},
+         0,
+         {},
+         "\nthe same: the same records and data on every disk\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[c.arguments.size() - 2] + " " + c.arguments.back());
+        const ToolRun result = run(c.arguments);
+        EXPECT_EQ(result.status, c.status);
+        std::string err;
+        for (const std::string& line : c.err) {
+            err += line + "\n";
+        }
+        EXPECT_EQ(unixText(result.err), err);
+        if (c.out.empty()) {
+            EXPECT_EQ(result.out, "");
+        } else {
+            EXPECT_NE(unixText(result.out).find(c.out), std::string::npos) << result.out;
+        }
+    }
+
+    const ToolRun json = run({"--json", "--compare", "first.d88", "appended.d88"});
+    EXPECT_EQ(json.status, 3);
+    const nlohmann::json document = nlohmann::json::parse(unixText(json.out));
+    EXPECT_EQ(document["identical"], false);
+    EXPECT_EQ(document["disks"][0]["differences"], nlohmann::json::array());
+    EXPECT_EQ(document["disks"][1]["differences"],
+              nlohmann::json::parse(
+                  R"([{"slot":null,"c":null,"h":null,"r":null,"n":null,"what":"trailing-bytes"}])"));
 }
 
 TEST_F(CompareCli, UsageErrors) {

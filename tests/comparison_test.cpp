@@ -58,7 +58,7 @@ std::vector<Entry> entries(const Json& differences) {
         return value.is_null() ? -1 : value.get<int>();
     };
     for (const Json& d : differences) {
-        found.emplace_back(d["slot"].get<int>(), number(d["c"]), number(d["h"]), number(d["r"]),
+        found.emplace_back(number(d["slot"]), number(d["c"]), number(d["h"]), number(d["r"]),
                            number(d["n"]), d["what"].get<std::string>());
     }
     return found;
@@ -149,6 +149,11 @@ std::vector<KindCase> kindCases() {
             }
         };
     };
+    const auto interleave = [](DiskLayout& d) {
+        auto& track = d.tracks[1];
+        std::stable_partition(track.begin(), track.end(),
+                              [](const SectorRecord& record) { return record.r % 2 == 1; });
+    };
     return {
         {"data", none, [](DiskLayout& d) { record(d, 1, 3).data[5] ^= 1; },
          {{1, 0, 1, 3, 1, "data"}}},
@@ -191,6 +196,16 @@ std::vector<KindCase> kindCases() {
          {{1, 0, 1, 3, 1, "data"}, {1, 0, 1, 3, 1, "only-in-a"}}},
         {"the same records in another order", none,
          [](DiskLayout& d) { std::reverse(d.tracks[1].begin(), d.tracks[1].end()); }, {}},
+        // Stored R 1, 3, 5, ..., 15, 2, 4, ..., 16 on both sides: the
+        // differences come by address, R 2 before R 3.
+        {"an interleaved track, by address", interleave,
+         [interleave](DiskLayout& d) {
+             interleave(d);
+             record(d, 1, 3).data[0] ^= 1;
+             record(d, 1, 2).status = 0xB0;
+             record(d, 1, 2).data[1] ^= 1;
+         },
+         {{1, 0, 1, 2, 1, "data"}, {1, 0, 1, 2, 1, "status"}, {1, 0, 1, 3, 1, "data"}}},
         {"no difference", none, none, {}},
     };
 }
@@ -208,31 +223,46 @@ TEST(Comparison, EachKindOfDifference) {
 }
 
 TEST(Comparison, TheValuesThatDifferInText) {
-    const Compared compared(changed(plainDisk(),
-                                    [](DiskLayout& d) {
-                                        record(d, 1, 4).data.back() ^= 1;
-                                        record(d, 1, 5).status = 0xB0;
-                                    }),
-                            changed(plainDisk(), [](DiskLayout& d) {
-                                SectorRecord& r4 = record(d, 1, 4);
-                                r4.data[9] ^= 1;
-                                r4.data[10] ^= 1;
-                                record(d, 1, 6).data.resize(0);
-                            }));
-    const std::string text = compared.text();
-    EXPECT_NE(text.find("  slot   1  C   0  H   1  R   4  N   1  data: 3 bytes differ, the first at "
-                        "byte 9\n"),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find("R   5  N   1  status: A 0xB0 (data CRC error), B 0x00 (normal)\n"),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find("R   6  N   1  data size: A 256, B 0\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\ndisk 0: 3 differences\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nthey differ: 3 differences on 1 of 1 disk; 0 files tolvcut would cut "
-                        "differ\n"),
-              std::string::npos)
-        << text;
+    struct Case {
+        const char* what;
+        Bytes a;
+        Bytes b;
+        std::vector<std::string> lines;  // each a line of the text
+    };
+    const Bytes whole = writeDisk(plainDisk());
+    const Case cases[] = {
+        {"other bytes, a status, a data size",
+         changed(plainDisk(),
+                 [](DiskLayout& d) {
+                     record(d, 1, 4).data.back() ^= 1;
+                     record(d, 1, 5).status = 0xB0;
+                 }),
+         changed(plainDisk(),
+                 [](DiskLayout& d) {
+                     SectorRecord& r4 = record(d, 1, 4);
+                     r4.data[9] ^= 1;
+                     r4.data[10] ^= 1;
+                     record(d, 1, 6).data.resize(0);
+                 }),
+         {"  slot   1  C   0  H   1  R   4  N   1  data: 3 bytes differ, the first at byte 9",
+          "  slot   1  C   0  H   1  R   5  N   1  status: A 0xB0 (data CRC error), B 0x00 (normal)",
+          "  slot   1  C   0  H   1  R   6  N   1  data size: A 256, B 0", "disk 0: 3 differences",
+          "they differ: 3 differences on 1 of 1 disk; 0 files tolvcut would cut differ"}},
+        // The file ends 100 bytes into the data of B's last record: the bytes
+        // it does not hold differ, and no others.
+        {"B 100 bytes shorter", whole, Bytes(whole.begin(), whole.end() - 100),
+         {"  slot   1  C   0  H   1  R  16  N   1  data: 100 bytes differ, the first at byte 156",
+          "disk 0: 1 difference"}},
+        {"A 1 byte shorter", Bytes(whole.begin(), whole.end() - 1), whole,
+         {"  slot   1  C   0  H   1  R  16  N   1  data: 1 byte differs, at byte 255"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = Compared(c.a, c.b).text();
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
+        }
+    }
 }
 
 TEST(Comparison, DisksPairedByIndex) {
@@ -250,11 +280,115 @@ TEST(Comparison, DisksPairedByIndex) {
     EXPECT_NE(compared.text().find("\ndisk 1: only in A, 2 tracks\n"), std::string::npos)
         << compared.text();
 
+    // An empty disk more on B: no difference in any disk, yet another chain.
+    Bytes extra = writeDisk(plainDisk());
+    append(extra, writeDisk(DiskLayout{}));
+    const Compared longer(writeDisk(plainDisk()), extra);
+    const Json longerDocument = longer.json();
+    EXPECT_EQ(longerDocument["diskCounts"], Json::array({1, 2}));
+    ASSERT_EQ(longerDocument["disks"].size(), 2u);
+    EXPECT_EQ(longerDocument["disks"][1]["differences"].size(), 0u);
+    EXPECT_EQ(longerDocument["identical"], false);
+    EXPECT_NE(longer.text().find("\ndisk 1: only in B, 0 tracks\n\nthey differ: 0 differences on "
+                                 "1 of 2 disks; 0 files tolvcut would cut differ\n"),
+              std::string::npos)
+        << longer.text();
+
     // Equal images with no disk at all are the same.
     const Compared empty(Bytes{}, Bytes{});
     EXPECT_EQ(empty.json()["identical"], true);
     EXPECT_NE(empty.text().find("\nthe same: the same records and data on every disk\n"),
               std::string::npos);
+}
+
+// The bytes after the chain of disks: after the last disk's header and as
+// far as its size field reaches, the whole file where it holds no disk.
+TEST(Comparison, TheBytesAfterTheLastDisk) {
+    const Bytes disk = writeDisk(plainDisk());
+    const auto followedBy = [](Bytes bytes, const Bytes& tail) {
+        append(bytes, tail);
+        return bytes;
+    };
+    Bytes tail(20, 0x5A);
+    Bytes otherTail = tail;
+    for (std::size_t at : {5u, 6u, 9u}) {
+        otherTail[at] ^= 1;
+    }
+    // A disk whose size field is 0 ends the chain at the end of its header.
+    Bytes sizeZero = disk;
+    putLE32(sizeZero, 0x1C, 0);
+    Bytes sizeZeroOtherName = sizeZero;
+    sizeZeroOtherName[0] = 'Q';  // in the header: not compared
+    Bytes sizeZeroOtherTrack = sizeZero;
+    sizeZeroOtherTrack[688 + 16 + 7] ^= 1;  // past the header: after the chain
+    struct Case {
+        const char* what;
+        Bytes a;
+        Bytes b;
+        bool differ;
+        std::int64_t bytesA;
+        std::int64_t bytesB;
+        std::string text;  // the line said of them, "" for none
+    };
+    const Case cases[] = {
+        {"none on either side", disk, disk, false, 0, 0, ""},
+        {"8 bytes appended to B", disk, followedBy(disk, Bytes(8, 0)), true, 0, 8,
+         "after the last disk: A 0 bytes, B 8 bytes; 8 bytes differ, the first at byte 0"},
+        {"the same 20 bytes on both", followedBy(disk, tail), followedBy(disk, tail), false, 20, 20,
+         ""},
+        {"20 bytes on both, 3 of them other", followedBy(disk, tail), followedBy(disk, otherTail),
+         true, 20, 20,
+         "after the last disk: A 20 bytes, B 20 bytes; 3 bytes differ, the first at byte 5"},
+        {"one byte more on A", followedBy(disk, Bytes(2, 7)), followedBy(disk, Bytes(1, 7)), true,
+         2, 1, "after the last disk: A 2 bytes, B 1 byte; 1 byte differs, at byte 1"},
+        {"a disk of size field 0, another name", sizeZero, sizeZeroOtherName, false,
+         static_cast<std::int64_t>(disk.size()) - 688, static_cast<std::int64_t>(disk.size()) - 688,
+         ""},
+        {"a disk of size field 0, another byte past its header", sizeZero, sizeZeroOtherTrack,
+         true, static_cast<std::int64_t>(disk.size()) - 688,
+         static_cast<std::int64_t>(disk.size()) - 688,
+         "after the last disk: A 8704 bytes, B 8704 bytes; 1 byte differs, at byte 23"},
+        {"no disk in either file, other bytes", Bytes(100, 1), Bytes(100, 2), true, 100, 100,
+         "after the last disk: A 100 bytes, B 100 bytes; 100 bytes differ, the first at byte 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Compared compared(c.a, c.b);
+        const TrailingComparison& trailing = compared.comparison.trailing;
+        EXPECT_EQ(trailing.bytesA, c.bytesA);
+        EXPECT_EQ(trailing.bytesB, c.bytesB);
+        EXPECT_EQ(trailing.differs(), c.differ);
+        // In the JSON an entry of no slot and no address, the last disk pair's.
+        const Json document = compared.json();
+        std::vector<Entry> differences;
+        for (const Json& pair : document["disks"]) {
+            const std::vector<Entry> found = entries(pair["differences"]);
+            differences.insert(differences.end(), found.begin(), found.end());
+            EXPECT_TRUE(pair["files"].empty());
+        }
+        // Files without a disk, which the program does not compare, have no
+        // disk pair to hold it: `identical` alone says it.
+        const bool paired = !document["disks"].empty();
+        const std::vector<Entry> trailingBytes = {{-1, -1, -1, -1, -1, "trailing-bytes"}};
+        EXPECT_EQ(differences, c.differ && paired ? trailingBytes : std::vector<Entry>{});
+        if (c.differ && paired) {
+            EXPECT_EQ(document["disks"].back()["differences"].size(), 1u);
+        }
+        EXPECT_EQ(document["identical"], !c.differ);
+        const std::string text = compared.text();
+        if (c.differ) {
+            EXPECT_NE(text.find("\n\n" + c.text + "\n\nthey differ: 0 differences on 0 of "),
+                      std::string::npos)
+                << text;
+            EXPECT_NE(text.find(", and the bytes after the last disk; 0 files tolvcut would cut "
+                                "differ\n"),
+                      std::string::npos)
+                << text;
+        } else {
+            EXPECT_EQ(text.find("after the last disk"), std::string::npos) << text;
+            EXPECT_NE(text.find("\nthe same: "), std::string::npos) << text;
+        }
+    }
 }
 
 // Two disks with the same bytes can still read differently where a record
@@ -374,6 +508,95 @@ TEST(Comparison, TheSideToTakeAFileFrom) {
                                     "neither can be preferred\n"),
               std::string::npos)
         << bothClean.text();
+}
+
+// Title 1's game disk A whose last track, MUS102's, holds R 1 to 15 and no
+// count that ends a search in it: tolvcut's search for R 16 reads on past
+// the disk, into the bytes `after` it. Its inspection finds warnings only.
+Bytes searchingPastTheDisk(const Bytes& after) {
+    DiskLayout disk = syntheticSeriesDisk(1, 'A');
+    std::vector<SectorRecord>& track = disk.tracks.at(27);
+    track.pop_back();
+    for (SectorRecord& record : track) {
+        record.sectorCount = 16;
+    }
+    track[0].sectorCount = 15;  // the listing ends after R 15
+    Bytes image = writeDisk(disk);
+    append(image, after);
+    return image;
+}
+
+// The header of MUS102's R 16 (C 13 H 1, a count that ends the search), and
+// its data.
+Bytes lostRecord(const Bytes& data) {
+    SectorRecord record;
+    record.c = 13;
+    record.h = 1;
+    record.r = 16;
+    record.data = data;
+    record.dataSize = 256;
+    return writeRecord(record, 16);
+}
+
+// Whether tolvcut would write the same files from both sides, where the
+// disks' records alone do not tell it.
+TEST(Comparison, TheFilesOfAGameDiskOnBothSides) {
+    const auto withoutMus101 = [](DiskLayout& d) { d.tracks.erase(26); };
+    // The next disk's header holds R 16 for the search: its name field is
+    // the record's header, and the data runs on through the header's
+    // reserved bytes, which differ, and which no comparison of a disk looks at.
+    const auto nextDisk = [](std::uint8_t reserved) {
+        Bytes disk = writeDisk(plainDisk());
+        const Bytes header = lostRecord({});
+        std::copy(header.begin(), header.begin() + 16, disk.begin());
+        disk[0x12] = reserved;
+        return disk;
+    };
+    struct Case {
+        const char* what;
+        Bytes a;
+        Bytes b;
+        std::vector<std::pair<std::string, bool>> same;  // every file, in order
+        std::string said;  // the disk's tolvcut line and those after it
+    };
+    const Case cases[] = {
+        {"a file neither side cuts", changed(syntheticSeriesDisk(1, 'A'), withoutMus101),
+         changed(syntheticSeriesDisk(1, 'A'),
+                 [&](DiskLayout& d) {
+                     withoutMus101(d);
+                     record(d, 0, 10).data[0] ^= 1;
+                 }),
+         {{"DRIVER", true}, {"MUS100", true}, {"MUS101", true}, {"MUS102", true}},
+         "  tolvcut  title 1, game disk A: the same 4 files\n"},
+        {"MUS102 read on into other bytes after the disk",
+         searchingPastTheDisk(lostRecord(Bytes(256, 0x11))),
+         searchingPastTheDisk(lostRecord(Bytes(256, 0x22))),
+         {{"DRIVER", true}, {"MUS100", true}, {"MUS101", true}, {"MUS102", false}},
+         "disk 0: the same records\n  tolvcut  title 1, game disk A: 1 of 4 files differs\n"
+         "    MUS102 differs: both read cleanly, yet the bytes differ: neither can be preferred\n"},
+        {"MUS102 read on into the next disk's header, whose fields are not compared",
+         searchingPastTheDisk(nextDisk(0)), searchingPastTheDisk(nextDisk(1)),
+         {{"DRIVER", true}, {"MUS100", true}, {"MUS101", true}, {"MUS102", false}},
+         "disk 0: the same records\n  tolvcut  title 1, game disk A: 1 of 4 files differs\n"
+         "    MUS102 differs: both read cleanly, yet the bytes differ: neither can be preferred\n"
+         "\nthey differ: 0 differences on 1 of 2 disks; 1 file tolvcut would cut differs\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Compared compared(c.a, c.b);
+        for (const ImageReport* report : {&compared.reportA, &compared.reportB}) {
+            EXPECT_EQ(countProblems(*report, Severity::Error), 0u);
+        }
+        const Json document = compared.json();
+        const Json& files = document["disks"][0]["files"];
+        std::vector<std::pair<std::string, bool>> same;
+        for (const Json& file : files) {
+            same.emplace_back(file["name"].get<std::string>(), file["same"].get<bool>());
+        }
+        EXPECT_EQ(same, c.same);
+        EXPECT_EQ(document["identical"], false);
+        EXPECT_NE(compared.text().find(c.said), std::string::npos) << compared.text();
+    }
 }
 
 // Both sides damaged: no side to take the file from.

@@ -270,6 +270,47 @@ TEST_F(D88infoCli, DiskIndexIsDecimal) {
     }
 }
 
+// --dump takes three decimal numbers, each from 0 to 2147483647, and
+// nothing before, between or after them but the two colons.
+TEST_F(D88infoCli, DumpPlaceIsThreeDecimalNumbers) {
+    struct Case {
+        const char* place;
+        int status;
+        std::string said;  // the first line of standard output, or all of standard error
+    };
+    const auto usage = [](const std::string& place) {
+        return "--dump: not DISK:SLOT:RECORD: " + place + "\nRun with --help for more information.\n";
+    };
+    const std::string label = "disk 0 slot 0 record 15: header at file offset 4768, data at 4784";
+    const std::vector<Case> cases = {
+        {"0:0:15", 0, label},
+        {"00:000:015", 0, label},
+        {"2147483647:0:0", 1, "d88info: sample.d88: no disk 2147483647 (the file holds 8)\n"},
+        {"0:2147483647:0", 1, "d88info: sample.d88: disk 0 has no track in slot 2147483647\n"},
+        {"0:0:2147483647", 1,
+         "d88info: sample.d88: slot 0 of disk 0 holds 16 records, so no record 2147483647\n"},
+        {"2147483648:0:0", 1, usage("2147483648:0:0")},
+        {":0:0", 1, usage(":0:0")},
+        {"0::0", 1, usage("0::0")},
+        {"0:0:", 1, usage("0:0:")},
+        {"0:0:0junk", 1, usage("0:0:0junk")},
+        {"0:0:0:0", 1, usage("0:0:0:0")},
+        {"0:0:+1", 1, usage("0:0:+1")},
+        {" 0:0:0", 1, usage(" 0:0:0")},
+    };
+    for (const Case& c : cases) {
+        const ToolRun result = run({"--dump", c.place, "sample.d88"});
+        EXPECT_EQ(result.status, c.status) << c.place;
+        if (c.status == 0) {
+            EXPECT_EQ(result.err, "") << c.place;
+            EXPECT_EQ(lines(result.out).at(0), c.said) << c.place;
+        } else {
+            EXPECT_EQ(result.out, "") << c.place;
+            EXPECT_EQ(unixText(result.err), c.said) << c.place;
+        }
+    }
+}
+
 TEST_F(D88infoCli, JsonOneDocumentALine) {
     const ToolRun result = run({"--json", "--sectors", "sample.d88", "missing.d88", "named.d88"});
     EXPECT_EQ(result.status, 1);
@@ -338,6 +379,17 @@ TEST_F(D88infoCli, StandardOutputThatFails) {
     ::close(full);
 }
 
+// The program's address space held to 256 MiB, far below what a large
+// image takes to read.
+RunSetup limitedAddressSpace() {
+    RunSetup limited;
+    limited.inChild = [] {
+        const rlimit space{256u << 20, 256u << 20};
+        setrlimit(RLIMIT_AS, &space);
+    };
+    return limited;
+}
+
 // A stream without end (a pipe fed by a program that never stops) and a
 // file larger than the memory left (a large file in a small address space,
 // as on 32-bit Windows) run out of memory long before the reader's limit on
@@ -363,11 +415,7 @@ TEST_F(D88infoCli, ReadingRunsOutOfMemory) {
     };
     for (const Case& c : {Case{"a pipe without end", "/dev/stdin", true},
                           Case{"a file larger than the memory", "large.d88", false}}) {
-        RunSetup limited;
-        limited.inChild = [] {
-            const rlimit space{256u << 20, 256u << 20};
-            setrlimit(RLIMIT_AS, &space);
-        };
+        RunSetup limited = limitedAddressSpace();
         Feeder endless;
         if (c.endlessInput) {
             limited.standardInput = endless.start({}, /*forever=*/true);
@@ -381,6 +429,43 @@ TEST_F(D88infoCli, ReadingRunsOutOfMemory) {
             << c.what;
         EXPECT_EQ(unixText(result.out).rfind("sample.d88: 131712 bytes, 8 disks\n", 0), 0u)
             << c.what << ": " << result.out;
+    }
+}
+
+// The reader addresses files of up to 2^31 - 1 bytes: one of that size is
+// read, and one byte more is refused before a byte of it is read. A sparse
+// file of either size costs no room on the disk; the one that is read is
+// read under a limit on the address space, which it runs into, rather than
+// into the 2 GiB of memory it would take.
+TEST_F(D88infoCli, TheLargestFileTheReaderAddresses) {
+#ifdef UNDER_ADDRESS_SANITIZER
+    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any such limit";
+#endif
+    if (!launcherName().empty()) {
+        GTEST_SKIP() << "the limit is the program's own, not its launcher's";
+    }
+    struct Case {
+        const char* image;
+        off_t size;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"largest.d88", off_t{0x7FFFFFFF}, "cannot read: Cannot allocate memory"},
+        {"larger.d88", off_t{0x80000000},
+         "cannot read: larger than 2147483647 bytes, all the reader addresses"},
+    };
+    for (const Case& c : cases) {
+        const int file = ::open(scratch.file(c.image).c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::ftruncate(file, c.size), 0) << c.image;
+        ::close(file);
+        const ToolRun result = runProgram(d88infoPath(), d88infoPath(), {c.image, "sample.d88"},
+                                          scratch.path().string(), limitedAddressSpace());
+        EXPECT_EQ(result.status, 1) << c.image;
+        EXPECT_EQ(unixText(result.err), std::string("d88info: ") + c.image + ": " + c.err + "\n");
+        EXPECT_EQ(unixText(result.out).rfind("sample.d88: 131712 bytes, 8 disks\n", 0), 0u)
+            << c.image << ": " << result.out;
+        ::unlink(scratch.file(c.image).c_str());
     }
 }
 
@@ -606,21 +691,37 @@ std::vector<Fault> faults() {
           "d88info: COM1" + NotADevice, "d88info: LPT1" + NotADevice,
           "d88info: nul.d88" + NotADevice, "d88info: C:\\x5Caux" + NotADevice},
          nullptr},
+        // A device is refused by the path's status, before it is opened: one
+        // that cannot be opened at all says so, where an open would have
+        // said why it failed.
         {"device nodes named as images",
          Root | NotWine,
          [](Stage& stage) {
              if (::mknod(stage.folder.file("disk.d88").c_str(), S_IFBLK | 0600, makedev(7, 0)) !=
                      0 ||
                  ::mknod(stage.folder.file("zero.d88").c_str(), S_IFCHR | 0600, makedev(1, 5)) !=
-                     0) {
+                     0 ||
+                 // A minor number no driver answers to: every open fails.
+                 ::mknod(stage.folder.file("none.d88").c_str(), S_IFCHR | 0600,
+                         makedev(1, 250)) != 0) {
                  stage.skip = "no device nodes can be made here";
              }
          },
-         {"disk.d88", "zero.d88", "named.d88"},
+         {"disk.d88", "zero.d88", "none.d88", "named.d88"},
          "",
          1,
          {alone("named.d88")},
-         {"d88info: disk.d88" + NotADevice, "d88info: zero.d88" + NotADevice},
+         {"d88info: disk.d88" + NotADevice, "d88info: zero.d88" + NotADevice,
+          "d88info: none.d88" + NotADevice},
+         nullptr},
+        {"the terminal of a process that has none, which cannot be opened",
+         NotWine,
+         [](Stage& stage) { stage.setup.inChild = [] { ::setsid(); }; },
+         {"/dev/tty", "named.d88"},
+         "",
+         1,
+         {alone("named.d88")},
+         {"d88info: /dev/tty" + NotADevice},
          nullptr},
         {"standard input a pipe",
          NotWine,

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -145,6 +146,27 @@ const Bytes& plainDisk() {
 }
 
 const std::int64_t PlainSize = static_cast<std::int64_t>(d88::DiskHeaderSize + 32 * RecordSize);
+
+// The plain disk whose slot 0 says it holds 10 records of its 16, changed
+// by `change`: records 10 to 15 are hidden from readers.
+Bytes hiddenRecords(const std::function<void(DiskLayout&)>& change) {
+    return damagedDisk([&](DiskLayout& d) {
+        for (SectorRecord& record : d.tracks[0]) {
+            record.sectorCount = 10;
+        }
+        change(d);
+    });
+}
+
+// `image` (one disk) with `gap` stored after the records of slot 0, before
+// those of slot 1, which move up with the disk's size.
+Bytes withGapAfterSlotZero(Bytes image, const Bytes& gap) {
+    const std::size_t at = static_cast<std::size_t>(recordAt(1, 0));
+    image.insert(image.begin() + static_cast<std::ptrdiff_t>(at), gap.begin(), gap.end());
+    putLE32(image, trackTableField(0, 1), static_cast<std::uint32_t>(at + gap.size()));
+    putLE32(image, diskSizeField(0), static_cast<std::uint32_t>(image.size()));
+    return image;
+}
 
 std::vector<Fixture> fixtures() {
     using std::nullopt;
@@ -292,18 +314,62 @@ std::vector<Fixture> fixtures() {
              return writeDisk(disk);
          },
          0, nullopt, nullopt, 0, "8192 data bytes, more than the 6250 of a 2D track"},
+        {"records-hidden", "info", [] { return hiddenRecords([](DiskLayout&) {}); }, 0, 0, 10,
+         recordAt(0, 10), "16 are stored before the next track: records 10 to 15"},
+        // Hidden records are counted as far as a reader could take them for
+        // the track's: of its C and H, of the size their N says, whole
+        // before the next track.
+        {"records-hidden", "info",
+         [] { return hiddenRecords([](DiskLayout& d) { d.tracks[0][12].c = 1; }); }, 0, 0, 10,
+         recordAt(0, 10), "12 are stored before the next track: records 10 to 11 are hidden"},
+        {"records-hidden", "info",
+         [] { return hiddenRecords([](DiskLayout& d) { d.tracks[0][13].h = 1; }); }, 0, 0, 10,
+         recordAt(0, 10), "13 are stored before the next track: records 10 to 12 are hidden"},
         {"records-hidden", "info",
          [] {
-             return damagedDisk([](DiskLayout& d) {
-                 for (SectorRecord& record : d.tracks[0]) {
-                     record.sectorCount = 10;
-                 }
+             // N 25: 128 << 25 is past any int, and no data size says it.
+             return hiddenRecords([](DiskLayout& d) {
+                 d.tracks[0][14].n = 25;
+                 d.tracks[0][14].data.clear();
              });
          },
-         0, 0, 10, recordAt(0, 10), "16 are stored before the next track: records 10 to 15"},
+         0, 0, 10, recordAt(0, 10), "14 are stored before the next track: records 10 to 13 are hidden"},
+        {"records-hidden", "info",
+         [] { return hiddenRecords([](DiskLayout& d) { d.tracks[0][11].data.resize(128); }); }, 0,
+         0, 10, recordAt(0, 10), "11 are stored before the next track: records 10 to 10 are hidden"},
+        {"records-hidden", "info",
+         [] {
+             // The last one's header says 512 bytes: they run into slot 1.
+             return patched(hiddenRecords([](DiskLayout&) {}), [](Bytes& b) {
+                 b[static_cast<std::size_t>(recordAt(0, 15)) + 3] = 2;
+                 putLE16(b, static_cast<std::size_t>(recordAt(0, 15)) + 14, 512);
+             });
+         },
+         0, 0, 10, recordAt(0, 10), "15 are stored before the next track: records 10 to 14 are hidden"},
+        {"records-hidden", "info",
+         [] {
+             // N 8, the largest size code a data size holds: 32,768 bytes.
+             DiskLayout disk;
+             disk.tracks[0] = formattedTrack(0, 2, 1, [](int) { return Bytes(256, 0); });
+             disk.tracks[0][0].sectorCount = 1;
+             disk.tracks[0][1].n = 8;
+             disk.tracks[0][1].data.assign(32768, 0xE5);
+             return writeDisk(disk);
+         },
+         0, 0, 1, d88::DiskHeaderSize + RecordSize, "2 are stored before the disk's end: records 1 to 1 are hidden"},
+        {"records-hidden", "info",
+         [] {
+             // The file ends where slot 1 would start: the disk's end, not a track.
+             return patched(hiddenRecords([](DiskLayout&) {}),
+                            [](Bytes& b) { b.resize(static_cast<std::size_t>(recordAt(1, 0))); });
+         },
+         0, 0, 10, recordAt(0, 10), "16 are stored before the disk's end: records 10 to 15"},
         {"deleted-status-disagree", "info",
          [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][2].status = 0x10; }); }, 0, 0, 2,
          recordAt(0, 2), "mark 0x00 with status 0x10"},
+        {"deleted-status-disagree", "info",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][3].deletedMark = 0x10; }); }, 0, 0,
+         3, recordAt(0, 3), "mark 0x10 with status 0x00"},
     };
 }
 
@@ -435,12 +501,15 @@ TEST(Escaping, NonPrintableAndNonAsciiBytesBecomeHex) {
     EXPECT_EQ(hexBytes(bytes, 3), "4F4B20");
 }
 
-// Disks of the series that just miss, and what the verdict says about each.
+// Disks of the series that just miss, and what the verdict says about each:
+// plainly no disk of the series (one line in the text), or one that may be a
+// damaged disk of it (the reason in full).
 struct NearMissCase {
     const char* what;
     std::function<void(DiskLayout&)> change;
     VerdictKind kind;
     const char* says;
+    bool notOfTheSeries;
 };
 
 SectorRecord& labelRecord(DiskLayout& disk) {
@@ -450,43 +519,59 @@ SectorRecord& labelRecord(DiskLayout& disk) {
 std::vector<NearMissCase> nearMissCases() {
     return {
         {"label with N 2", [](DiskLayout& d) { labelRecord(d).n = 2; }, VerdictKind::NoLabelSector,
-         "track 0 has C 0 H 0 R 16 N 2 instead"},
+         "track 0 has C 0 H 0 R 16 N 2 instead", false},
         {"label on another cylinder", [](DiskLayout& d) { labelRecord(d).c = 1; },
-         VerdictKind::NoLabelSector, "track 0 has C 1 H 0 R 16 N 1 instead"},
+         VerdictKind::NoLabelSector, "track 0 has C 1 H 0 R 16 N 1 instead", false},
         {"label on head 1", [](DiskLayout& d) { labelRecord(d).h = 1; }, VerdictKind::NoLabelSector,
-         "C 0 H 1 R 16 N 1"},
+         "C 0 H 1 R 16 N 1", false},
         {"no R 16 at all", [](DiskLayout& d) { d.tracks[0].pop_back(); },
-         VerdictKind::NoLabelSector, "track 0 holds 15 sectors, R 1 to 15"},
+         VerdictKind::NoLabelSector, "track 0 holds 15 sectors, R 1 to 15", true},
         {"track 0 absent", [](DiskLayout& d) { d.tracks.erase(0); }, VerdictKind::NoLabelSector,
-         "track 0 is absent"},
+         "track 0 is absent", true},
         {"track 0 empty",
          [](DiskLayout& d) {
              d.tracks[0].resize(1);
              d.tracks[0][0].sectorCount = 0;
          },
-         VerdictKind::NoLabelSector, "track 0 holds no records"},
+         VerdictKind::NoLabelSector, "track 0 holds no records", true},
         {"label past where the search stops", [](DiskLayout& d) { d.tracks[0][3].sectorCount = 4; },
-         VerdictKind::NoLabelSector, "it is record 15 of track 0, past where tolvcut's search"},
+         VerdictKind::NoLabelSector, "it is record 15 of track 0, past where tolvcut's search",
+         false},
         {"label sector without data", [](DiskLayout& d) { labelRecord(d).data.clear(); },
-         VerdictKind::NoLabelSector, "holds no data"},
+         VerdictKind::NoLabelSector, "holds no data", false},
         {"short label", [](DiskLayout& d) { labelRecord(d).data.resize(255); },
-         VerdictKind::ShortLabel, "holds only 255 of its 256 bytes"},
+         VerdictKind::ShortLabel, "holds only 255 of its 256 bytes", false},
         {"label text changed",
          [](DiskLayout& d) { labelRecord(d).data = labelSector("TOLVANIK3 PC88 ", 'A'); },
          VerdictKind::UnknownTitle,
          "\"TOLVANIK3 PC88 \" at bytes 240..254 matches neither title's (\"TOLVANIK  PC88 \", "
-         "\"TOLVANIK2 PC88 \")"},
+         "\"TOLVANIK2 PC88 \")",
+         true},
         {"label text in Shift_JIS",
          [](DiskLayout& d) {
              labelRecord(d).data = labelSector("\x83\x67\x83\x8bPC88 TOLVANIK", 'A');
          },
-         VerdictKind::UnknownTitle, "\"\\x83g\\x83\\x8BPC88 TOLVAN\" at"},
+         VerdictKind::UnknownTitle, "\"\\x83g\\x83\\x8BPC88 TOLVAN\" at", true},
         {"unknown letter",
          [](DiskLayout& d) { labelRecord(d).data = labelSector(SyntheticTitleLabel1, 'D'); },
-         VerdictKind::UnknownLetter, "title 1's label, but the disk letter \"D\" (0x44)"},
+         VerdictKind::UnknownLetter, "title 1's label, but the disk letter \"D\" (0x44)", false},
         {"lower-case letter",
          [](DiskLayout& d) { labelRecord(d).data = labelSector(SyntheticTitleLabel2, 'a'); },
-         VerdictKind::UnknownLetter, "title 2's label, but the disk letter \"a\" (0x61)"},
+         VerdictKind::UnknownLetter, "title 2's label, but the disk letter \"a\" (0x61)", false},
+        // Track 0 alone, its records saying 16, the label missing: the disk
+        // ends where R 16 would be, which a cut-off disk of the series shows.
+        {"track 0 cut by the disk's end before R 16",
+         [](DiskLayout& d) {
+             d.tracks.erase(std::next(d.tracks.begin()), d.tracks.end());
+             d.tracks[0].pop_back();
+             for (SectorRecord& record : d.tracks[0]) {
+                 record.sectorCount = 16;
+             }
+         },
+         VerdictKind::NoLabelSector,
+         "no label sector (C 0 H 0 R 16 N 1 on track 0); track 0 holds 15 sectors, R 1 to 15, and "
+         "then the disk ends",
+         false},
     };
 }
 
@@ -501,6 +586,12 @@ TEST(Verdict, SaysWhyADiskIsNotRecognised) {
         EXPECT_EQ(verdict.kind, c.kind);
         EXPECT_NE(verdict.reason.find(c.says), std::string::npos) << verdict.reason;
         EXPECT_TRUE(verdict.files.empty());
+        EXPECT_EQ(verdict.notOfTheSeries, c.notOfTheSeries);
+        const std::string text = renderText(report, {});
+        EXPECT_NE(text.find(c.notOfTheSeries ? std::string("  tolvcut        not a disk of the series\n")
+                                             : "  tolvcut        not recognised: " + verdict.reason),
+                  std::string::npos)
+            << text;
     }
 }
 
@@ -761,6 +852,21 @@ TEST(Problems, NotFoundWhereTheImageGivesNoCause) {
              });
          },
          {ProblemCode::TracksOutOfOrder}},
+        {"a name of all 16 bytes, and the zero byte after them",
+         [] { return damagedDisk([](DiskLayout& d) { d.name = "0123456789ABCDEF"; }); },
+         {ProblemCode::NameUnterminated}},
+        // What lies after a track's records is hidden from readers only
+        // where it is records of the track's C and H.
+        {"256 zero bytes after slot 0",
+         [] { return withGapAfterSlotZero(plainDisk(), Bytes(256, 0)); },
+         {ProblemCode::RecordsHidden}},
+        {"slot 1 stored right after slot 0, on its C 0 H 0",
+         [] { return damagedDisk([](DiskLayout& d) {
+                  for (SectorRecord& record : d.tracks[1]) {
+                      record.h = 0;
+                  }
+              }); },
+         {ProblemCode::RecordsHidden}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -961,10 +1067,14 @@ TEST_F(RealImages, AllInOneFile) {
 // sample and the images of the cases above, each document, taken back to the
 // keys and codes it had then, is the very line that was written then. What
 // was written then is kept as its length and a digest (the documents of the
-// real images with every sector run to 135 KB each).
+// real images with every sector run to 135 KB each). A clone without the
+// real images compares the rest; a case of the list that is made nowhere
+// any more is a failure, and so a fixture or the sample that went missing.
+// A case made that the list does not hold is new, and not compared.
 //
 // D88INFO_RECORD_JSON=PATH writes the list anew instead of comparing: for a
-// new case, or a case whose image is meant to change.
+// new case, or a case whose image is meant to change. The lines of the real
+// images stay as they were where the clone has none.
 
 // Keys and problem codes the document has gained since the list was
 // written, which the comparison leaves out.
@@ -1015,7 +1125,10 @@ std::uint64_t digest(const std::string& text) {
 struct JsonCase {
     std::string name;
     std::string file;  // as the document names it
-    Bytes image;
+    // Null where the image is not at hand: a real image that this clone has
+    // not got (a user's clone has no ../shared). Every other case is made
+    // everywhere.
+    std::optional<Bytes> image;
     bool sectors;
 };
 
@@ -1023,11 +1136,11 @@ std::vector<JsonCase> jsonCases() {
     std::vector<JsonCase> cases;
     for (const RealImage& real : RealImageFacts) {
         const std::filesystem::path path = std::filesystem::path(REAL_IMAGES_DIR) / real.file;
-        if (std::filesystem::exists(path)) {
-            for (bool sectors : {false, true}) {
-                cases.push_back({std::string("real ") + real.file + (sectors ? " sectors" : ""),
-                                 real.file, readFile(path), sectors});
-            }
+        const std::optional<Bytes> image =
+            std::filesystem::exists(path) ? std::optional<Bytes>(readFile(path)) : std::nullopt;
+        for (bool sectors : {false, true}) {
+            cases.push_back({std::string("real ") + real.file + (sectors ? " sectors" : ""),
+                             real.file, image, sectors});
         }
     }
     Bytes sample;
@@ -1054,7 +1167,12 @@ TEST(Json, EachDocumentIsTheOneWrittenBeforeWithTheLaterKeysBesides) {
     const std::filesystem::path listPath =
         std::filesystem::path(SOURCE_DIR) / "tests" / "d88info_json_digests.txt";
     const char* record = std::getenv("D88INFO_RECORD_JSON");
-    std::map<std::string, std::pair<std::size_t, std::uint64_t>> recorded;
+    struct Recorded {
+        std::size_t length;
+        std::uint64_t digest;
+        std::string line;
+    };
+    std::map<std::string, Recorded> recorded;
     std::ifstream list(listPath);
     for (std::string line; std::getline(list, line);) {
         const std::size_t hash = line.rfind(' ');
@@ -1063,33 +1181,45 @@ TEST(Json, EachDocumentIsTheOneWrittenBeforeWithTheLaterKeysBesides) {
             continue;
         }
         recorded[line.substr(0, length)] = {std::stoul(line.substr(length + 1, hash - length - 1)),
-                                            std::stoull(line.substr(hash + 1), nullptr, 16)};
+                                            std::stoull(line.substr(hash + 1), nullptr, 16), line};
     }
     std::string written =
         "# d88info's JSON documents as written by the program before they gained keys:\n"
         "# case, length, FNV-1a 64 of the document (tests/d88info_test.cpp)\n";
-    std::size_t compared = 0;
+    std::set<std::string> cases;
     for (const JsonCase& c : jsonCases()) {
         SCOPED_TRACE(c.name);
+        EXPECT_TRUE(cases.insert(c.name).second) << "two cases of one name";
+        const auto found = recorded.find(c.name);
+        if (!c.image) {
+            // Not made here: what the list holds of it stays as it is.
+            if (found != recorded.end()) {
+                written += found->second.line + "\n";
+            }
+            continue;
+        }
+        const Bytes& image = *c.image;
         const std::string document =
-            renderJson(inspectImage(c.file, c.image.data(), c.image.size(), c.sectors));
+            renderJson(inspectImage(c.file, image.data(), image.size(), c.sectors));
         // One compact document: read and written back, it is the same bytes.
         ASSERT_EQ(nlohmann::ordered_json::parse(document).dump(), document);
         const std::string earlier = asEarlierDocument(document);
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest(earlier)));
         written += c.name + " " + std::to_string(earlier.size()) + " " + hex + "\n";
-        const auto found = recorded.find(c.name);
         if (record == nullptr && found != recorded.end()) {
-            EXPECT_EQ(earlier.size(), found->second.first) << earlier.substr(0, 400);
-            EXPECT_EQ(digest(earlier), found->second.second) << earlier.substr(0, 400);
-            ++compared;
+            EXPECT_EQ(earlier.size(), found->second.length) << earlier.substr(0, 400);
+            EXPECT_EQ(digest(earlier), found->second.digest) << earlier.substr(0, 400);
         }
     }
     if (record != nullptr) {
         std::ofstream(record) << written;
-    } else {
-        EXPECT_GE(compared, recorded.size()) << "cases of the list that are no longer made";
+        return;
+    }
+    // A case of the list that no longer exists at all, made here or not.
+    for (const auto& entry : recorded) {
+        EXPECT_EQ(cases.count(entry.first), 1u) << entry.first << ": a case of the list that is no "
+                                                                  "longer made";
     }
 }
 
@@ -1280,6 +1410,12 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         int sectors;
         int sizeCode;
         const char* fits;  // null: not flagged
+        // A record more in each track, of this many data bytes (of N 0, a
+        // size that need not be 128); 0 for none.
+        int extraBytes = 0;
+        // Slots from here to the last present, each an empty track; -1 for none.
+        int emptyFrom = -1;
+        const char* says = "";  // a part of the message
     };
     const Case cases[] = {
         {"PC-88 2D, 5 x 1024", 0x00, 80, 5, 3, nullptr},
@@ -1289,6 +1425,17 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         {"2DD, 8 x 1024", 0x10, 4, 8, 3, "2HD"},
         {"2HD, 8 x 1024 on 154 slots", 0x20, 154, 8, 3, nullptr},
         {"2HD, 11 x 1024", 0x20, 2, 11, 3, nullptr},  // fits none
+        // Of tracks that hold as much, the first is named.
+        {"2D, two slots of 26 x 256", 0x00, 2, 26, 1, "2HD", 0, -1,
+         "slot 0 holds 6656 data bytes, more than the 6250 of a 2D track"},
+        {"2D, a track of 6250 bytes", 0x00, 2, 24, 1, nullptr, 106},
+        {"2D, a track of 6251 bytes", 0x00, 2, 24, 1, "2HD", 107, -1, "slot 0 holds 6251 data bytes"},
+        {"2HD, a track of 10416 bytes", 0x20, 2, 10, 3, nullptr, 176},
+        {"2HD, a track of 10417 bytes", 0x20, 2, 10, 3, nullptr, 177, -1,
+         "slot 0 holds 10417 data bytes, more than the 10416 of a 2HD track: more than any"},
+        // An empty track needs no slot of the disk.
+        {"2D, 16 x 256 on 84 slots, slots 84 to 163 present but empty", 0x00, 84, 16, 1, nullptr, 0,
+         84},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1298,10 +1445,23 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
             disk.tracks[slot] = formattedTrack(slot, c.sectors, c.sizeCode, [&](int) {
                 return Bytes(static_cast<std::size_t>(128 << c.sizeCode), 0);
             });
+            if (c.extraBytes > 0) {
+                SectorRecord extra = disk.tracks[slot].back();
+                extra.r = static_cast<std::uint8_t>(c.sectors + 1);
+                extra.n = 0;
+                extra.data.assign(static_cast<std::size_t>(c.extraBytes), 0);
+                disk.tracks[slot].push_back(extra);
+            }
+        }
+        for (int slot = c.emptyFrom; slot >= 0 && slot < d88::TrackSlots; ++slot) {
+            SectorRecord empty;
+            empty.sectorCount = 0;
+            disk.tracks[slot] = {empty};
         }
         const ImageReport report = inspect(writeDisk(disk));
         const auto found = problemsWith(report, ProblemCode::MediaLayoutMismatch);
-        const bool tooLarge = c.sectors * (128 << c.sizeCode) > (c.media == 0x20 ? 10416 : 6250);
+        const bool tooLarge = c.sectors * (128 << c.sizeCode) + c.extraBytes >
+                              (c.media == 0x20 ? 10416 : 6250);
         if (c.fits == nullptr && !tooLarge) {
             EXPECT_TRUE(found.empty()) << found[0]->message;
             continue;
@@ -1312,6 +1472,48 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
                                                            : std::string("more than any medium")),
                   std::string::npos)
             << found[0]->message;
+        EXPECT_NE(found[0]->message.find(c.says), std::string::npos) << found[0]->message;
+    }
+}
+
+// The layout of a one-sided disk from its records' C and H, whatever the
+// slots they lie in: the one they agree with more often, two-sided where
+// neither wins.
+TEST(Layout, TheOneTheRecordsAgreeWithMoreOften) {
+    struct Home {
+        int slot;
+        int c;
+        int h;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Home> tracks;  // a track of 16 records of this C and H in each slot
+        Layout layout;
+    };
+    const Case cases[] = {
+        {"only slot 0, C 0 H 0: both agree", {{0, 0, 0}}, Layout::TwoSided},
+        {"only slot 1, C 1 H 0", {{1, 1, 0}}, Layout::OnePerSlot},
+        {"only slot 1, C 0 H 1", {{1, 0, 1}}, Layout::TwoSided},
+        {"only slot 0, C 0 H 1: neither agrees", {{0, 0, 1}}, Layout::TwoSided},
+        {"slots 0 to 2 as C 0 H 0, C 0 H 0, C 2 H 0", {{0, 0, 0}, {1, 0, 0}, {2, 2, 0}},
+         Layout::OnePerSlot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskLayout disk;
+        disk.mediaType = 0x30;  // 1D
+        for (const Home& home : c.tracks) {
+            disk.tracks[home.slot] = formattedTrack(0, 16, 1, [](int) { return Bytes(256, 0); });
+            for (SectorRecord& record : disk.tracks[home.slot]) {
+                record.c = static_cast<std::uint8_t>(home.c);
+                record.h = static_cast<std::uint8_t>(home.h);
+            }
+        }
+        const ImageReport report = inspect(writeDisk(disk));
+        ASSERT_EQ(report.disks.size(), 1u);
+        EXPECT_EQ(report.disks[0].layout, c.layout);
+        EXPECT_EQ(nlohmann::json::parse(renderJson(report))["disks"][0]["layout"],
+                  c.layout == Layout::OnePerSlot ? "one-per-slot" : "two-sided");
     }
 }
 
@@ -1384,23 +1586,49 @@ TEST(Text, AFileThatIsNoImageSaysSoFirst) {
 
 TEST(Dump, BytesAsHexdumpShowsThem) {
     // As `hexdump -C` prints them.
-    const std::string hello = "Hello\n";
-    EXPECT_EQ(hexdumpText(reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size()),
-              "00000000  48 65 6c 6c 6f 0a                                 |Hello.|\n"
-              "00000006\n");
-    Bytes bytes(64, 0);
-    bytes[32] = 'A';
-    EXPECT_EQ(hexdumpText(bytes.data(), bytes.size()),
-              "00000000  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |................|\n"
-              "*\n"
-              "00000020  41 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |A...............|\n"
-              "00000030  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |................|\n"
-              "00000040\n");
-    const std::uint8_t edges[] = {'a', 0x7F, 0x80, '~', ' ', 'J', 'K', 'L', 'M', 'N'};
-    EXPECT_EQ(hexdumpText(edges, sizeof edges),
-              "00000000  61 7f 80 7e 20 4a 4b 4c  4d 4e                    |a..~ JKLMN|\n"
-              "0000000a\n");
-    EXPECT_EQ(hexdumpText(edges, 0), "");
+    const auto text = [](const std::string& chars) { return Bytes(chars.begin(), chars.end()); };
+    Bytes capitalA(64, 0);
+    capitalA[32] = 'A';
+    const Bytes edges = {'a', 0x7F, 0x80, '~', ' ', 'J', 'K', 'L', 'M', 'N'};
+    const std::string zeros =
+        "00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |................|\n";
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string shown;
+        // The bytes shown start this far into `bytes`: those before are no
+        // part of them, as a record's header is none of its data.
+        std::size_t from = 0;
+    };
+    const Case cases[] = {
+        {"a line cut short", text("Hello\n"),
+         "00000000  48 65 6c 6c 6f 0a                                 |Hello.|\n"
+         "00000006\n"},
+        {"a repeated line", capitalA,
+         "00000000  " + zeros + "*\n"
+         "00000020  41 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |A...............|\n"
+         "00000030  " + zeros + "00000040\n"},
+        {"the printable edges", edges,
+         "00000000  61 7f 80 7e 20 4a 4b 4c  4d 4e                    |a..~ JKLMN|\n"
+         "0000000a\n"},
+        {"nothing", {}, ""},
+        // Lines repeated again and again are one "*".
+        {"256 zero bytes", Bytes(256, 0), "00000000  " + zeros + "*\n00000100\n"},
+        // A last line cut short is no repeat, though its bytes begin the line before.
+        {"136 zero bytes", Bytes(136, 0),
+         "00000000  " + zeros + "*\n"
+         "00000080  00 00 00 00 00 00 00 00                           |........|\n"
+         "00000088\n"},
+        {"a line, then its first half", text("ABCDEFGHIJKLMNOPABCDEFGH"),
+         "00000000  41 42 43 44 45 46 47 48  49 4a 4b 4c 4d 4e 4f 50  |ABCDEFGHIJKLMNOP|\n"
+         "00000010  41 42 43 44 45 46 47 48                           |ABCDEFGH|\n"
+         "00000018\n"},
+        {"the first line, the same as the bytes before it", Bytes(32, 0),
+         "00000000  " + zeros + "00000010\n", 16},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hexdumpText(c.bytes.data() + c.from, c.bytes.size() - c.from), c.shown) << c.what;
+    }
 }
 
 TEST(Dump, TheRecordAtItsPlace) {
@@ -1433,6 +1661,7 @@ TEST(Dump, TheRecordAtItsPlace) {
               0u)
         << text;
     EXPECT_NE(text.find("00000100\n"), std::string::npos);
+    EXPECT_NE(text.find("\n  size 256\n00000000  "), std::string::npos) << "a whole record: " << text;
     ASSERT_TRUE(dumpRecord(report, image.data(), image.size(), {1, 27, 15}, false, text, error));
     EXPECT_NE(text.find("  size 256, of which the file holds 156\n"), std::string::npos) << text;
     EXPECT_NE(text.find("0000009c\n"), std::string::npos) << text;

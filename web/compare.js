@@ -63,7 +63,10 @@
             details.append(element('summary', null, `${t.compareDifferences} (${differences.length})`));
             const columns = t.compareDiffColumns;
             details.append(table(t.compareDifferences, [columns.disk, columns.slot, columns.address, columns.what],
-                differences.map((d) => [d.disk, d.slot, `${d.c} ${d.h} ${d.r} ${d.n}`, t.compareWhat[d.what] || d.what])));
+                // A whole track has no address, the bytes after the last disk
+                // neither slot nor address.
+                differences.map((d) => [d.disk, d.slot === null ? '' : d.slot,
+                    d.c === null ? '' : `${d.c} ${d.h} ${d.r} ${d.n}`, t.compareWhat[d.what] || d.what])));
             section.append(details);
         }
         return section;

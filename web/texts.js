@@ -147,6 +147,7 @@
             compareWhat: {
                 data: 'other bytes', status: 'other status', deleted: 'other deleted mark', size: 'other data size',
                 'only-in-a': 'only in A', 'only-in-b': 'only in B', 'track-only-in-a': 'track only in A', 'track-only-in-b': 'track only in B',
+                'trailing-bytes': 'other bytes after the last disk',
             },
         },
         ja: {
@@ -283,6 +284,7 @@
             compareWhat: {
                 data: 'バイトが違う', status: 'ステータスが違う', deleted: '削除マークが違う', size: 'データサイズが違う',
                 'only-in-a': 'A にだけある', 'only-in-b': 'B にだけある', 'track-only-in-a': 'トラックが A にだけある', 'track-only-in-b': 'トラックが B にだけある',
+                'trailing-bytes': '最後のディスクの後のバイトが違う',
             },
         },
     };

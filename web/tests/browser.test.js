@@ -483,7 +483,10 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const tapped = await page.textContent(`${map} [data-testid=record]`);
             assert.ok(tapped.includes('track slot 0, record 5') && tapped.includes(`R ${sectors[5].r}`), tapped);
 
+            // The table is made when the details' toggle event comes, some
+            // time after the click: its rows are counted once it is there.
             await page.click(`${map} [data-testid=records-table] summary`);
+            await page.locator(`${map} [data-testid=records-table] table`).waitFor({ state: 'attached' });
             const rows = await page.locator(`${map} [data-testid=records-table] tbody tr`).count();
             assert.equal(rows, report.disks[0].sectorCount);
             const row = await page.locator(`${map} [data-testid=records-table] tbody tr`).nth(2).textContent();

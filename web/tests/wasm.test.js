@@ -64,6 +64,7 @@ test('d88info --compare: WebAssembly and native agree', { skip: support.programs
         ['a data CRC error', sample, damaged.find((image) => image.name === 'data-crc-error.d88').bytes],
         ['one cut in half', damaged.find((image) => image.name === 'truncated-in-half.d88').bytes, sample],
         ['an empty one', sample, new Uint8Array(0)],
+        ['8 bytes appended to one', sample, Uint8Array.from([...sample, 0x67, 0x61, 0x72, 0x62, 0x61, 0x67, 0x65, 0x21])],
     ];
     for (const [what, a, b] of pairs) {
         await t.test(what, async () => {
