@@ -130,6 +130,18 @@ bool D88Image::open(const char* path) {
     return true;
 }
 
+bool D88Image::openSource(ByteSource& source) {
+    close();
+    forgetCurrentDisk();
+    std::fill(std::begin(trackOffsets_), std::end(trackOffsets_), 0);
+    readError_ = 0;
+    shrank_ = false;
+    openedSize_ = -1;
+    source_ = &source;
+    buildDirectory();
+    return true;
+}
+
 bool D88Image::openBytes(const std::uint8_t* bytes, std::size_t size) {
     close();
     forgetCurrentDisk();
@@ -172,6 +184,7 @@ void D88Image::close() {
         std::fclose(imageFile_);
         imageFile_ = nullptr;
     }
+    source_ = nullptr;
     memory_ = nullptr;
     memorySize_ = 0;
     numberOfDisks_ = 0;
@@ -406,10 +419,10 @@ bool D88Image::startTrackWalk(std::int32_t track, TrackWalk& walk) {
            advance(currentDiskOffset_, offset, walk.start);
 }
 
-// What an operation holds when it starts: nothing of a file, all of the
-// caller's bytes.
+// What an operation holds when it starts: nothing of a file or a source,
+// all of the caller's bytes.
 D88Image::ReadAhead D88Image::beginOperation() {
-    if (imageFile_ == nullptr) {
+    if (!readsOnDemand()) {
         return ReadAhead{memory_, 0, memorySize_};
     }
     return ReadAhead{walkBuffer_, 0, 0};
@@ -417,16 +430,24 @@ D88Image::ReadAhead D88Image::beginOperation() {
 
 // The `count` bytes at file offset `position` (at most WalkBufferSize), or
 // null when the image ends first. Bytes the operation does not hold yet are
-// read from the file: from the start of the track walked where that takes
-// them in, so that the operation's later walks of the same track find them
-// too, and at least as far as the walk expects to need. A walk that goes on
-// past that reads on a whole buffer at a time.
+// taken from what a source holds, where it holds them, and otherwise read
+// from the file: from the start of the track walked where that takes them
+// in, so that the operation's later walks of the same track find them too,
+// and at least as far as the walk expects to need. A walk that goes on past
+// that reads on a whole buffer at a time.
 const std::uint8_t* D88Image::bytesAt(ReadAhead& ahead, TrackWalk& walk, std::int64_t position,
                                       std::size_t count) {
     if (ahead.holds(position, count)) {
         return ahead.bytes + (position - ahead.start);
     }
-    if (imageFile_ == nullptr || count > WalkBufferSize) {
+    if (source_ != nullptr) {
+        const HeldBytes held = source_->held(position, count);
+        if (held.bytes != nullptr && held.length >= count) {
+            ahead = ReadAhead{held.bytes, position, held.length};
+            return held.bytes;
+        }
+    }
+    if (!readsOnDemand() || count > WalkBufferSize) {
         return nullptr;
     }
     const std::int64_t end = position + static_cast<std::int64_t>(count);
@@ -436,6 +457,7 @@ const std::uint8_t* D88Image::bytesAt(ReadAhead& ahead, TrackWalk& walk, std::in
     const std::size_t size =
         std::min(std::max(walk.readSize, static_cast<std::size_t>(end - from)), WalkBufferSize);
     walk.readSize = WalkBufferSize;
+    ahead.bytes = walkBuffer_;
     ahead.start = from;
     ahead.length = readFileAt(from, walkBuffer_, size);
     return ahead.holds(position, count) ? ahead.bytes + (position - ahead.start) : nullptr;
@@ -462,7 +484,7 @@ std::size_t D88Image::copyBytes(ReadAhead& ahead, TrackWalk& walk, std::int64_t 
         taken = std::min(count, ahead.length - held);
         std::memcpy(dst, ahead.bytes + held, taken);
     }
-    if (taken == count || imageFile_ == nullptr) {
+    if (taken == count || !readsOnDemand()) {
         return taken;
     }
     return taken +
@@ -482,13 +504,20 @@ bool D88Image::readSectorHeader(ReadAhead& ahead, TrackWalk& walk, std::int32_t 
 
 bool D88Image::readAt(std::int32_t position, std::uint8_t* bytes, std::int32_t size) {
     const auto wanted = static_cast<std::size_t>(size);
-    if (imageFile_ == nullptr) {
+    if (!readsOnDemand()) {
         const ReadAhead all = beginOperation();
         if (!all.holds(position, wanted)) {
             return false;
         }
         std::memcpy(bytes, all.bytes + position, wanted);
         return true;
+    }
+    if (source_ != nullptr) {
+        const HeldBytes held = source_->held(position, wanted);
+        if (held.bytes != nullptr && held.length >= wanted) {
+            std::memcpy(bytes, held.bytes, wanted);
+            return true;
+        }
     }
     return readFileAt(position, bytes, wanted) == wanted;
 }
@@ -497,8 +526,11 @@ bool D88Image::readAt(std::int32_t position, std::uint8_t* bytes, std::int32_t s
 // returns how many arrived: fewer at the end of the file or on an error,
 // which is kept. Where the system reads at a position (pread) no seek is
 // made and the stream's position is never used; elsewhere the unbuffered
-// stream seeks and reads.
+// stream seeks and reads. A source reads for itself.
 std::size_t D88Image::readFileAt(std::int64_t position, std::uint8_t* dst, std::size_t count) {
+    if (source_ != nullptr) {
+        return source_->read(position, dst, count);
+    }
 #ifdef _WIN32
     if (std::fseek(imageFile_, static_cast<long>(position), SEEK_SET) != 0) {
         noteReadError(errno);

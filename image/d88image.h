@@ -19,8 +19,10 @@
 // what it has read, so that a track is read from the file once for all of
 // them, and each piece still walks the track from its first record.
 //
-// The image is a file opened by name, or bytes the caller already holds in
-// memory (openBytes): the rules are the same, only the source differs.
+// The image is a file opened by name, bytes the caller already holds in
+// memory (openBytes), or a source of the caller's that holds some of the
+// file and reads the rest (openSource, bytesource.h): the rules are the
+// same, only the source differs.
 //
 // Positions. The file's offsets and sizes are unsigned 32-bit fields, but the
 // reader keeps positions as signed 32-bit values and seeks with a `long`,
@@ -36,6 +38,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "image/bytesource.h"
 #include "image/d88layout.h"
 #include "image/littleendian.h"
 
@@ -97,6 +100,14 @@ public:
     // Opens the `size` bytes at `bytes` as an image, as open does a file. The
     // bytes are the caller's and must outlive the reading; nothing is copied.
     bool openBytes(const std::uint8_t* bytes, std::size_t size);
+
+    // Opens the image that `source` reads, as open does a file: the
+    // directory is read through it at once. The source is the caller's and
+    // must outlive the reading. An operation takes the bytes the source
+    // holds where it has them, and reads the rest through it into the walk
+    // buffer; what the source fails to read is the end of the image, and the
+    // source, not readError(), keeps why.
+    bool openSource(ByteSource& source);
 
     // Closes the file. The number of disks becomes 0 and the media type -1;
     // the current disk's name, size, offset and track table stay as they were
@@ -215,7 +226,11 @@ public:
     bool shrank() const { return shrank_; }
 
 private:
-    bool isOpen() const { return imageFile_ != nullptr || memory_ != nullptr; }
+    bool isOpen() const {
+        return imageFile_ != nullptr || memory_ != nullptr || source_ != nullptr;
+    }
+    // Whether bytes the operation does not hold can be read from somewhere.
+    bool readsOnDemand() const { return imageFile_ != nullptr || source_ != nullptr; }
     void forgetCurrentDisk();
     void buildDirectory();
     bool startTrackWalk(std::int32_t track, std::int32_t& position);
@@ -223,7 +238,8 @@ private:
     // What one operation has read of the image: the bytes from file offset
     // `start`, `length` of them. For a file they stand in walkBuffer_, which
     // every operation starts with as empty; for the caller's bytes they are
-    // all of them. It lives for one operation; nothing of it is kept.
+    // all of them; for a source, what it lent last or what was read through
+    // it into walkBuffer_. It lives for one operation; nothing of it is kept.
     struct ReadAhead {
         const std::uint8_t* bytes;
         std::int64_t start;
@@ -280,6 +296,7 @@ private:
     void checkNotShrunk(std::int64_t position, std::size_t count, std::size_t got);
 
     std::FILE* imageFile_ = nullptr;
+    ByteSource* source_ = nullptr;
     const std::uint8_t* memory_ = nullptr;
     std::size_t memorySize_ = 0;
     int readError_ = 0;

@@ -603,3 +603,106 @@ TEST_F(ReaderTest, ListSectorIdsGoesOnPastACountOfZero) {
 }
 
 }  // namespace
+
+// A source that lends the bytes of [lendFrom, lendTo) of an image and reads
+// the rest for the reader, counting what it reads.
+class LendingSource : public ByteSource {
+public:
+    LendingSource(const Bytes& image, std::size_t lendFrom, std::size_t lendTo)
+        : image_(image), from_(lendFrom), to_(std::min(lendTo, image.size())) {}
+
+    HeldBytes held(std::int64_t position, std::size_t count) override {
+        const auto at = static_cast<std::size_t>(position);
+        if (position < 0 || at < from_ || at > to_ || count > to_ - at) {
+            return HeldBytes{nullptr, 0};
+        }
+        return HeldBytes{image_.data() + at, to_ - at};
+    }
+
+    std::size_t read(std::int64_t position, std::uint8_t* dst, std::size_t count) override {
+        const auto at = static_cast<std::size_t>(position);
+        if (position < 0 || at >= image_.size()) {
+            return 0;
+        }
+        const std::size_t got = std::min(count, image_.size() - at);
+        std::memcpy(dst, image_.data() + at, got);
+        bytesRead += got;
+        return got;
+    }
+
+    std::size_t bytesRead = 0;
+
+private:
+    const Bytes& image_;
+    std::size_t from_;
+    std::size_t to_;
+};
+
+// Everything the reader tells of an image, the same whatever the source
+// lends and reads: the directory, each disk's header, every sector and
+// listing of every track, a run across tracks. What the source lends is
+// taken; only what it does not is read through it.
+TEST(ReaderOnASource, ReadsAsFromBytesTakingWhatIsLent) {
+    Bytes image;
+    for (int k = 0; k < 3; ++k) {
+        DiskLayout disk = plainDisk("DISK" + std::to_string(k), 16);
+        disk.tracks[1] = formattedTrack(
+            1, 16, 1, [k](int r) { return filled(256, static_cast<std::uint8_t>(16 * k + r)); });
+        const Bytes bytes = writeDisk(disk);
+        image.insert(image.end(), bytes.begin(), bytes.end());
+    }
+    const std::size_t diskSize = image.size() / 3;
+    struct Lent {
+        const char* what;
+        std::size_t from;
+        std::size_t to;
+        bool readsNothing;
+    };
+    const Lent cases[] = {
+        {"nothing", 0, 0, false},
+        {"the whole image", 0, image.size(), true},
+        {"the second disk", diskSize, 2 * diskSize, false},
+        {"from the middle of a record on", diskSize + DiskHeaderSize + 100, image.size(), false},
+    };
+    D88Image expected;
+    ASSERT_TRUE(expected.openBytes(image.data(), image.size()));
+    for (const Lent& lent : cases) {
+        SCOPED_TRACE(lent.what);
+        LendingSource source(image, lent.from, lent.to);
+        D88Image reader;
+        ASSERT_TRUE(reader.openSource(source));
+        ASSERT_EQ(reader.diskCount(), expected.diskCount());
+        for (int k = 0; k < expected.diskCount(); ++k) {
+            ASSERT_TRUE(reader.selectDisk(k));
+            ASSERT_TRUE(expected.selectDisk(k));
+            EXPECT_STREQ(reader.diskName(), expected.diskName());
+            EXPECT_EQ(reader.diskOffset(k), expected.diskOffset(k));
+            for (int track = 0; track < 3; ++track) {
+                for (int r = 0; r <= 17; ++r) {
+                    Bytes got(256, 0);
+                    Bytes want(256, 0);
+                    ASSERT_EQ(reader.readSector(track, 0, track, r, 1, got.data(), 256),
+                              expected.readSector(track, 0, track, r, 1, want.data(), 256));
+                    EXPECT_EQ(got, want);
+                }
+                SectorRecordInfo got[20];
+                SectorRecordInfo want[20];
+                const TrackListing listed = reader.listRecords(track, got, 20);
+                const TrackListing wanted = expected.listRecords(track, want, 20);
+                ASSERT_EQ(listed.records, wanted.records);
+                EXPECT_EQ(listed.end, wanted.end);
+                for (int i = 0; i < listed.records; ++i) {
+                    EXPECT_EQ(got[i].offset, want[i].offset);
+                }
+                EXPECT_EQ(reader.searchLength(track, 40), expected.searchLength(track, 40));
+            }
+            Bytes got(8192, 0);
+            Bytes want(8192, 0);
+            ASSERT_EQ(reader.readRun(0, 0, 0, 1, 1, got.data(), 8192),
+                      expected.readRun(0, 0, 0, 1, 1, want.data(), 8192));
+            EXPECT_EQ(got, want);
+        }
+        EXPECT_EQ(source.bytesRead == 0, lent.readsNothing) << source.bytesRead;
+        EXPECT_EQ(reader.readError(), 0);
+    }
+}
