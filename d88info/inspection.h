@@ -1,28 +1,75 @@
 #pragma once
-// The inspection of one D88 image held in memory: the chain of disks, every
-// disk's header, tracks and records, the problems found on the way, and
-// tolvcut's verdict on each disk.
+// The inspection of one image file, disk by disk: the chain of disks walked
+// by their headers first, then each disk inspected through one window over
+// the file (imagewindow.h), reported and let go before the next. Only the
+// problems are kept to the end, where both reports list them.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "d88info/diskchain.h"
+#include "d88info/diskinspection.h"
+#include "d88info/filebytes.h"
+#include "d88info/imagewindow.h"
 #include "d88info/report.h"
+#include "image/d88image.h"
 
 namespace d88info {
 
 // The largest image the reader can address: positions are signed 32-bit.
 constexpr std::size_t MaxImageSize = static_cast<std::size_t>(d88::MaxImagePosition);
 
-// Inspects the `size` bytes at `bytes` (at most MaxImageSize), the image file
-// `file`. The chain of disks starts at byte 0; each disk starts where the one
-// before ends by its size field. It ends at the end of the file, where fewer
-// bytes than a disk header are left, and after a disk whose size field is 0,
-// less than a header, or reaches past the end of the file; that disk is still
-// listed. Disks past tolvcut's 64 are listed too. `listSectors` keeps every
-// sector in the report: the records of each track, and the sectors each file
-// tolvcut would cut is read from. The tracks' summaries and every problem are
-// there either way.
+class ImageInspector {
+public:
+    // Walks the chain of disks of `bytes`, the image file `file`, at once.
+    // `listSectors` as DiskInspector takes it; the window holds `windowSize`
+    // bytes at most.
+    ImageInspector(const std::string& file, FileBytes& bytes, bool listSectors,
+                   std::size_t windowSize = WindowSize);
+    ImageInspector(const ImageInspector&) = delete;
+    ImageInspector& operator=(const ImageInspector&) = delete;
+
+    const ImageSummary& summary() const { return summary_; }
+    const DiskChain& chain() const { return chain_; }
+
+    // Whether a read of the file failed: the report must stop, and failure()
+    // says why ("cannot read: ...").
+    bool failed() const { return window_.failed(); }
+    const std::string& failure() const { return window_.failure(); }
+
+    // Whether a disk of the chain is left to inspect, and the next one, its
+    // problems added to problems().
+    bool moreDisks() const { return next_ < chain_.diskCount && !failed(); }
+    DiskReport nextDisk();
+
+    // The next disk is disk `index` of the chain; those before are passed
+    // over, by their headers.
+    void skipTo(std::size_t index);
+
+    // After the last disk: the problems of the file as a whole.
+    void finish();
+
+    const std::vector<Problem>& problems() const { return problems_; }
+
+    // The window and the reader on it, for what reads the current disk again.
+    ImageWindow& window() { return window_; }
+    d88::D88Image& reader() { return reader_; }
+
+private:
+    ImageWindow window_;
+    DiskChain chain_;
+    d88::D88Image reader_;
+    DiskInspector disks_;
+    ImageSummary summary_;
+    std::vector<Problem> problems_;
+    std::size_t next_ = 0;
+    std::int64_t nextOffset_ = 0;
+};
+
+// The whole report of the `size` bytes at `bytes`, the image file `file`,
+// its disks kept: for the tests, and tools that hold an image in memory.
 ImageReport inspectImage(const std::string& file, const std::uint8_t* bytes, std::size_t size,
                          bool listSectors);
 

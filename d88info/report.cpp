@@ -20,9 +20,17 @@ bool limitToDisk(ImageReport& report, std::int32_t index) {
 }
 
 std::size_t countProblems(const ImageReport& report, Severity severity) {
+    return countProblems(report.problems, severity);
+}
+
+std::size_t countProblems(const std::vector<Problem>& problems, Severity severity) {
     return static_cast<std::size_t>(
-        std::count_if(report.problems.begin(), report.problems.end(),
+        std::count_if(problems.begin(), problems.end(),
                       [&](const Problem& p) { return problemKind(p.code).severity == severity; }));
+}
+
+ImageSummary summaryOf(const ImageReport& report) {
+    return ImageSummary{report.file, report.size, report.diskCount, report.looksLikeD88};
 }
 
 }  // namespace d88info

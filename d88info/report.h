@@ -153,6 +153,14 @@ struct DiskReport {
     Verdict tolvcut;
 };
 
+// What a report says of the file as a whole, known before its first disk.
+struct ImageSummary {
+    std::string file;  // the path as given
+    std::int64_t size = 0;
+    std::size_t diskCount = 0;
+    bool looksLikeD88 = false;  // as ImageReport::looksLikeD88
+};
+
 struct ImageReport {
     std::string file;  // the path as given
     std::int64_t size;
@@ -166,10 +174,13 @@ struct ImageReport {
     std::vector<Problem> problems;
 };
 
+ImageSummary summaryOf(const ImageReport& report);
+
 // Keeps only disk `index` and its problems; false when there is no such disk.
 bool limitToDisk(ImageReport& report, std::int32_t index);
 
 // The number of problems of `severity`.
 std::size_t countProblems(const ImageReport& report, Severity severity);
+std::size_t countProblems(const std::vector<Problem>& problems, Severity severity);
 
 }  // namespace d88info

@@ -1,0 +1,231 @@
+// The inspection through its one window over the file: what it reads of
+// the file, and that a disk larger than the window, a disk of 2 GB with
+// little in it, and a record that runs past its disk into the next are
+// reported as from the whole file.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "d88info/inspection.h"
+#include "d88info/jsonreport.h"
+#include "image/d88layout.h"
+#include "tools/d88writer.h"
+#include "tools/syntheticseries.h"
+
+using namespace d88info;
+
+namespace {
+
+// A file of `size` bytes that holds the given pieces and zeros elsewhere (a
+// sparse file, as far as reading goes), and counts what is read of it.
+class CountedBytes final : public FileBytes {
+public:
+    explicit CountedBytes(std::int64_t size) : size_(size) {}
+    explicit CountedBytes(const Bytes& bytes) : size_(static_cast<std::int64_t>(bytes.size())) {
+        put(0, bytes);
+    }
+
+    void put(std::int64_t at, const Bytes& bytes) { pieces_[at] = bytes; }
+
+    std::int64_t size() const override { return size_; }
+
+    bool read(std::int64_t position, std::uint8_t* into, std::size_t count) override {
+        EXPECT_GE(position, 0);
+        EXPECT_LE(position + static_cast<std::int64_t>(count), size_) << "a read past the end";
+        reads.emplace_back(position, position + static_cast<std::int64_t>(count));
+        std::fill(into, into + count, 0);
+        for (const auto& [at, bytes] : pieces_) {
+            const std::int64_t from = std::max(at, position);
+            const std::int64_t to = std::min(at + static_cast<std::int64_t>(bytes.size()),
+                                             position + static_cast<std::int64_t>(count));
+            if (from < to) {
+                std::copy(bytes.begin() + (from - at), bytes.begin() + (to - at),
+                          into + (from - position));
+            }
+        }
+        return true;
+    }
+
+    const std::string& failure() const override { return none_; }
+
+    std::int64_t bytesRead() const {
+        std::int64_t total = 0;
+        for (const auto& [from, to] : reads) {
+            total += to - from;
+        }
+        return total;
+    }
+
+    // Whether some byte was read by two reads.
+    bool readTwice() const {
+        std::vector<std::pair<std::int64_t, std::int64_t>> sorted = reads;
+        std::sort(sorted.begin(), sorted.end());
+        for (std::size_t i = 1; i < sorted.size(); ++i) {
+            if (sorted[i].first < sorted[i - 1].second) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::size_t longestRead() const {
+        std::int64_t longest = 0;
+        for (const auto& [from, to] : reads) {
+            longest = std::max(longest, to - from);
+        }
+        return static_cast<std::size_t>(longest);
+    }
+
+    std::vector<std::pair<std::int64_t, std::int64_t>> reads;
+
+private:
+    std::int64_t size_;
+    std::map<std::int64_t, Bytes> pieces_;
+    std::string none_;
+};
+
+// The whole report of `bytes` as the inspector streams it, disk by disk,
+// through a window of `windowSize` bytes.
+ImageReport inspectThrough(FileBytes& bytes, bool listSectors,
+                           std::size_t windowSize = WindowSize) {
+    ImageInspector inspector("image.d88", bytes, listSectors, windowSize);
+    ImageReport report;
+    report.file = "image.d88";
+    report.size = inspector.summary().size;
+    report.diskCount = inspector.summary().diskCount;
+    report.looksLikeD88 = inspector.summary().looksLikeD88;
+    while (inspector.moreDisks()) {
+        report.disks.push_back(inspector.nextDisk());
+    }
+    inspector.finish();
+    report.problems = inspector.problems();
+    return report;
+}
+
+const DiskReport& onlyDisk(const ImageReport& report) {
+    EXPECT_EQ(report.disks.size(), 1u);
+    return report.disks.at(0);
+}
+
+bool hasProblem(const ImageReport& report, ProblemCode code, const std::string& says) {
+    return std::any_of(report.problems.begin(), report.problems.end(), [&](const Problem& p) {
+        return p.code == code && p.message.find(says) != std::string::npos;
+    });
+}
+
+// The sample's eight disks: every byte of the file is read, and each once,
+// in two reads a disk (its header as the chain is walked, the rest as the
+// disk is inspected), with every sector listed and tolvcut's runs read.
+TEST(ImageWindow, EachByteOfDisksThatFitIsReadOnce) {
+    Bytes sample;
+    for (int title = 1; title <= 2; ++title) {
+        for (char letter : {'A', 'B', 'C', 'U'}) {
+            append(sample, writeDisk(syntheticSeriesDisk(title, letter)));
+        }
+    }
+    CountedBytes file(sample);
+    const ImageReport report = inspectThrough(file, true);
+    ASSERT_EQ(report.disks.size(), 8u);
+    EXPECT_EQ(report.disks[0].tolvcut.files.size(), 4u);
+    EXPECT_EQ(file.bytesRead(), static_cast<std::int64_t>(sample.size()));
+    EXPECT_FALSE(file.readTwice());
+    EXPECT_EQ(file.reads.size(), 2 * report.disks.size());
+}
+
+// A disk of 5.4 MB, more than the window holds: read in pieces no larger
+// than the window, it is reported as by a window that holds it whole.
+TEST(ImageWindow, ADiskLargerThanTheWindowIsReadInPieces) {
+    DiskLayout disk = syntheticSeriesDisk(2, 'A');
+    for (int slot = 1; slot < d88::TrackSlots; ++slot) {
+        if (disk.tracks.count(slot) == 0) {
+            disk.tracks[slot] = formattedTrack(slot, 4, 6, [slot](int r) {
+                return Bytes(8192, static_cast<std::uint8_t>(slot + r));
+            });
+        }
+    }
+    const Bytes image = writeDisk(disk);
+    ASSERT_GT(image.size(), WindowSize);
+    CountedBytes file(image);
+    const ImageReport pieces = inspectThrough(file, true);
+    CountedBytes again(image);
+    const ImageReport whole = inspectThrough(again, true, 2 * image.size());
+    EXPECT_EQ(renderJson(pieces), renderJson(whole));
+    EXPECT_EQ(onlyDisk(pieces).tolvcut.files.size(), 6u);
+    EXPECT_LE(file.longestRead(), WindowSize);
+    // The walk reads the disk once; the verdict goes back for track 0 and
+    // the music tracks, a little at a time.
+    EXPECT_LT(file.bytesRead(), static_cast<std::int64_t>(image.size()) + (1 << 20));
+    EXPECT_FALSE(again.readTwice());
+}
+
+// A file of 2 GB whose header says it is one disk of 2 GB: with every
+// track absent it costs its header; with four tracks near its end, the
+// header and those tracks, which are read as from the whole file.
+TEST(ImageWindow, ADiskOfTwoGigabytesCostsWhatItHolds) {
+    constexpr std::int64_t Size = 2'000'000'000;
+    constexpr std::size_t TrackBytes = 16 * (d88::SectorHeaderSize + 256);
+    constexpr std::int64_t TracksAt = Size - 4 * static_cast<std::int64_t>(TrackBytes);
+    for (const bool withTracks : {false, true}) {
+        SCOPED_TRACE(withTracks ? "four tracks at the end" : "no track");
+        Bytes header(d88::DiskHeaderSize, 0);
+        putLE32(header, d88::DiskSizeOffset, static_cast<std::uint32_t>(Size));
+        CountedBytes file(Size);
+        Bytes tracks;
+        if (withTracks) {
+            const DiskLayout series = syntheticSeriesDisk(1, 'C');
+            for (int slot = 0; slot < 4; ++slot) {
+                putLE32(header, d88::TrackTableOffset + 4 * static_cast<std::size_t>(slot),
+                        static_cast<std::uint32_t>(TracksAt + slot * std::int64_t{TrackBytes}));
+                const std::vector<SectorRecord>& records =
+                    slot == 0 ? series.tracks.at(0)
+                              : formattedTrack(slot, 16, 1, [](int) { return Bytes(256, 0xE5); });
+                for (const SectorRecord& record : records) {
+                    append(tracks, writeRecord(record, records.size()));
+                }
+            }
+            file.put(TracksAt, tracks);
+        }
+        file.put(0, header);
+        const ImageReport report = inspectThrough(file, false);
+        const DiskReport& disk = onlyDisk(report);
+        EXPECT_EQ(disk.bytesPresent, Size);
+        EXPECT_EQ(disk.tracks.size(), withTracks ? 4u : 0u);
+        EXPECT_EQ(disk.sectorCount, withTracks ? 64 : 0);
+        EXPECT_EQ(disk.tolvcut.kind,
+                  withTracks ? VerdictKind::Recognised : VerdictKind::NoLabelSector);
+        EXPECT_EQ(file.bytesRead(), static_cast<std::int64_t>(header.size() + tracks.size()));
+        EXPECT_FALSE(file.readTwice());
+    }
+}
+
+// Disk 0's size field is 100 bytes short of its last record's end, so that
+// the record's data runs into disk 1, whose first 100 bytes it shares:
+// tolvcut reads those for the last file it cuts, and the window reads them
+// once, for both disks.
+TEST(ImageWindow, ARecordThatRunsPastItsDiskIntoTheNext) {
+    Bytes first = writeDisk(syntheticSeriesDisk(1, 'A'));
+    const std::size_t cut = 100;
+    first.resize(first.size() - cut);
+    putLE32(first, d88::DiskSizeOffset, static_cast<std::uint32_t>(first.size()));
+    Bytes image = first;
+    append(image, writeDisk(syntheticSeriesDisk(1, 'B')));
+    CountedBytes file(image);
+    const ImageReport report = inspectThrough(file, false);
+    ASSERT_EQ(report.disks.size(), 2u);
+    EXPECT_TRUE(hasProblem(report, ProblemCode::RecordPastEnd,
+                           "runs 100 bytes past the end of the disk"));
+    const std::vector<PlannedFile>& files = report.disks[0].tolvcut.files;
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(files.back().name, "MUS102");
+    EXPECT_EQ(files.back().bytes, 4096);
+    EXPECT_EQ(report.disks[1].tolvcut.kind, VerdictKind::Recognised);
+    EXPECT_EQ(file.bytesRead(), static_cast<std::int64_t>(image.size()));
+    EXPECT_FALSE(file.readTwice());
+}
+
+}  // namespace
