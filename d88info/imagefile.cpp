@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <new>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "d88info/asciitext.h"
 #include "d88info/inspection.h"
@@ -33,11 +34,10 @@ namespace d88info {
 
 namespace {
 
-// A pipe's bytes are taken a megabyte at a time, and the buffer grows by
-// doubling; a regular file is read in one request of its size.
-constexpr std::size_t ChunkSize = 1 << 20;
-// The most one read request asks for: Windows' _read counts in an int.
-constexpr std::size_t MaxRequest = 1 << 30;
+// A stream is copied a piece of this size at a time.
+constexpr std::size_t CopyPieceSize = std::size_t{256} << 10;
+// The most one read or write request asks for: Windows' _read counts in an int.
+constexpr std::size_t MaxRequest = std::size_t{1} << 30;
 
 std::string cannotRead(int reason) {
     return std::string("cannot read: ") + std::strerror(reason);
@@ -47,10 +47,10 @@ std::string tooLarge() {
     return concat("cannot read: larger than ", MaxImageSize, " bytes, all the reader addresses");
 }
 
-// What a file is, as far as reading it whole goes.
+// What a file is, as far as reading it goes.
 enum class Kind {
-    Regular,    // its size is known before it is read
-    Stream,     // a pipe, a FIFO or a socket: read to its end
+    Regular,    // its size is known before it is read, and it is read at positions
+    Stream,     // a pipe, a FIFO or a socket: copied as it is read, to its end
     Directory,  // not readable as bytes
     Device,     // no image: a terminal waits for input, /dev/zero never ends
 };
@@ -115,7 +115,20 @@ std::optional<std::uint64_t> regularSize(int descriptor) {
 }
 
 long readSome(int descriptor, std::uint8_t* into, std::size_t count) {
-    return _read(descriptor, into, static_cast<unsigned>(count));
+    return _read(descriptor, into, static_cast<unsigned>(std::min(count, MaxRequest)));
+}
+
+long writeSome(int descriptor, const std::uint8_t* bytes, std::size_t count) {
+    return _write(descriptor, bytes, static_cast<unsigned>(std::min(count, MaxRequest)));
+}
+
+// Windows has no pread: a seek, then a read. The program reads its image
+// from one place at a time, so nothing else moves the position between.
+long readSomeAt(int descriptor, std::uint8_t* into, std::size_t count, std::int64_t position) {
+    if (_lseeki64(descriptor, position, SEEK_SET) < 0) {
+        return -1;
+    }
+    return readSome(descriptor, into, count);
 }
 
 void closeDescriptor(int descriptor) {
@@ -124,6 +137,29 @@ void closeDescriptor(int descriptor) {
 
 int standardOutput() {
     return _fileno(stdout);
+}
+
+// A file in the folder for temporary files that Windows deletes once it is
+// closed, or -1.
+int unnamedTemporaryFile() {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"d88", 0, name) == 0) {
+        return -1;
+    }
+    const HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DeleteFileW(name);
+        return -1;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+    }
+    return descriptor;
 }
 
 #else
@@ -166,7 +202,16 @@ std::optional<std::uint64_t> regularSize(int descriptor) {
 }
 
 long readSome(int descriptor, std::uint8_t* into, std::size_t count) {
-    return static_cast<long>(::read(descriptor, into, count));
+    return static_cast<long>(::read(descriptor, into, std::min(count, MaxRequest)));
+}
+
+long writeSome(int descriptor, const std::uint8_t* bytes, std::size_t count) {
+    return static_cast<long>(::write(descriptor, bytes, std::min(count, MaxRequest)));
+}
+
+long readSomeAt(int descriptor, std::uint8_t* into, std::size_t count, std::int64_t position) {
+    return static_cast<long>(
+        ::pread(descriptor, into, std::min(count, MaxRequest), static_cast<off_t>(position)));
 }
 
 void closeDescriptor(int descriptor) {
@@ -177,9 +222,25 @@ int standardOutput() {
     return STDOUT_FILENO;
 }
 
+// A file without a name in the folder for temporary files (TMPDIR, else
+// /tmp), gone when it is closed, or -1 where the system or the file system
+// makes none.
+int unnamedTemporaryFile() {
+#ifdef O_TMPFILE
+    const char* folder = std::getenv("TMPDIR");
+    if (folder == nullptr || *folder == '\0') {
+        folder = "/tmp";
+    }
+    return ::open(folder, O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+#else
+    return -1;
+#endif
+}
+
 #endif
 
-// The descriptor of the open file, closed at the end of its scope.
+// The descriptor of the open file, closed at the end of its scope unless
+// it is taken.
 class OpenFile {
 public:
     explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
@@ -191,67 +252,56 @@ public:
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     int descriptor() const { return descriptor_; }
+    int take() { return std::exchange(descriptor_, -1); }
 
 private:
     int descriptor_;
 };
 
-}  // namespace
-
-namespace {
-
 const char* const DeviceRefused = "not read: a device, not an image file";
 
-// Reads the open file to its end into `bytes`, which holds `capacity` bytes
-// at first and grows by doubling. Fails on a read error, past MaxImageSize,
-// and when the memory runs out.
-bool readToEnd(int descriptor, std::size_t capacity, std::unique_ptr<std::uint8_t[]>& bytes,
-               std::size_t& filled, std::string& error) {
-    bytes.reset(new (std::nothrow) std::uint8_t[capacity]);
-    filled = 0;
-    for (;;) {
-        if (bytes == nullptr) {
-            error = cannotRead(ENOMEM);
-            return false;
-        }
-        const long got =
-            readSome(descriptor, bytes.get() + filled, std::min(capacity - filled, MaxRequest));
-        if (got < 0 && errno == EINTR) {
+// Writes the `count` bytes at `bytes` to `descriptor` whole; false on an
+// error, which errno tells.
+bool writeAll(int descriptor, const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const long written = writeSome(descriptor, bytes, count);
+        if (written < 0 && errno == EINTR) {
             continue;
         }
-        if (got < 0) {
-            error = cannotRead(errno);
-            return false;
-        }
-        if (got == 0) {
-            return true;
-        }
-        filled += static_cast<std::size_t>(got);
-        if (filled > MaxImageSize) {
-            error = tooLarge();
-            return false;
-        }
-        if (filled == capacity) {
-            // capacity <= MaxImageSize here, so the doubling cannot overflow.
-            const std::size_t larger = std::min(std::max(capacity * 2, ChunkSize), MaxImageSize + 1);
-            std::unique_ptr<std::uint8_t[]> grown(new (std::nothrow) std::uint8_t[larger]);
-            if (grown != nullptr) {
-                std::memcpy(grown.get(), bytes.get(), filled);
-                capacity = larger;
+        if (written <= 0) {
+            if (written == 0) {
+                errno = EIO;
             }
-            bytes = std::move(grown);
+            return false;
         }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
     }
+    return true;
 }
 
 }  // namespace
 
-bool ImageFile::load(const std::string& path, std::string& error) {
+ImageFile::~ImageFile() {
+    if (copy_ != nullptr) {
+        std::fclose(copy_);  // and with it the descriptor
+    } else if (descriptor_ >= 0) {
+        closeDescriptor(descriptor_);
+    }
+}
+
+void ImageFile::fail(std::string why) {
+    if (failure_.empty()) {
+        failure_ = std::move(why);
+    }
+}
+
+bool ImageFile::open(const std::string& path, std::string& error) {
     if (namesADevice(path)) {
         error = DeviceRefused;
         return false;
     }
-    const OpenFile file(openForReading(path));
+    OpenFile file(openForReading(path));
     if (file.descriptor() < 0) {
         error = cannotRead(errno);
         return false;
@@ -278,45 +328,92 @@ bool ImageFile::load(const std::string& path, std::string& error) {
         error = "not read: it is the file that standard output writes to";
         return false;
     }
-
-    std::size_t expected = 0;
     if (kind == Kind::Regular) {
         const std::optional<std::uint64_t> size = regularSize(file.descriptor());
         if (!size.has_value()) {
             error = cannotRead(errno);
             return false;
         }
-        if (*size > MaxImageSize) {
+        // Past what the reader addresses the file is still the file: the
+        // inspection reads what the reader reaches and says the rest lies
+        // beyond. (No file system holds 2^63 bytes.)
+        size_ = static_cast<std::int64_t>(
+            std::min<std::uint64_t>(*size, static_cast<std::uint64_t>(INT64_MAX)));
+        descriptor_ = file.take();
+        return true;
+    }
+
+    // A stream, copied to a file of no name as it is read. A stream without
+    // end would fill the file system: past what the reader addresses it is
+    // refused, as are its bytes, which no position could reach anyway.
+    int copy = unnamedTemporaryFile();
+    if (copy < 0) {
+        copy_ = std::tmpfile();
+        if (copy_ == nullptr) {
+            error = concat("cannot read: cannot keep a copy of the stream: ", std::strerror(errno));
+            return false;
+        }
+        copy = fileno(copy_);
+    }
+    descriptor_ = copy;
+    const std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[CopyPieceSize]);
+    std::uint64_t copied = 0;
+    for (;;) {
+        const long got = readSome(file.descriptor(), piece.get(), CopyPieceSize);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error = cannotRead(errno);
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        copied += static_cast<std::uint64_t>(got);
+        if (copied > MaxImageSize) {
             error = tooLarge();
             return false;
         }
-        expected = static_cast<std::size_t>(*size);
-    }
-    // A regular file is read into a buffer one byte larger than the file,
-    // so that its end is seen by a read that returns nothing. A stream
-    // without end, or a large file in a small address space (32-bit Windows,
-    // the browser), runs out of memory first: that file cannot be read, and
-    // the next one is still reported.
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::size_t filled = 0;
-    if (!readToEnd(file.descriptor(), kind == Kind::Regular ? expected + 1 : ChunkSize, bytes,
-                   filled, error)) {
-        return false;
-    }
-    // A file that another program cut short while this one read it (an
-    // emulator writing its disk anew) is no image of any moment: its first
-    // bytes are the old file's and its end is missing.
-    if (kind == Kind::Regular) {
-        const std::uint64_t atEnd =
-            std::min<std::uint64_t>(filled, regularSize(file.descriptor()).value_or(filled));
-        if (atEnd < expected) {
-            error = concat("cannot read: the file changed while being read: ", expected,
-                           " bytes at the start, ", atEnd, " at the end");
+        if (!writeAll(copy, piece.get(), static_cast<std::size_t>(got))) {
+            error = concat("cannot read: cannot keep a copy of the stream: ", std::strerror(errno));
             return false;
         }
     }
-    bytes_ = std::move(bytes);
-    size_ = filled;
+    size_ = static_cast<std::int64_t>(copied);
+    return true;
+}
+
+bool ImageFile::read(std::int64_t position, std::uint8_t* into, std::size_t count) {
+    if (!failure_.empty()) {
+        return false;
+    }
+    std::size_t got = 0;
+    while (got < count) {
+        const std::int64_t at = position + static_cast<std::int64_t>(got);
+        const long n = readSomeAt(descriptor_, into + got, count - got, at);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            fail(cannotRead(errno));
+            return false;
+        }
+        // The file ends before the size it had when it was opened: another
+        // program cut it short meanwhile (an emulator writing its disk
+        // anew). What was read is no image of any moment: its first bytes
+        // are the old file's and its end is missing.
+        const std::int64_t now = static_cast<std::int64_t>(
+            std::min<std::uint64_t>(regularSize(descriptor_).value_or(0),
+                                    static_cast<std::uint64_t>(at)));
+        fail(concat("cannot read: the file changed while being read: ", size_,
+                    " bytes at the start, ", now, " at the end"));
+        return false;
+    }
     return true;
 }
 

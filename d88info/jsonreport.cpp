@@ -205,8 +205,12 @@ public:
         if (last || buffer_.GetSize() >= PieceSize) {
             sink_(buffer_.GetString(), buffer_.GetSize());
             buffer_.Clear();
+            handedOn_ = true;
         }
     }
+
+    // Whether any of the document has gone to the sink.
+    bool handedOn() const { return handedOn_; }
 
 private:
     static constexpr std::size_t PieceSize = 1 << 16;
@@ -214,6 +218,7 @@ private:
     rapidjson::StringBuffer buffer_;
     Writer writer_;
     const JsonSink& sink_;
+    bool handedOn_ = false;
 };
 
 const char* listingEndName(const TrackReport& track) {
@@ -461,26 +466,64 @@ void writeProblem(JsonWriter& json, const Problem& problem) {
 
 }  // namespace
 
-void writeJson(const ImageReport& report, const JsonSink& sink) {
-    JsonWriter json(sink);
+class JsonReportWriter::Document {
+public:
+    explicit Document(const JsonSink& sink) : json(sink) {}
+    JsonWriter json;
+};
+
+JsonReportWriter::JsonReportWriter(const JsonSink& sink)
+    : document_(std::make_unique<Document>(sink)) {}
+
+JsonReportWriter::~JsonReportWriter() = default;
+
+void JsonReportWriter::begin(const ImageSummary& summary) {
+    JsonWriter& json = document_->json;
     json.startObject();
     json.member("schema", JsonSchemaVersion)
-        .member("file", escapeBytes(report.file))
-        .member("size", report.size)
-        .member("diskCount", report.diskCount);
+        .member("file", escapeBytes(summary.file))
+        .member("size", summary.size)
+        .member("diskCount", summary.diskCount);
     json.key("disks");
-    json.arrayOf(report.disks, writeDisk);
+    json.startArray();
+}
+
+void JsonReportWriter::disk(const DiskReport& disk) {
+    writeDisk(document_->json, disk);
+    document_->json.pass();
+}
+
+void JsonReportWriter::end(const std::vector<Problem>& problems, bool looksLikeD88) {
+    JsonWriter& json = document_->json;
+    json.endArray();
     json.key("warnings");
-    json.arrayOf(report.problems, writeProblem);
+    json.arrayOf(problems, writeProblem);
     json.key("counts");
     json.startObject();
     for (Severity severity : {Severity::Error, Severity::Warning, Severity::Info}) {
-        json.keyNamed(severityName(severity)).value(countProblems(report, severity));
+        json.keyNamed(severityName(severity)).value(countProblems(problems, severity));
     }
     json.endObject();
-    json.member("looksLikeD88", report.looksLikeD88);
+    json.member("looksLikeD88", looksLikeD88);
     json.endObject();
     json.pass(true);
+}
+
+bool JsonReportWriter::abandon() {
+    JsonWriter& json = document_->json;
+    if (json.handedOn()) {
+        json.pass(true);
+    }
+    return json.handedOn();
+}
+
+void writeJson(const ImageReport& report, const JsonSink& sink) {
+    JsonReportWriter writer(sink);
+    writer.begin(summaryOf(report));
+    for (const DiskReport& disk : report.disks) {
+        writer.disk(disk);
+    }
+    writer.end(report.problems, report.looksLikeD88);
 }
 
 std::string renderJson(const ImageReport& report) {

@@ -25,6 +25,12 @@ int run(int argc, char* argv[]) {
     // that ends the program in silence.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+#ifdef SIGXFSZ
+    // A copy of a stream that meets the limit on the size of files (ulimit
+    // -f) is a file that cannot be read, said as any other, not a signal
+    // that ends the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     d88info::Options options;
     if (const std::optional<int> status = d88info::parseCommandLine(argc, argv, options)) {
         return *status;

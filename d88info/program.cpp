@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #ifdef _WIN32
@@ -29,44 +31,85 @@ int rank(int status) {
     return status == Failure ? 2 : status == ProblemsFound ? 1 : 0;
 }
 
-// Reads the image at `path` into `image`, or says on standard error why it
+void sayCannot(const std::string& path, const std::string& why) {
+    std::fprintf(stderr, "d88info: %s: %s\n", escapeBytes(path).c_str(), escapeBytes(why).c_str());
+}
+
+// Opens the image at `path` into `image`, or says on standard error why it
 // cannot.
-bool loadImage(ImageFile& image, const std::string& path) {
+bool openImage(ImageFile& image, const std::string& path) {
     std::string error;
-    if (image.load(path, error)) {
+    if (image.open(path, error)) {
         return true;
     }
-    std::fprintf(stderr, "d88info: %s: %s\n", escapeBytes(path).c_str(),
-                 escapeBytes(error).c_str());
+    sayCannot(path, error);
     return false;
 }
 
-// Ends a report on standard output whose writes went through (`written`).
-// The report is flushed at once, so that a full disk or a closed descriptor
-// is found while errno still says why, and not taken for a report that was
-// written; a failure is said on standard error.
-bool outputFinished(bool written) {
-    if (written && std::fflush(stdout) == 0) {
-        return true;
+// Standard output, as a report goes to it piece by piece. The first write
+// that fails is remembered with its reason, and the report stops there: the
+// reports of the other files would have nowhere to go either.
+class ReportOutput {
+public:
+    void put(const char* bytes, std::size_t size) {
+        if (!failed_ && std::fwrite(bytes, 1, size, stdout) != size) {
+            fail();
+        }
     }
-    const int reason = errno;
-    std::fprintf(stderr, "d88info: cannot write standard output: %s\n",
-                 escapeBytes(std::strerror(reason)).c_str());
-    return false;
-}
+    void put(const std::string& text) { put(text.data(), text.size()); }
+
+    // Whether a write has failed so far.
+    bool failed() const { return failed_; }
+
+    // Ends the report: flushed at once, so that a full disk or a closed
+    // descriptor is found while errno still says why, and not taken for a
+    // report that was written. A failure is said on standard error.
+    bool finish() {
+        if (!failed_ && std::fflush(stdout) != 0) {
+            fail();
+        }
+        if (failed_) {
+            std::fprintf(stderr, "d88info: cannot write standard output: %s\n",
+                         escapeBytes(std::strerror(reason_)).c_str());
+        }
+        return !failed_;
+    }
+
+private:
+    void fail() {
+        failed_ = true;
+        reason_ = errno;
+    }
+
+    bool failed_ = false;
+    int reason_ = 0;
+};
 
 bool writeOutput(const std::string& text) {
-    return outputFinished(std::fwrite(text.data(), 1, text.size(), stdout) == text.size());
+    ReportOutput output;
+    output.put(text);
+    return output.finish();
 }
 
 // --dump: the record on standard output (with --raw its data alone, byte for
 // byte), or why there is none on standard error.
-int dumpOnFile(const std::string& path, const ImageReport& report, const ImageFile& image,
-               const Options& options) {
+int dumpOnFile(const std::string& path, ImageInspector& inspector, const Options& options) {
+    const RecordPlaceName place = *parseRecordPlace(*options.dump);
     std::string text;
     std::string error;
-    if (!dumpRecord(report, image.data(), image.size(), *parseRecordPlace(*options.dump),
-                    options.raw, text, error)) {
+    if (static_cast<std::size_t>(place.disk) >= inspector.summary().diskCount) {
+        std::fprintf(stderr, "d88info: %s: no disk %d (the file holds %zu)\n",
+                     escapeBytes(path).c_str(), place.disk, inspector.summary().diskCount);
+        return Failure;
+    }
+    inspector.skipTo(static_cast<std::size_t>(place.disk));
+    const DiskReport disk = inspector.nextDisk();
+    const bool dumped = dumpRecord(disk, inspector.window(), place, options.raw, text, error);
+    if (inspector.failed()) {
+        sayCannot(path, inspector.failure());
+        return Failure;
+    }
+    if (!dumped) {
         std::fprintf(stderr, "d88info: %s: %s\n", escapeBytes(path).c_str(), error.c_str());
         return Failure;
     }
@@ -78,6 +121,62 @@ int dumpOnFile(const std::string& path, const ImageReport& report, const ImageFi
     return writeOutput(text) ? Clean : Failure;
 }
 
+// The report, text or JSON, as the inspection goes: begun before the first
+// disk, a disk at a time, ended after the last.
+class ReportWriter {
+public:
+    ReportWriter(const Options& options, ReportOutput& output)
+        : detail_{options.tracks, options.sectors, options.all},
+          sink_([&output](const char* bytes, std::size_t size) { output.put(bytes, size); }),
+          output_(output) {
+        detail_.decoded = terminalShowsUtf8();
+        if (options.json) {
+            json_ = std::make_unique<JsonReportWriter>(sink_);
+        }
+    }
+
+    void begin(const ImageSummary& summary, bool afterAnother) {
+        if (json_) {
+            json_->begin(summary);
+        } else {
+            output_.put((afterAnother ? "\n" : "") + renderTextStart(summary));
+        }
+    }
+
+    void disk(const DiskReport& disk, ProblemRange problems) {
+        if (json_) {
+            json_->disk(disk);
+        } else {
+            output_.put(renderTextDisk(disk, problems, detail_));
+        }
+    }
+
+    void end(const std::vector<Problem>& problems, bool looksLikeD88) {
+        if (json_) {
+            json_->end(problems, looksLikeD88);
+            output_.put("\n", 1);
+        } else {
+            output_.put(renderTextProblems(problems, detail_));
+        }
+    }
+
+    // A report cut short. A document that has begun to go out is ended
+    // where it stopped, its line ended, so that the next file's starts a line
+    // of its own; one that has not goes out not at all. The text says what
+    // it has said.
+    void abandon() {
+        if (json_ && json_->abandon()) {
+            output_.put("\n", 1);
+        }
+    }
+
+private:
+    TextDetail detail_;
+    JsonSink sink_;
+    ReportOutput& output_;
+    std::unique_ptr<JsonReportWriter> json_;
+};
+
 }  // namespace
 
 int worseStatus(int a, int b) {
@@ -86,52 +185,75 @@ int worseStatus(int a, int b) {
 
 int reportOnFile(const std::string& path, const Options& options, Output& output) {
     ImageFile image;
-    if (!loadImage(image, path)) {
+    if (!openImage(image, path)) {
         return Failure;
     }
-    ImageReport report =
-        inspectImage(path, image.data(), image.size(), options.sectors || options.dump);
+    ImageInspector inspector(path, image, options.sectors || options.dump);
+    if (inspector.failed()) {
+        sayCannot(path, inspector.failure());
+        return Failure;
+    }
     if (options.dump) {
-        return dumpOnFile(path, report, image, options);
+        return dumpOnFile(path, inspector, options);
     }
-    if (options.disk.has_value() && !limitToDisk(report, *options.disk)) {
-        std::fprintf(stderr, "d88info: %s: no disk %d (the file holds %zu)\n",
-                     escapeBytes(path).c_str(), *options.disk, report.diskCount);
-        return Failure;
+    const ImageSummary& summary = inspector.summary();
+    if (options.disk.has_value()) {
+        if (static_cast<std::size_t>(*options.disk) >= summary.diskCount) {
+            std::fprintf(stderr, "d88info: %s: no disk %d (the file holds %zu)\n",
+                         escapeBytes(path).c_str(), *options.disk, summary.diskCount);
+            return Failure;
+        }
+        inspector.skipTo(static_cast<std::size_t>(*options.disk));
     }
-    // The JSON document goes out piece by piece as it is written, however
-    // large it grows.
-    bool written = true;
-    const auto put = [&](const char* bytes, std::size_t size) {
-        written = written && std::fwrite(bytes, 1, size, stdout) == size;
-    };
-    if (options.json) {
-        writeJson(report, put);
-        put("\n", 1);
-    } else {
-        TextDetail detail{options.tracks, options.sectors, options.all};
-        detail.decoded = terminalShowsUtf8();
-        const std::string text = (output.printed ? "\n" : "") + renderText(report, detail);
-        put(text.data(), text.size());
+    // Each disk goes out as soon as it is inspected, and is let go.
+    ReportOutput written;
+    ReportWriter report(options, written);
+    report.begin(summary, output.printed);
+    output.printed = true;
+    while (inspector.moreDisks() && !written.failed()) {
+        const std::size_t before = inspector.problems().size();
+        const DiskReport disk = inspector.nextDisk();
+        if (inspector.failed()) {
+            report.abandon();
+            written.finish();
+            sayCannot(path, inspector.failure());
+            return Failure;
+        }
+        const Problem* problems = inspector.problems().data();
+        report.disk(disk, ProblemRange{problems + before, problems + inspector.problems().size()});
+        if (options.disk.has_value()) {
+            break;  // the one disk asked for; the file's own problems are not its
+        }
     }
-    if (!outputFinished(written)) {
+    if (!options.disk.has_value()) {
+        inspector.finish();
+    }
+    report.end(inspector.problems(), summary.looksLikeD88);
+    if (!written.finish()) {
         output.failed = true;
         return Failure;
     }
-    output.printed = true;
-    const bool problems =
-        countProblems(report, Severity::Error) + countProblems(report, Severity::Warning) > 0;
+    const bool problems = countProblems(inspector.problems(), Severity::Error) +
+                              countProblems(inspector.problems(), Severity::Warning) >
+                          0;
     return problems ? ProblemsFound : Clean;
 }
 
 int compareFiles(const std::string& pathA, const std::string& pathB, const Options& options) {
     const std::string paths[2] = {pathA, pathB};
-    ImageFile images[2];
+    std::vector<std::uint8_t> images[2];
     ImageReport reports[2];
     // Both are tried, so that what is wrong with either is said at once.
     bool usable = true;
     for (int i = 0; i < 2; ++i) {
-        if (!loadImage(images[i], paths[i])) {
+        ImageFile file;
+        if (!openImage(file, paths[i])) {
+            usable = false;
+            continue;
+        }
+        images[i].resize(static_cast<std::size_t>(std::min<std::int64_t>(file.size(), MaxImageSize)));
+        if (!file.read(0, images[i].data(), images[i].size())) {
+            sayCannot(paths[i], file.failure());
             usable = false;
             continue;
         }

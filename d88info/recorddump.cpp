@@ -7,6 +7,7 @@
 
 #include "d88info/asciitext.h"
 #include "d88info/fieldnames.h"
+#include "d88info/memorybytes.h"
 
 namespace d88info {
 
@@ -99,9 +100,16 @@ bool dumpRecord(const ImageReport& report, const std::uint8_t* bytes, std::size_
         error = concat("no disk ", place.disk, " (the file holds ", report.diskCount, ")");
         return false;
     }
-    const auto track = std::find_if(disk->tracks.begin(), disk->tracks.end(),
+    MemoryBytes memory(bytes, size);
+    ImageWindow window(memory);
+    return dumpRecord(*disk, window, place, raw, text, error);
+}
+
+bool dumpRecord(const DiskReport& disk, ImageWindow& window, const RecordPlaceName& place,
+                bool raw, std::string& text, std::string& error) {
+    const auto track = std::find_if(disk.tracks.begin(), disk.tracks.end(),
                                     [&](const TrackReport& t) { return t.slot == place.slot; });
-    if (track == disk->tracks.end()) {
+    if (track == disk.tracks.end()) {
         error = concat("disk ", place.disk, " has no track in slot ", place.slot);
         return false;
     }
@@ -111,15 +119,14 @@ bool dumpRecord(const ImageReport& report, const std::uint8_t* bytes, std::size_
         return false;
     }
     const d88::SectorRecordInfo& record = track->records[static_cast<std::size_t>(place.record)];
-    // The data as far as the file holds it.
+    // The data as far as the file holds it (a data size is 16 bits: the
+    // window holds it whole).
     const std::int64_t start = std::int64_t{record.offset} + d88::SectorHeaderSize;
-    const std::int64_t end =
-        std::min<std::int64_t>(start + record.dataSize, static_cast<std::int64_t>(size));
-    const std::size_t length = end > start ? static_cast<std::size_t>(end - start) : 0;
-    const std::uint8_t* data =
-        bytes + std::min<std::int64_t>(start, static_cast<std::int64_t>(size));
+    const ByteSpan data = window.view(start, static_cast<std::size_t>(record.dataSize));
+    const std::size_t length = data.size;
     if (raw) {
-        text.assign(reinterpret_cast<const char*>(data), length);
+        text = length > 0 ? std::string(reinterpret_cast<const char*>(data.bytes), length)
+                          : std::string();
         return true;
     }
     const char* status = statusName(record.status);
@@ -135,7 +142,7 @@ bool dumpRecord(const ImageReport& report, const std::uint8_t* bytes, std::size_
                        ? concat(", of which the file holds ", length)
                        : std::string(),
                    "\n");
-    text += hexdumpText(data, length);
+    text += hexdumpText(data.bytes, length);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "d88info/imagewindow.h"
 #include "d88info/report.h"
 
 namespace d88info {
@@ -32,5 +33,10 @@ std::string hexdumpText(const std::uint8_t* bytes, std::size_t size);
 // in `error`, when there is no such record.
 bool dumpRecord(const ImageReport& report, const std::uint8_t* bytes, std::size_t size,
                 const RecordPlaceName& place, bool raw, std::string& text, std::string& error);
+
+// The same of `disk`, the disk of `place` inspected with its sectors listed,
+// whose data `window` reads.
+bool dumpRecord(const DiskReport& disk, ImageWindow& window, const RecordPlaceName& place,
+                bool raw, std::string& text, std::string& error);
 
 }  // namespace d88info

@@ -27,6 +27,16 @@ struct Problem {
     std::string message;
 };
 
+// Problems that stand together in a list: those of one disk, which the
+// inspection of the disk added to the file's.
+struct ProblemRange {
+    const Problem* first;
+    const Problem* last;
+
+    const Problem* begin() const { return first; }
+    const Problem* end() const { return last; }
+};
+
 // The lowest and the highest value of a record field over a track.
 struct ValueRange {
     std::int32_t low;

@@ -65,9 +65,9 @@ std::string dataSizes(const TrackReport& track) {
 using CodeSet = std::bitset<ProblemKindCount>;
 
 // The codes of the problems found in each track of `disk`.
-std::map<std::int32_t, CodeSet> trackFlags(const ImageReport& report, std::int32_t disk) {
+std::map<std::int32_t, CodeSet> trackFlags(ProblemRange problems, std::int32_t disk) {
     std::map<std::int32_t, CodeSet> flags;
-    for (const Problem& problem : report.problems) {
+    for (const Problem& problem : problems) {
         if (problem.disk == disk && problem.slot.has_value()) {
             flags[*problem.slot].set(static_cast<std::size_t>(problem.code));
         }
@@ -101,12 +101,12 @@ void renderSectors(std::string& text, const TrackReport& track) {
     }
 }
 
-void renderTracks(std::string& text, const ImageReport& report, const DiskReport& disk,
+void renderTracks(std::string& text, ProblemRange problems, const DiskReport& disk,
                   const TextDetail& detail) {
     if (disk.tracks.empty()) {
         return;
     }
-    const std::map<std::int32_t, CodeSet> flags = trackFlags(report, disk.index);
+    const std::map<std::int32_t, CodeSet> flags = trackFlags(problems, disk.index);
     text += "    slot  disk offset  sectors  C/H      R        sizes      flags\n";
     for (const TrackReport& track : disk.tracks) {
         const auto found = flags.find(track.slot);
@@ -222,7 +222,7 @@ std::string geometryText(const DiskReport& disk) {
                   twoHeads ? "2 heads, " : "1 head, ", tracks, more, " bytes a track, ", size);
 }
 
-void renderDisk(std::string& text, const ImageReport& report, const DiskReport& disk,
+void renderDisk(std::string& text, ProblemRange problems, const DiskReport& disk,
                 const TextDetail& detail) {
     const std::uint8_t* name = disk.nameField.data();
     const auto nameLength = static_cast<std::size_t>(
@@ -247,7 +247,7 @@ void renderDisk(std::string& text, const ImageReport& report, const DiskReport& 
     appendf(text, "  geometry       %s\n", geometryText(disk).c_str());
     renderVerdict(text, disk.tolvcut, detail);
     if (detail.tracks || detail.sectors) {
-        renderTracks(text, report, disk, detail);
+        renderTracks(text, problems, disk, detail);
     }
 }
 
@@ -314,19 +314,20 @@ void renderGroup(std::string& text, const std::vector<const Problem*>& group) {
             slots.empty() ? "" : ", slots ", slotList(slots).c_str(), first.message.c_str());
 }
 
-void renderProblems(std::string& text, const ImageReport& report, const TextDetail& detail) {
-    if (report.problems.empty()) {
+void renderProblems(std::string& text, const std::vector<Problem>& problems,
+                    const TextDetail& detail) {
+    if (problems.empty()) {
         text += "\nproblems: none\n";
         return;
     }
     appendf(text, "\nproblems: %zu error%s, %zu warning%s, %zu info\n",
-            countProblems(report, Severity::Error),
-            countProblems(report, Severity::Error) == 1 ? "" : "s",
-            countProblems(report, Severity::Warning),
-            countProblems(report, Severity::Warning) == 1 ? "" : "s",
-            countProblems(report, Severity::Info));
+            countProblems(problems, Severity::Error),
+            countProblems(problems, Severity::Error) == 1 ? "" : "s",
+            countProblems(problems, Severity::Warning),
+            countProblems(problems, Severity::Warning) == 1 ? "" : "s",
+            countProblems(problems, Severity::Info));
     if (detail.sectors || detail.all) {
-        for (const Problem& problem : report.problems) {
+        for (const Problem& problem : problems) {
             renderProblem(text, problem);
         }
         return;
@@ -334,7 +335,7 @@ void renderProblems(std::string& text, const ImageReport& report, const TextDeta
     // Grouped in the order their first problems were found.
     std::vector<std::vector<const Problem*>> groups;
     std::map<std::pair<std::int32_t, ProblemCode>, std::size_t> groupOf;
-    for (const Problem& problem : report.problems) {
+    for (const Problem& problem : problems) {
         if (!problem.disk) {
             groups.push_back({&problem});  // the file's own, each on its line
             continue;
@@ -358,19 +359,38 @@ std::string diskDescription(int title, char letter) {
            (letter == 'U' ? "" : std::string(1, letter));
 }
 
-std::string renderText(const ImageReport& report, const TextDetail& detail) {
+std::string renderTextStart(const ImageSummary& summary) {
     std::string text;
-    if (!report.looksLikeD88) {
+    if (!summary.looksLikeD88) {
         appendf(text, "%s: this does not look like a D88 image\n",
-                escapeBytes(report.file).c_str());
+                escapeBytes(summary.file).c_str());
     }
-    appendf(text, "%s: %s bytes, %zu disk%s\n", escapeBytes(report.file).c_str(),
-            std::to_string(report.size).c_str(), report.diskCount,
-            report.diskCount == 1 ? "" : "s");
+    appendf(text, "%s: %s bytes, %zu disk%s\n", escapeBytes(summary.file).c_str(),
+            std::to_string(summary.size).c_str(), summary.diskCount,
+            summary.diskCount == 1 ? "" : "s");
+    return text;
+}
+
+std::string renderTextDisk(const DiskReport& disk, ProblemRange problems,
+                           const TextDetail& detail) {
+    std::string text;
+    renderDisk(text, problems, disk, detail);
+    return text;
+}
+
+std::string renderTextProblems(const std::vector<Problem>& problems, const TextDetail& detail) {
+    std::string text;
+    renderProblems(text, problems, detail);
+    return text;
+}
+
+std::string renderText(const ImageReport& report, const TextDetail& detail) {
+    std::string text = renderTextStart(summaryOf(report));
+    const ProblemRange all{report.problems.data(), report.problems.data() + report.problems.size()};
     for (const DiskReport& disk : report.disks) {
-        renderDisk(text, report, disk, detail);
+        renderDisk(text, all, disk, detail);
     }
-    renderProblems(text, report, detail);
+    renderProblems(text, report.problems, detail);
     return text;
 }
 

@@ -2,6 +2,7 @@
 // The report as aligned ASCII text, for people.
 
 #include <string>
+#include <vector>
 
 #include "d88info/report.h"
 
@@ -15,6 +16,14 @@ struct TextDetail {
 };
 
 std::string renderText(const ImageReport& report, const TextDetail& detail);
+
+// The same report a piece at a time, as the inspection goes: the lines
+// before the first disk, each disk's (which flags its tracks with the codes
+// of its problems, among `problems`), and the problems after the last.
+std::string renderTextStart(const ImageSummary& summary);
+std::string renderTextDisk(const DiskReport& disk, ProblemRange problems,
+                           const TextDetail& detail);
+std::string renderTextProblems(const std::vector<Problem>& problems, const TextDetail& detail);
 
 // "title 1, game disk A", "title 2, user disk": what tolvcut announces.
 std::string diskDescription(int title, char letter);

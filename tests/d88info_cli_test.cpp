@@ -380,7 +380,7 @@ TEST_F(D88infoCli, StandardOutputThatFails) {
 }
 
 // The program's address space held to 256 MiB, far below what a large
-// image takes to read.
+// image takes to read into memory.
 RunSetup limitedAddressSpace() {
     RunSetup limited;
     limited.inChild = [] {
@@ -390,12 +390,24 @@ RunSetup limitedAddressSpace() {
     return limited;
 }
 
-// A stream without end (a pipe fed by a program that never stops) and a
-// file larger than the memory left (a large file in a small address space,
-// as on 32-bit Windows) run out of memory long before the reader's limit on
-// the size, under a limit on the address space. That is a file that cannot
-// be read, not an abort, and the next file is still reported.
-TEST_F(D88infoCli, ReadingRunsOutOfMemory) {
+// Files the program may write held to 8 MiB: the copy of a stream in a
+// temporary file runs into the limit.
+RunSetup limitedFileSize() {
+    RunSetup limited;
+    limited.inChild = [] {
+        const rlimit size{8u << 20, 8u << 20};
+        setrlimit(RLIMIT_FSIZE, &size);
+    };
+    return limited;
+}
+
+// The memory d88info takes does not follow the file: a file of 1 GiB is
+// read under a limit on the address space far below it, a disk at a time.
+// A stream without end (a pipe fed by a program that never stops) is
+// copied to a temporary file as it is read, which runs into the limit on
+// the size of files first: a file that cannot be read, not an abort, and
+// the next file is still reported.
+TEST_F(D88infoCli, ReadingTakesNoMemoryOfTheFilesSize) {
 #ifdef UNDER_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any such limit";
 #endif
@@ -412,10 +424,20 @@ TEST_F(D88infoCli, ReadingRunsOutOfMemory) {
         const char* what;
         const char* image;
         bool endlessInput;  // standard input a pipe that never ends
+        RunSetup limited;
+        int status;
+        std::string err;
+        std::string out;  // the start of standard output
     };
-    for (const Case& c : {Case{"a pipe without end", "/dev/stdin", true},
-                          Case{"a file larger than the memory", "large.d88", false}}) {
-        RunSetup limited = limitedAddressSpace();
+    const Case cases[] = {
+        {"a pipe without end", "/dev/stdin", true, limitedFileSize(), 1,
+         "d88info: /dev/stdin: cannot read: cannot keep a copy of the stream: File too large\n",
+         "sample.d88: 131712 bytes, 8 disks\n"},
+        {"a file larger than the memory", "large.d88", false, limitedAddressSpace(), 2, "",
+         "large.d88: this does not look like a D88 image\nlarge.d88: 1073741824 bytes, 1 disk\n"},
+    };
+    for (const Case& c : cases) {
+        RunSetup limited = c.limited;
         Feeder endless;
         if (c.endlessInput) {
             limited.standardInput = endless.start({}, /*forever=*/true);
@@ -423,20 +445,20 @@ TEST_F(D88infoCli, ReadingRunsOutOfMemory) {
         const ToolRun result = runProgram(d88infoPath(), d88infoPath(), {c.image, "sample.d88"},
                                           scratch.path().string(), limited);
         endless.stop();
-        EXPECT_EQ(result.status, 1) << c.what;
-        EXPECT_EQ(unixText(result.err),
-                  std::string("d88info: ") + c.image + ": cannot read: Cannot allocate memory\n")
+        EXPECT_EQ(result.status, c.status) << c.what;
+        EXPECT_EQ(unixText(result.err), c.err) << c.what;
+        EXPECT_EQ(unixText(result.out).rfind(c.out, 0), 0u) << c.what << ": " << result.out;
+        EXPECT_NE(unixText(result.out).find("sample.d88: 131712 bytes, 8 disks\n"),
+                  std::string::npos)
             << c.what;
-        EXPECT_EQ(unixText(result.out).rfind("sample.d88: 131712 bytes, 8 disks\n", 0), 0u)
-            << c.what << ": " << result.out;
     }
 }
 
 // The reader addresses files of up to 2^31 - 1 bytes: one of that size is
-// read, and one byte more is refused before a byte of it is read. A sparse
-// file of either size costs no room on the disk; the one that is read is
-// read under a limit on the address space, which it runs into, rather than
-// into the 2 GiB of memory it would take.
+// read whole, one byte more is read as far as the reader reaches. A sparse
+// file of either size costs no room on the disk, and reading either takes
+// far less memory than the limit on the address space, let alone the 2 GiB
+// the file would take.
 TEST_F(D88infoCli, TheLargestFileTheReaderAddresses) {
 #ifdef UNDER_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any such limit";
@@ -447,12 +469,13 @@ TEST_F(D88infoCli, TheLargestFileTheReaderAddresses) {
     struct Case {
         const char* image;
         off_t size;
-        std::string err;
+        std::string out;  // the start of standard output
     };
     const Case cases[] = {
-        {"largest.d88", off_t{0x7FFFFFFF}, "cannot read: Cannot allocate memory"},
+        {"largest.d88", off_t{0x7FFFFFFF},
+         "largest.d88: this does not look like a D88 image\nlargest.d88: 2147483647 bytes, 1 disk\n"},
         {"larger.d88", off_t{0x80000000},
-         "cannot read: larger than 2147483647 bytes, all the reader addresses"},
+         "larger.d88: this does not look like a D88 image\nlarger.d88: 2147483648 bytes, 1 disk\n"},
     };
     for (const Case& c : cases) {
         const int file = ::open(scratch.file(c.image).c_str(), O_WRONLY | O_CREAT, 0644);
@@ -461,9 +484,11 @@ TEST_F(D88infoCli, TheLargestFileTheReaderAddresses) {
         ::close(file);
         const ToolRun result = runProgram(d88infoPath(), d88infoPath(), {c.image, "sample.d88"},
                                           scratch.path().string(), limitedAddressSpace());
-        EXPECT_EQ(result.status, 1) << c.image;
-        EXPECT_EQ(unixText(result.err), std::string("d88info: ") + c.image + ": " + c.err + "\n");
-        EXPECT_EQ(unixText(result.out).rfind("sample.d88: 131712 bytes, 8 disks\n", 0), 0u)
+        EXPECT_EQ(result.status, 2) << c.image;
+        EXPECT_EQ(unixText(result.err), "");
+        EXPECT_EQ(unixText(result.out).rfind(c.out, 0), 0u) << c.image << ": " << result.out;
+        EXPECT_NE(unixText(result.out).find("\n\nsample.d88: 131712 bytes, 8 disks\n"),
+                  std::string::npos)
             << c.image << ": " << result.out;
         ::unlink(scratch.file(c.image).c_str());
     }
@@ -901,6 +926,61 @@ TEST_P(D88infoFault, ExitStatusStreamsAndFilesLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, D88infoFault, testing::ValuesIn(faults()), faultName);
+
+// The report goes out disk by disk as the file is read: a file cut short
+// after its chain was walked (to 131000 bytes, within its last disk) has
+// its first seven disks reported before the last is found missing. The
+// message is the one of a file cut short at once, and the exit status 1.
+// A JSON document goes out in pieces of 64 KiB: one that has not begun to
+// go out (the sample's 7 KB) does not at all; one that has (the 75 KB with
+// every sector) ends where it stopped, on a line of its own. The report of
+// the next file follows either way.
+TEST_F(D88infoCli, AFileCutShortAfterItsFirstDisksWereReported) {
+#ifndef D88INFO_SHRINK_SHIM
+    GTEST_SKIP() << "no shrinking shim in this build";
+#else
+    if (launcherName() == "wine") {
+        GTEST_SKIP() << "a preloaded library does not reach into Wine's program";
+    }
+    const std::string message =
+        "d88info: sample.d88: cannot read: the file changed while being read: 131712 bytes at "
+        "the start, 131000 at the end\n";
+    const Bytes sample = readFile(scratch.file("sample.d88"));
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, {"--json"}, {"--json", "--sectors"}}) {
+        SCOPED_TRACE(options.empty() ? "text" : options.back());
+        scratch.write("sample.d88", sample);
+        RunSetup setup;
+        setup.environment = {{"D88INFO_SHRINK_READING", "sample.d88:131000"},
+                             {"LD_PRELOAD", D88INFO_SHRINK_SHIM}};
+        std::vector<std::string> arguments = options;
+        arguments.insert(arguments.end(), {"sample.d88", "named.d88"});
+        const ToolRun result = runProgram(d88infoPath(), d88infoPath(), arguments,
+                                          scratch.path().string(), setup);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(unixText(result.err), message);
+        const std::vector<std::string> out = lines(result.out);
+        ASSERT_FALSE(out.empty());
+        if (options.empty()) {
+            EXPECT_EQ(out[0], "sample.d88: 131712 bytes, 8 disks");
+            EXPECT_NE(result.out.find("disk 6 at offset"), std::string::npos);
+            EXPECT_EQ(result.out.find("disk 7 at offset"), std::string::npos);
+            EXPECT_NE(unixText(result.out).find("\n\nnamed.d88: 5040 bytes, 1 disk\n"),
+                      std::string::npos)
+                << result.out;
+        } else if (options.size() == 1) {
+            ASSERT_EQ(out.size(), 1u) << result.out;
+            EXPECT_EQ(nlohmann::json::parse(out[0])["file"], "named.d88");
+        } else {
+            ASSERT_EQ(out.size(), 2u) << result.out;
+            EXPECT_EQ(out[0].rfind("{\"schema\":1,\"file\":\"sample.d88\"", 0), 0u);
+            EXPECT_EQ(out[0].find("{\"index\":7,"), std::string::npos);
+            EXPECT_FALSE(nlohmann::json::accept(out[0]));
+            EXPECT_EQ(nlohmann::json::parse(out[1])["file"], "named.d88");
+        }
+    }
+#endif
+}
 
 // --dump: one record of one image; --raw its data bytes alone, as stored
 // (the label sector: record 15 of slot 0, 16 bytes after its header).

@@ -2,7 +2,9 @@
 // tolvcut's verdicts on the series' disks and on the disks that just miss,
 // the JSON document read back, and the real images from other tools.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,9 +22,11 @@
 #include <vector>
 
 #include "d88info/asciitext.h"
+#include "d88info/commandline.h"
 #include "d88info/inspection.h"
 #include "d88info/jsonreport.h"
 #include "d88info/problemcodes.h"
+#include "d88info/program.h"
 #include "d88info/recorddump.h"
 #include "d88info/textreport.h"
 #include "image/d88layout.h"
@@ -1220,6 +1224,62 @@ TEST(Json, EachDocumentIsTheOneWrittenBeforeWithTheLaterKeysBesides) {
     for (const auto& entry : recorded) {
         EXPECT_EQ(cases.count(entry.first), 1u) << entry.first << ": a case of the list that is no "
                                                                   "longer made";
+    }
+}
+
+// What `run` writes to standard output, which goes into the file `path`
+// meanwhile.
+std::string standardOutputOf(const std::string& path, const std::function<void()>& run) {
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(file, 0);
+    ::dup2(file, STDOUT_FILENO);
+    ::close(file);
+    run();
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    const Bytes bytes = readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The program writes each report disk by disk as it inspects the file: the
+// text and the JSON are the very reports renderText and renderJson make of
+// the whole report, byte for byte, for every case of the list above (the
+// JSON of them the recorded documents).
+TEST(Json, TheProgramStreamsTheSameReports) {
+    const ScratchDir scratch;
+    for (const JsonCase& c : jsonCases()) {
+        if (!c.image) {
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch.write(c.file, *c.image);
+        const ImageReport report =
+            inspectImage(path, c.image->data(), c.image->size(), c.sectors);
+        Options options;
+        options.sectors = c.sectors;
+        for (const bool json : {true, false}) {
+            options.json = json;
+            Output output;
+            const std::string written = standardOutputOf(
+                scratch.file("stdout"), [&] { reportOnFile(path, options, output); });
+            EXPECT_EQ(written, json ? renderJson(report) + "\n"
+                                    : renderText(report, TextDetail{false, c.sectors, false}));
+        }
+        if (report.diskCount == 0) {
+            continue;
+        }
+        // --disk: the last disk alone, with its problems.
+        options.disk = static_cast<std::int32_t>(report.diskCount - 1);
+        options.json = true;
+        ImageReport last = report;
+        ASSERT_TRUE(limitToDisk(last, *options.disk));
+        Output output;
+        EXPECT_EQ(standardOutputOf(scratch.file("stdout"),
+                                   [&] { reportOnFile(path, options, output); }),
+                  renderJson(last) + "\n");
     }
 }
 

@@ -4,7 +4,8 @@
 //   D88INFO_SHRINK_READING=NAME:BYTES  the first read from a file whose path
 //                                      holds NAME cuts that file to BYTES
 //                                      first
-// The program calls read itself, so it is looked up here first.
+// The program calls read and pread itself (pread64 too, where the C
+// library's headers rename it), so they are looked up here first.
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -22,11 +23,8 @@ std::string pathOf(int descriptor) {
     return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
 }
 
-}  // namespace
-
-extern "C" ssize_t read(int descriptor, void* bytes, std::size_t count) {
-    static auto* const real = reinterpret_cast<ssize_t (*)(int, void*, std::size_t)>(
-        dlsym(RTLD_NEXT, "read"));
+// Cuts the file of `descriptor` short, once, if it is the one named.
+void shrinkOnce(int descriptor) {
     static bool shrunk = false;
     const char* setting = std::getenv("D88INFO_SHRINK_READING");
     const char* colon = setting != nullptr ? std::strchr(setting, ':') : nullptr;
@@ -39,5 +37,29 @@ extern "C" ssize_t read(int descriptor, void* bytes, std::size_t count) {
             }
         }
     }
-    return real(descriptor, bytes, count);
+}
+
+template <typename Function>
+Function* real(const char* name) {
+    return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" ssize_t read(int descriptor, void* bytes, std::size_t count) {
+    static auto* const next = real<ssize_t(int, void*, std::size_t)>("read");
+    shrinkOnce(descriptor);
+    return next(descriptor, bytes, count);
+}
+
+extern "C" ssize_t pread(int descriptor, void* bytes, std::size_t count, off_t offset) {
+    static auto* const next = real<ssize_t(int, void*, std::size_t, off_t)>("pread");
+    shrinkOnce(descriptor);
+    return next(descriptor, bytes, count, offset);
+}
+
+extern "C" ssize_t pread64(int descriptor, void* bytes, std::size_t count, off_t offset) {
+    static auto* const next = real<ssize_t(int, void*, std::size_t, off_t)>("pread64");
+    shrinkOnce(descriptor);
+    return next(descriptor, bytes, count, offset);
 }
