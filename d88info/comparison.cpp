@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "d88info/memorybytes.h"
 #include "series/catalogue.h"
 #include "series/labelsector.h"
 
@@ -25,43 +26,79 @@ constexpr std::uint32_t addressKey(const Difference& difference) {
            static_cast<std::uint32_t>(difference.r) << 8 | static_cast<std::uint32_t>(difference.n);
 }
 
-struct Span {
-    const std::uint8_t* bytes;
-    std::size_t size;
-};
+// The bytes of each file are compared a piece at a time, each piece held by
+// the file's window: at most this much, and at most what a window lends.
+constexpr std::size_t ComparedPiece = std::size_t{1} << 20;
 
-// `length` bytes from `start` of the image, as far as the file holds them.
-Span bytesAt(ImageBytes image, std::int64_t start, std::int64_t length) {
-    const auto size = static_cast<std::int64_t>(image.size);
-    if (start < 0 || length <= 0 || start >= size) {
-        return Span{nullptr, 0};
-    }
-    return Span{image.data + start, static_cast<std::size_t>(std::min(length, size - start))};
+std::size_t pieceOf(ImageWindow& a, ImageWindow& b, std::int64_t left) {
+    return static_cast<std::size_t>(std::min<std::int64_t>(
+        left, static_cast<std::int64_t>(std::min({ComparedPiece, a.capacity(), b.capacity()}))));
 }
 
-// A record's data, cut where the file ends.
-Span recordData(ImageBytes image, const SectorRecordInfo& record) {
-    return bytesAt(image, static_cast<std::int64_t>(record.offset) + d88::SectorHeaderSize,
-                   record.dataSize);
+// How many of `length` bytes of a file from `start` the file holds.
+std::int64_t heldLength(const ImageWindow& image, std::int64_t start, std::int64_t length) {
+    if (start < 0 || length <= 0 || start >= image.size()) {
+        return 0;
+    }
+    return std::min(length, image.size() - start);
 }
 
 // How many bytes of `a` and `b` differ, and where the first of them is:
 // where one side is shorter, the bytes past its end differ.
 struct ByteDifference {
-    std::size_t count;
-    std::size_t firstAt;
+    std::int64_t count;
+    std::int64_t firstAt;
 };
 
-ByteDifference differingBytes(Span a, Span b) {
-    const std::size_t common = std::min(a.size, b.size);
-    ByteDifference difference{std::max(a.size, b.size) - common, common};
-    for (std::size_t i = common; i-- > 0;) {
-        if (a.bytes[i] != b.bytes[i]) {
-            ++difference.count;
-            difference.firstAt = i;
+// The bytes [startA, startA + lengthA) of A against [startB, startB +
+// lengthB) of B, each as far as its file holds them.
+ByteDifference differingBytes(ImageWindow& a, std::int64_t startA, std::int64_t lengthA,
+                              ImageWindow& b, std::int64_t startB, std::int64_t lengthB) {
+    lengthA = heldLength(a, startA, lengthA);
+    lengthB = heldLength(b, startB, lengthB);
+    const std::int64_t common = std::min(lengthA, lengthB);
+    ByteDifference difference{std::max(lengthA, lengthB) - common, common};
+    bool found = false;
+    for (std::int64_t done = 0; done < common;) {
+        const std::size_t piece = pieceOf(a, b, common - done);
+        const ByteSpan x = a.view(startA + done, piece);
+        const ByteSpan y = b.view(startB + done, piece);
+        if (x.size < piece || y.size < piece) {
+            break;  // a read failed: the window says so, and the report stops
         }
+        if (std::memcmp(x.bytes, y.bytes, piece) != 0) {
+            for (std::size_t i = 0; i < piece; ++i) {
+                if (x.bytes[i] != y.bytes[i]) {
+                    ++difference.count;
+                    if (!found) {
+                        difference.firstAt = done + static_cast<std::int64_t>(i);
+                        found = true;
+                    }
+                }
+            }
+        }
+        done += static_cast<std::int64_t>(piece);
     }
     return difference;
+}
+
+// Whether the `length` bytes from `startA` of A are those from `startB` of
+// B, both files holding them all.
+bool sameBytesAt(ImageWindow& a, std::int64_t startA, ImageWindow& b, std::int64_t startB,
+               std::int64_t length) {
+    if (heldLength(a, startA, length) != length || heldLength(b, startB, length) != length) {
+        return false;
+    }
+    for (std::int64_t done = 0; done < length;) {
+        const std::size_t piece = pieceOf(a, b, length - done);
+        const ByteSpan x = a.view(startA + done, piece);
+        const ByteSpan y = b.view(startB + done, piece);
+        if (x.size < piece || y.size < piece || std::memcmp(x.bytes, y.bytes, piece) != 0) {
+            return false;
+        }
+        done += static_cast<std::int64_t>(piece);
+    }
+    return true;
 }
 
 // Where the chain of disks of `report` ends in the file of `size` bytes:
@@ -73,24 +110,6 @@ std::int64_t chainEnd(const ImageReport& report, std::size_t size) {
     const DiskReport& last = report.disks.back();
     return std::min(static_cast<std::int64_t>(size),
                     last.offset + std::max<std::int64_t>(d88::DiskHeaderSize, last.bytesPresent));
-}
-
-// The bytes after the chains of both files, side by side.
-TrailingComparison compareTrailingBytes(const ImageReport& a, ImageBytes bytesA,
-                                        const ImageReport& b, ImageBytes bytesB) {
-    const auto after = [](const ImageReport& report, ImageBytes image) {
-        const std::int64_t end = chainEnd(report, image.size);
-        return Span{image.data + end, image.size - static_cast<std::size_t>(end)};
-    };
-    const Span spanA = after(a, bytesA);
-    const Span spanB = after(b, bytesB);
-    const ByteDifference difference = differingBytes(spanA, spanB);
-    TrailingComparison trailing;
-    trailing.bytesA = static_cast<std::int64_t>(spanA.size);
-    trailing.bytesB = static_cast<std::int64_t>(spanB.size);
-    trailing.differing = static_cast<std::int64_t>(difference.count);
-    trailing.firstAt = difference.count > 0 ? static_cast<std::int64_t>(difference.firstAt) : 0;
-    return trailing;
 }
 
 Difference recordDifference(DifferenceKind kind, std::int32_t slot,
@@ -117,32 +136,29 @@ std::vector<bool> troubledDisks(const ImageReport& report) {
     return troubled;
 }
 
-// One of the two images: its bytes, the reader on them, and the disks its
-// inspection found trouble on.
+// One of the two images: its window and reader, and what the comparison
+// keeps of it between its steps.
 struct ImageSide {
-    ImageSide(const ImageReport& inspected, ImageBytes image)
-        : bytes(image), troubled(troubledDisks(inspected)) {
-        reader.openBytes(bytes.data, bytes.size);
-    }
+    explicit ImageSide(ComparedFile file) : window(file.window), reader(file.reader) {}
 
-    bool isTroubled(std::int32_t disk) const {
-        return disk < 0 || static_cast<std::size_t>(disk) >= troubled.size() ||
-               troubled[static_cast<std::size_t>(disk)];
-    }
-
-    ImageBytes bytes;
-    std::vector<bool> troubled;
-    d88::D88Image reader;
+    ImageWindow& window;
+    d88::D88Image& reader;
+    bool troubled = false;                  // the disk compared now
     std::vector<SectorRecordInfo> records;  // of the track listed last
     std::vector<std::uint8_t> run;          // of the file read last
 };
 
-class Comparer {
-public:
-    Comparer(ImageSide& a, ImageSide& b) : a_(a.bytes), b_(b.bytes), sideA_(a), sideB_(b) {}
+}  // namespace
 
-    DiskComparison compareDisks(std::int32_t index, const DiskReport* a, const DiskReport* b) {
+class DiskPairComparer::Comparer {
+public:
+    Comparer(ComparedFile a, ComparedFile b) : sideA_(a), sideB_(b) {}
+
+    DiskComparison compareDisks(std::int32_t index, const DiskReport* a, bool troubledA,
+                                const DiskReport* b, bool troubledB) {
         DiskComparison disk{index, a, b, {}, {}};
+        sideA_.troubled = troubledA;
+        sideB_.troubled = troubledB;
         differences_ = &disk.differences;
         if (a != nullptr && b != nullptr && sameDisks(*a, *b)) {
             pairFiles(disk);
@@ -189,15 +205,12 @@ private:
     // that starts there), which the inspection reports as an error or a
     // warning. Nearly every disk of two dumps of one set is decided here,
     // without listing a record.
-    bool sameDisks(const DiskReport& a, const DiskReport& b) const {
-        if (a.sizeField != b.sizeField || a.bytesPresent != b.bytesPresent ||
-            sideA_.isTroubled(a.index) || sideB_.isTroubled(b.index)) {
+    bool sameDisks(const DiskReport& a, const DiskReport& b) {
+        if (a.sizeField != b.sizeField || a.bytesPresent != b.bytesPresent || sideA_.troubled ||
+            sideB_.troubled) {
             return false;
         }
-        const Span spanA = bytesAt(a_, a.offset, a.bytesPresent);
-        const Span spanB = bytesAt(b_, b.offset, b.bytesPresent);
-        return spanA.size == spanB.size &&
-               (spanA.size == 0 || std::memcmp(spanA.bytes, spanB.bytes, spanA.size) == 0);
+        return sameBytesAt(sideA_.window, a.offset, sideB_.window, b.offset, a.bytesPresent);
     }
 
     static bool selectDisk(ImageSide& side, const DiskReport& disk) {
@@ -275,24 +288,24 @@ private:
     // the bytes they cover tells. Nearly every track of two dumps of one
     // disk is decided here.
     bool sameTrackBytes(const std::vector<SectorRecordInfo>& a,
-                        const std::vector<SectorRecordInfo>& b) const {
+                        const std::vector<SectorRecordInfo>& b) {
         if (a.size() != b.size()) {
             return false;
         }
         if (a.empty()) {
             return true;
         }
-        const Span spanA = trackBytes(a_, a);
-        const Span spanB = trackBytes(b_, b);
-        return spanA.size == spanB.size &&
-               std::memcmp(spanA.bytes, spanB.bytes, spanA.size) == 0;
+        const std::int64_t startA = a.front().offset;
+        const std::int64_t startB = b.front().offset;
+        const std::int64_t lengthA = heldLength(sideA_.window, startA, trackEnd(a) - startA);
+        const std::int64_t lengthB = heldLength(sideB_.window, startB, trackEnd(b) - startB);
+        return lengthA == lengthB &&
+               sameBytesAt(sideA_.window, startA, sideB_.window, startB, lengthA);
     }
 
-    static Span trackBytes(ImageBytes image, const std::vector<SectorRecordInfo>& records) {
-        const std::int64_t start = records.front().offset;
-        const std::int64_t end = static_cast<std::int64_t>(records.back().offset) +
-                                 d88::SectorHeaderSize + records.back().dataSize;
-        return bytesAt(image, start, end - start);
+    static std::int64_t trackEnd(const std::vector<SectorRecordInfo>& records) {
+        return static_cast<std::int64_t>(records.back().offset) + d88::SectorHeaderSize +
+               records.back().dataSize;
     }
 
     // The indices of `records` by address, repeats of one address in stored order.
@@ -309,12 +322,15 @@ private:
 
     void compareRecords(std::int32_t slot, const SectorRecordInfo& a, const SectorRecordInfo& b) {
         if (a.dataSize == b.dataSize) {
-            const Span dataA = recordData(a_, a);
-            const Span dataB = recordData(b_, b);
-            if (dataA.size != dataB.size ||
-                (dataA.size != 0 && std::memcmp(dataA.bytes, dataB.bytes, dataA.size) != 0)) {
+            // A record's data, cut where the file ends.
+            const ByteDifference bytes = differingBytes(
+                sideA_.window, std::int64_t{a.offset} + d88::SectorHeaderSize, a.dataSize,
+                sideB_.window, std::int64_t{b.offset} + d88::SectorHeaderSize, b.dataSize);
+            if (bytes.count > 0) {
                 Difference difference = recordDifference(DifferenceKind::Data, slot, a);
-                countDifferingBytes(dataA, dataB, difference);
+                // A data size is a 16-bit field: both fit.
+                difference.valueA = static_cast<std::int32_t>(bytes.count);
+                difference.valueB = static_cast<std::int32_t>(bytes.firstAt);
                 differences_->push_back(difference);
             }
         }
@@ -329,14 +345,6 @@ private:
         compare(DifferenceKind::Status, a.status, b.status);
         compare(DifferenceKind::Deleted, a.deletedMark, b.deletedMark);
         compare(DifferenceKind::Size, a.dataSize, b.dataSize);
-    }
-
-    // Where the file cut one side's data short, the bytes past its end differ.
-    static void countDifferingBytes(Span a, Span b, Difference& difference) {
-        const ByteDifference bytes = differingBytes(a, b);
-        // A data size is a 16-bit field: both fit.
-        difference.valueA = static_cast<std::int32_t>(bytes.count);
-        difference.valueB = static_cast<std::int32_t>(bytes.firstAt);
     }
 
     // A's planned files, then those only B's plan has, by name.
@@ -408,16 +416,40 @@ private:
                                    side.run.data(), planned->entry.length) == bytes;
     }
 
-    ImageBytes a_;
-    ImageBytes b_;
-    ImageSide& sideA_;
-    ImageSide& sideB_;
+    ImageSide sideA_;
+    ImageSide sideB_;
     std::vector<Difference>* differences_ = nullptr;
     std::vector<std::size_t> orderA_;
     std::vector<std::size_t> orderB_;
 };
 
-}  // namespace
+DiskPairComparer::DiskPairComparer(ComparedFile a, ComparedFile b)
+    : comparer_(std::make_unique<Comparer>(a, b)) {}
+
+DiskPairComparer::~DiskPairComparer() = default;
+
+DiskComparison DiskPairComparer::compare(std::int32_t index, const DiskReport* a, bool troubledA,
+                                         const DiskReport* b, bool troubledB) {
+    return comparer_->compareDisks(index, a, troubledA, b, troubledB);
+}
+
+TrailingComparison compareTrailingBytes(ImageWindow& a, std::int64_t endA, ImageWindow& b,
+                                        std::int64_t endB) {
+    const ByteDifference difference =
+        differingBytes(a, endA, a.size() - endA, b, endB, b.size() - endB);
+    TrailingComparison trailing;
+    trailing.bytesA = a.size() - endA;
+    trailing.bytesB = b.size() - endB;
+    trailing.differing = difference.count;
+    trailing.firstAt = difference.count > 0 ? difference.firstAt : 0;
+    return trailing;
+}
+
+bool anyTrouble(ProblemRange problems) {
+    return std::any_of(problems.begin(), problems.end(), [](const Problem& problem) {
+        return problemKind(problem.code).severity != Severity::Info;
+    });
+}
 
 ImageComparison compareImages(const ImageReport& a, ImageBytes bytesA, const ImageReport& b,
                               ImageBytes bytesB) {
@@ -425,21 +457,37 @@ ImageComparison compareImages(const ImageReport& a, ImageBytes bytesA, const Ima
     comparison.a = &a;
     comparison.b = &b;
     comparison.identical = a.disks.size() == b.disks.size();
-    ImageSide sideA(a, bytesA);
-    ImageSide sideB(b, bytesB);
-    Comparer comparer(sideA, sideB);
+    MemoryBytes memoryA(bytesA.data, bytesA.size);
+    MemoryBytes memoryB(bytesB.data, bytesB.size);
+    ImageWindow windowA(memoryA);
+    ImageWindow windowB(memoryB);
+    d88::D88Image readerA;
+    d88::D88Image readerB;
+    readerA.openSource(windowA);
+    readerB.openSource(windowB);
+    DiskPairComparer comparer(ComparedFile{windowA, readerA}, ComparedFile{windowB, readerB});
+    const std::vector<bool> troubledA = troubledDisks(a);
+    const std::vector<bool> troubledB = troubledDisks(b);
     const std::size_t count = std::max(a.disks.size(), b.disks.size());
     comparison.disks.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
+        const DiskReport* diskA = i < a.disks.size() ? &a.disks[i] : nullptr;
+        const DiskReport* diskB = i < b.disks.size() ? &b.disks[i] : nullptr;
+        if (diskA != nullptr) {
+            windowA.beginDisk(diskA->offset, diskA->offset + diskA->sizeField);
+        }
+        if (diskB != nullptr) {
+            windowB.beginDisk(diskB->offset, diskB->offset + diskB->sizeField);
+        }
         comparison.disks.push_back(
-            comparer.compareDisks(static_cast<std::int32_t>(i),
-                                  i < a.disks.size() ? &a.disks[i] : nullptr,
-                                  i < b.disks.size() ? &b.disks[i] : nullptr));
+            comparer.compare(static_cast<std::int32_t>(i), diskA, diskA == nullptr || troubledA[i],
+                             diskB, diskB == nullptr || troubledB[i]));
         const DiskComparison& disk = comparison.disks.back();
         comparison.identical =
             comparison.identical && disk.differences.empty() && countDifferingFiles(disk) == 0;
     }
-    comparison.trailing = compareTrailingBytes(a, bytesA, b, bytesB);
+    comparison.trailing =
+        compareTrailingBytes(windowA, chainEnd(a, bytesA.size), windowB, chainEnd(b, bytesB.size));
     comparison.identical = comparison.identical && !comparison.trailing.differs();
     return comparison;
 }

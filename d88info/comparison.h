@@ -7,6 +7,10 @@
 // where the disks' bytes differ (or where either disk holds something that
 // leads reads beyond it): two dumps of one set differ in few disks, if any.
 //
+// The two files are read in step, a pair of disks at a time, each through
+// a window of its own (imagewindow.h): the pair is compared while the
+// windows hold it, rendered, and let go (DiskPairComparer).
+//
 // Within a track slot the records are paired by their address (C, H, R, N),
 // first with first, second with second where an address repeats; what is not
 // compared is the order of the records, their sector counts and density
@@ -14,10 +18,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "d88info/imagewindow.h"
 #include "d88info/report.h"
+#include "image/d88image.h"
 
 namespace d88info {
 
@@ -117,6 +124,41 @@ struct ImageBytes {
     const std::uint8_t* data;
     std::size_t size;
 };
+
+// One of the two files as the comparison reads it: the window over it and
+// the reader on that window.
+struct ComparedFile {
+    ImageWindow& window;
+    d88::D88Image& reader;
+};
+
+// Compares pairs of disks of two files, in step.
+class DiskPairComparer {
+public:
+    DiskPairComparer(ComparedFile a, ComparedFile b);
+    ~DiskPairComparer();
+    DiskPairComparer(const DiskPairComparer&) = delete;
+    DiskPairComparer& operator=(const DiskPairComparer&) = delete;
+
+    // The disks of index `index` of both files, null where that file's
+    // chain has none; each with whether its inspection found a problem of
+    // severity error or warning on it (what may lead tolvcut's reads beyond
+    // the disk). The comparison refers to both reports, which must outlive
+    // it.
+    DiskComparison compare(std::int32_t index, const DiskReport* a, bool troubledA,
+                           const DiskReport* b, bool troubledB);
+
+private:
+    class Comparer;
+    std::unique_ptr<Comparer> comparer_;
+};
+
+// The bytes of both files after their chains, which end at `endA` and `endB`.
+TrailingComparison compareTrailingBytes(ImageWindow& a, std::int64_t endA, ImageWindow& b,
+                                        std::int64_t endB);
+
+// Whether any of `problems` is of severity error or warning.
+bool anyTrouble(ProblemRange problems);
 
 // Compares `a` with `b`, the inspections of the bytes `bytesA` and `bytesB`
 // (with or without their sectors listed). The comparison refers to both

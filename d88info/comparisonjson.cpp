@@ -1,17 +1,12 @@
 #include "d88info/comparisonjson.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
-#include <cstring>
-
 #include "d88info/asciitext.h"
+#include "d88info/jsonreport.h"
+#include "d88info/jsonwriter.h"
 
 namespace d88info {
 
 namespace {
-
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
 const char* differenceName(DifferenceKind kind) {
     switch (kind) {
@@ -35,136 +30,118 @@ const char* differenceName(DifferenceKind kind) {
     return "";
 }
 
-void key(Writer& json, const char* name) {
-    json.Key(name, static_cast<rapidjson::SizeType>(std::strlen(name)));
-}
-
-void text(Writer& json, const std::string& value) {
-    json.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
-}
-
 // The document is written as it is walked, member by member in the order
 // the schema lists them.
-void writeDifference(Writer& json, const Difference& d) {
+void writeDifference(JsonWriter& json, const Difference& d) {
     const bool wholeTrack = isWholeTrack(d.kind);
-    json.StartObject();
-    key(json, "slot");
-    json.Int(d.slot);
-    for (const auto& [name, value] : {std::pair{"c", d.c}, {"h", d.h}, {"r", d.r}, {"n", d.n}}) {
-        key(json, name);
-        if (wholeTrack) {
-            json.Null();
-        } else {
-            json.Int(value);
-        }
-    }
-    key(json, "what");
-    json.String(differenceName(d.kind));
-    json.EndObject();
+    const auto address = [wholeTrack](std::int32_t value) {
+        return wholeTrack ? std::optional<std::int32_t>() : std::optional<std::int32_t>(value);
+    };
+    json.startObject();
+    json.member("slot", d.slot)
+        .member("c", address(d.c))
+        .member("h", address(d.h))
+        .member("r", address(d.r))
+        .member("n", address(d.n))
+        .member("what", differenceName(d.kind));
+    json.endObject();
 }
 
-// The damaged records of one side's run: as the planned file's `damage` of
-// the inspection's document.
-void writeDamage(Writer& json, const std::vector<RecordDamage>& damages) {
-    json.StartArray();
-    for (const RecordDamage& damage : damages) {
-        json.StartObject();
-        key(json, "slot");
-        json.Int(damage.slot);
-        key(json, "r");
-        json.Int(damage.r);
-        key(json, "record");
-        json.Int(damage.record);
-        key(json, "offset");
-        json.Int(damage.offset);
-        key(json, "code");
-        json.String(problemKind(damage.code).name);
-        json.EndObject();
-    }
-    json.EndArray();
-}
-
-void writeFile(Writer& json, const FileComparison& file) {
-    json.StartObject();
-    key(json, "name");
-    text(json, file.name);
-    key(json, "same");
-    json.Bool(file.same);
-    key(json, "bytesA");
-    json.Int(file.bytes(Side::A));
-    key(json, "bytesB");
-    json.Int(file.bytes(Side::B));
-    key(json, "damageA");
-    writeDamage(json, file.damage(Side::A));
-    key(json, "damageB");
-    writeDamage(json, file.damage(Side::B));
-    json.EndObject();
+void writeFile(JsonWriter& json, const FileComparison& file) {
+    json.startObject();
+    json.member("name", file.name)
+        .member("same", file.same)
+        .member("bytesA", file.bytes(Side::A))
+        .member("bytesB", file.bytes(Side::B));
+    // Each side's damage as the planned file's `damage` of the inspection's
+    // document.
+    json.key("damageA");
+    json.arrayOf(file.damage(Side::A), writeRecordDamage);
+    json.key("damageB");
+    json.arrayOf(file.damage(Side::B), writeRecordDamage);
+    json.endObject();
 }
 
 // The bytes after the chains differ: an entry of no slot and no address,
 // the last of the last disk pair's.
-void writeTrailingBytes(Writer& json) {
-    json.StartObject();
+void writeTrailingBytes(JsonWriter& json) {
+    json.startObject();
     for (const char* name : {"slot", "c", "h", "r", "n"}) {
-        key(json, name);
-        json.Null();
+        json.keyNamed(name).null();
     }
-    key(json, "what");
-    json.String("trailing-bytes");
-    json.EndObject();
+    json.member("what", "trailing-bytes");
+    json.endObject();
 }
 
-void writeDisk(Writer& json, const DiskComparison& disk, bool trailingBytesDiffer) {
-    json.StartObject();
-    key(json, "index");
-    json.Int(disk.index);
-    key(json, "differences");
-    json.StartArray();
+}  // namespace
+
+ComparisonJsonWriter::ComparisonJsonWriter(const JsonSink& sink)
+    : json_(std::make_unique<JsonWriter>(sink)) {}
+
+ComparisonJsonWriter::~ComparisonJsonWriter() = default;
+
+void ComparisonJsonWriter::begin(const ImageSummary& a, const ImageSummary& b) {
+    JsonWriter& json = *json_;
+    json.startObject();
+    json.member("compareSchema", CompareSchemaVersion);
+    // Every text in the document is ASCII already: the paths are escaped.
+    json.key("compare");
+    json.startArray();
+    json.value(escapeBytes(a.file));
+    json.value(escapeBytes(b.file));
+    json.endArray();
+    json.key("diskCounts");
+    json.startArray();
+    json.value(a.diskCount);
+    json.value(b.diskCount);
+    json.endArray();
+    json.key("disks");
+    json.startArray();
+}
+
+void ComparisonJsonWriter::disk(const DiskComparison& disk, bool trailingBytesDiffer) {
+    JsonWriter& json = *json_;
+    json.startObject();
+    json.member("index", disk.index);
+    json.key("differences");
+    json.startArray();
     for (const Difference& difference : disk.differences) {
         writeDifference(json, difference);
     }
     if (trailingBytesDiffer) {
         writeTrailingBytes(json);
     }
-    json.EndArray();
-    key(json, "files");
-    json.StartArray();
-    for (const FileComparison& file : disk.files) {
-        writeFile(json, file);
-    }
-    json.EndArray();
-    json.EndObject();
+    json.endArray();
+    json.key("files");
+    json.arrayOf(disk.files, writeFile);
+    json.endObject();
+    json.pass();
 }
 
-}  // namespace
+void ComparisonJsonWriter::end(bool identical) {
+    JsonWriter& json = *json_;
+    json.endArray();
+    json.member("identical", identical);
+    json.endObject();
+    json.pass(true);
+}
+
+bool ComparisonJsonWriter::abandon() {
+    return json_->abandon();
+}
 
 std::string renderComparisonJson(const ImageComparison& comparison) {
-    rapidjson::StringBuffer buffer;
-    Writer json(buffer);
-    json.StartObject();
-    key(json, "compareSchema");
-    json.Int(CompareSchemaVersion);
-    // Every text in the document is ASCII already: the paths are escaped.
-    key(json, "compare");
-    json.StartArray();
-    text(json, escapeBytes(comparison.a->file));
-    text(json, escapeBytes(comparison.b->file));
-    json.EndArray();
-    key(json, "diskCounts");
-    json.StartArray();
-    json.Uint64(comparison.a->diskCount);
-    json.Uint64(comparison.b->diskCount);
-    json.EndArray();
-    key(json, "disks");
-    json.StartArray();
+    std::string document;
+    const JsonSink sink = [&](const char* bytes, std::size_t size) {
+        document.append(bytes, size);
+    };
+    ComparisonJsonWriter writer(sink);
+    writer.begin(summaryOf(*comparison.a), summaryOf(*comparison.b));
     for (const DiskComparison& disk : comparison.disks) {
-        writeDisk(json, disk, comparison.trailing.differs() && &disk == &comparison.disks.back());
+        writer.disk(disk, comparison.trailing.differs() && &disk == &comparison.disks.back());
     }
-    json.EndArray();
-    key(json, "identical");
-    json.Bool(comparison.identical);
-    json.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    writer.end(comparison.identical);
+    return document;
 }
 
 }  // namespace d88info

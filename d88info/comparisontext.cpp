@@ -207,46 +207,59 @@ void renderDisk(std::string& text, const DiskComparison& disk) {
     }
 }
 
-std::string imageLine(const char* side, const ImageReport& report) {
-    return concat(side, "  ", escapeBytes(report.file), ": ", report.size, " bytes, ",
-                  plural(report.diskCount, "disk", "disks"), "\n");
+std::string imageLine(const char* side, const ImageSummary& image) {
+    return concat(side, "  ", escapeBytes(image.file), ": ", image.size, " bytes, ",
+                  plural(image.diskCount, "disk", "disks"), "\n");
 }
 
 }  // namespace
 
-std::string renderComparisonText(const ImageComparison& comparison) {
-    std::string text = imageLine("A", *comparison.a) + imageLine("B", *comparison.b);
-    std::size_t differences = 0;
-    std::size_t disks = 0;
-    std::size_t files = 0;
-    for (const DiskComparison& disk : comparison.disks) {
-        const std::size_t differing = countDifferingFiles(disk);
-        const bool oneSided = disk.diskA == nullptr || disk.diskB == nullptr;
-        if (disk.differences.empty() && differing == 0 && !oneSided) {
-            continue;
-        }
-        renderDisk(text, disk);
-        differences += disk.differences.size();
-        files += differing;
-        ++disks;
+std::string ComparisonTextWriter::begin(const ImageSummary& a, const ImageSummary& b) {
+    return imageLine("A", a) + imageLine("B", b);
+}
+
+std::string ComparisonTextWriter::disk(const DiskComparison& disk) {
+    const std::size_t differing = countDifferingFiles(disk);
+    const bool oneSided = disk.diskA == nullptr || disk.diskB == nullptr;
+    if (disk.differences.empty() && differing == 0 && !oneSided) {
+        return std::string();
     }
-    const TrailingComparison& trailing = comparison.trailing;
+    std::string text;
+    renderDisk(text, disk);
+    differences_ += disk.differences.size();
+    files_ += differing;
+    ++disks_;
+    return text;
+}
+
+std::string ComparisonTextWriter::end(const TrailingComparison& trailing, bool identical,
+                                      std::size_t diskCount) {
+    std::string text;
     if (trailing.differs()) {
         text += concat("\nafter the last disk: A ",
                        plural(static_cast<std::size_t>(trailing.bytesA), "byte", "bytes"), ", B ",
                        plural(static_cast<std::size_t>(trailing.bytesB), "byte", "bytes"), "; ",
                        differingBytesText(trailing.differing, trailing.firstAt), "\n");
     }
-    if (comparison.identical) {
+    if (identical) {
         text += "\nthe same: the same records and data on every disk\n";
         return text;
     }
-    text += concat("\nthey differ: ", plural(differences, "difference", "differences"), " on ",
-                   disks, " of ", plural(comparison.disks.size(), "disk", "disks"),
+    text += concat("\nthey differ: ", plural(differences_, "difference", "differences"), " on ",
+                   disks_, " of ", plural(diskCount, "disk", "disks"),
                    trailing.differs() ? ", and the bytes after the last disk" : "", "; ",
-                   plural(files, "file", "files"), " tolvcut would cut ",
-                   files == 1 ? "differs" : "differ", "\n");
+                   plural(files_, "file", "files"), " tolvcut would cut ",
+                   files_ == 1 ? "differs" : "differ", "\n");
     return text;
+}
+
+std::string renderComparisonText(const ImageComparison& comparison) {
+    ComparisonTextWriter writer;
+    std::string text = writer.begin(summaryOf(*comparison.a), summaryOf(*comparison.b));
+    for (const DiskComparison& disk : comparison.disks) {
+        text += writer.disk(disk);
+    }
+    return text + writer.end(comparison.trailing, comparison.identical, comparison.disks.size());
 }
 
 }  // namespace d88info

@@ -53,6 +53,8 @@ public:
     // The file's size, and the part of it the reader's positions reach.
     std::int64_t size() const { return size_; }
     std::int64_t reach() const { return reach_; }
+    // The most one view() lends.
+    std::size_t capacity() const { return capacity_; }
 
     // Whether a read of the file failed: what was read since is no longer
     // the file's, and the report must stop. FileBytes::failure says why.

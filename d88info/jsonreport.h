@@ -4,19 +4,18 @@
 // schema version, and new keys may be added.
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "d88info/jsonsink.h"
 #include "d88info/report.h"
 
 namespace d88info {
 
 constexpr int JsonSchemaVersion = 1;
 
-// Takes the document piece by piece, in order, as it is written.
-using JsonSink = std::function<void(const char* bytes, std::size_t size)>;
+class JsonWriter;
 
 // Writes the document for `report`, without a line end, to `sink`: a few
 // pieces of some 64 KiB, however large the report.
@@ -38,15 +37,17 @@ public:
     void end(const std::vector<Problem>& problems, bool looksLikeD88);
 
     // The document is given up part way (the file changed while being
-    // read). What the sink has not been handed yet is dropped where it has
-    // been handed nothing; otherwise the rest goes on too, the line to be
-    // ended by the caller. Returns whether the sink was handed anything.
+    // read), as JsonWriter::abandon says: true where some of it went out,
+    // and its line is to be ended.
     bool abandon();
 
 private:
-    class Document;
-    std::unique_ptr<Document> document_;
+    std::unique_ptr<JsonWriter> json_;
 };
+
+// A damaged record a planned file is read from, as the report's `damage`
+// lists it: the comparison lists each side's the same way.
+void writeRecordDamage(JsonWriter& json, const RecordDamage& damage);
 
 // The document for `report`, without a line end.
 std::string renderJson(const ImageReport& report);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #ifdef _WIN32
@@ -177,6 +178,20 @@ private:
     std::unique_ptr<JsonReportWriter> json_;
 };
 
+// Whether a file that does not look like a D88 image holds a disk that
+// tolvcut recognises (a disk whose header is damaged, as by a media byte of
+// 0x55), which makes it worth a comparison: an inspection of its own reads
+// it, disk by disk, until one is found.
+bool holdsARecognisedDisk(const std::string& path, FileBytes& file) {
+    ImageInspector scan(path, file, false);
+    while (scan.moreDisks()) {
+        if (scan.nextDisk().tolvcut.kind == VerdictKind::Recognised && !scan.failed()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int worseStatus(int a, int b) {
@@ -241,24 +256,24 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
 
 int compareFiles(const std::string& pathA, const std::string& pathB, const Options& options) {
     const std::string paths[2] = {pathA, pathB};
-    std::vector<std::uint8_t> images[2];
-    ImageReport reports[2];
+    ImageFile files[2];
+    std::unique_ptr<ImageInspector> inspectors[2];
     // Both are tried, so that what is wrong with either is said at once.
     bool usable = true;
     for (int i = 0; i < 2; ++i) {
-        ImageFile file;
-        if (!openImage(file, paths[i])) {
+        if (!openImage(files[i], paths[i])) {
             usable = false;
             continue;
         }
-        images[i].resize(static_cast<std::size_t>(std::min<std::int64_t>(file.size(), MaxImageSize)));
-        if (!file.read(0, images[i].data(), images[i].size())) {
-            sayCannot(paths[i], file.failure());
-            usable = false;
-            continue;
+        inspectors[i] = std::make_unique<ImageInspector>(paths[i], files[i], false);
+        bool comparable = inspectors[i]->summary().looksLikeD88;
+        if (!comparable && !inspectors[i]->failed()) {
+            comparable = holdsARecognisedDisk(paths[i], files[i]);
         }
-        reports[i] = inspectImage(paths[i], images[i].data(), images[i].size(), false);
-        if (!isComparable(reports[i])) {
+        if (inspectors[i]->failed()) {
+            sayCannot(paths[i], inspectors[i]->failure());
+            usable = false;
+        } else if (!comparable) {
             std::fprintf(stderr, "d88info: %s: not compared: it does not look like a D88 image\n",
                          escapeBytes(paths[i]).c_str());
             usable = false;
@@ -267,17 +282,83 @@ int compareFiles(const std::string& pathA, const std::string& pathB, const Optio
     if (!usable) {
         return Failure;
     }
-    const ImageReport& a = reports[0];
-    const ImageReport& b = reports[1];
-    const ImageComparison comparison =
-        compareImages(a, ImageBytes{images[0].data(), images[0].size()}, b,
-                      ImageBytes{images[1].data(), images[1].size()});
-    const std::string text =
-        options.json ? renderComparisonJson(comparison) + "\n" : renderComparisonText(comparison);
-    if (!writeOutput(text)) {
+    // The two are read in step, a pair of disks at a time, and each pair goes
+    // out as soon as it is compared.
+    ImageInspector& a = *inspectors[0];
+    ImageInspector& b = *inspectors[1];
+    DiskPairComparer comparer(ComparedFile{a.window(), a.reader()},
+                              ComparedFile{b.window(), b.reader()});
+    ReportOutput output;
+    const JsonSink sink = [&output](const char* bytes, std::size_t size) {
+        output.put(bytes, size);
+    };
+    std::unique_ptr<ComparisonJsonWriter> json;
+    ComparisonTextWriter text;
+    if (options.json) {
+        json = std::make_unique<ComparisonJsonWriter>(sink);
+        json->begin(a.summary(), b.summary());
+    } else {
+        output.put(text.begin(a.summary(), b.summary()));
+    }
+    const auto failed = [&]() -> const std::string* {
+        for (int i = 0; i < 2; ++i) {
+            if (inspectors[i]->failed()) {
+                return &paths[i];
+            }
+        }
+        return nullptr;
+    };
+    const std::size_t count = std::max(a.summary().diskCount, b.summary().diskCount);
+    bool identical = a.summary().diskCount == b.summary().diskCount;
+    TrailingComparison trailing;
+    for (std::size_t i = 0; i < count && !output.failed(); ++i) {
+        std::optional<DiskReport> disks[2];
+        bool troubled[2] = {true, true};
+        for (int side = 0; side < 2; ++side) {
+            ImageInspector& inspector = *inspectors[side];
+            if (!inspector.moreDisks()) {
+                continue;
+            }
+            const std::size_t before = inspector.problems().size();
+            disks[side] = inspector.nextDisk();
+            const Problem* problems = inspector.problems().data();
+            troubled[side] =
+                anyTrouble(ProblemRange{problems + before, problems + inspector.problems().size()});
+        }
+        const DiskComparison disk = comparer.compare(
+            static_cast<std::int32_t>(i), disks[0] ? &*disks[0] : nullptr, troubled[0],
+            disks[1] ? &*disks[1] : nullptr, troubled[1]);
+        const bool last = i + 1 == count;
+        if (last) {
+            trailing = compareTrailingBytes(a.window(), a.chain().end(), b.window(),
+                                            b.chain().end());
+        }
+        if (const std::string* path = failed()) {
+            if (json && json->abandon()) {
+                output.put("\n", 1);
+            }
+            output.finish();
+            sayCannot(*path, inspectors[path == &paths[0] ? 0 : 1]->failure());
+            return Failure;
+        }
+        identical = identical && disk.differences.empty() && countDifferingFiles(disk) == 0;
+        if (json) {
+            json->disk(disk, last && trailing.differs());
+        } else {
+            output.put(text.disk(disk));
+        }
+    }
+    identical = identical && !trailing.differs();
+    if (json) {
+        json->end(identical);
+        output.put("\n", 1);
+    } else {
+        output.put(text.end(trailing, identical, count));
+    }
+    if (!output.finish()) {
         return Failure;
     }
-    return comparison.identical ? Clean : ImagesDiffer;
+    return identical ? Clean : ImagesDiffer;
 }
 
 }  // namespace d88info

@@ -210,6 +210,43 @@ TEST_F(CompareCli, FilesThatAreNoImagesAndBytesAfterTheLastDisk) {
                   R"([{"slot":null,"c":null,"h":null,"r":null,"n":null,"what":"trailing-bytes"}])"));
 }
 
+// A stream has no positions, and is compared through a copy of it: standard
+// input a pipe is compared as the file it was fed from. (One disk, which a
+// pipe holds whole, so that it is written before the program starts.)
+TEST_F(CompareCli, AStreamIsComparedAsTheFileItCameFrom) {
+    if (launcherName() == "wine") {
+        GTEST_SKIP() << "no /dev/stdin under Wine";
+    }
+    Bytes disk = writeDisk(syntheticSeriesDisk(2, 'A'));
+    disk[d88::DiskHeaderSize + 8] = 0xB0;
+    scratch.write("one.d88", disk);
+    scratch.write("other.d88", writeDisk(syntheticSeriesDisk(2, 'A')));
+    for (const bool json : {false, true}) {
+        std::vector<std::string> arguments = {"--compare", "one.d88", "other.d88"};
+        if (json) {
+            arguments.insert(arguments.begin(), "--json");
+        }
+        const ToolRun fromFile = run(arguments);
+        EXPECT_EQ(fromFile.status, 3);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ASSERT_EQ(::write(ends[1], disk.data(), disk.size()), static_cast<ssize_t>(disk.size()));
+        ::close(ends[1]);
+        arguments[arguments.size() - 2] = "/dev/stdin";
+        RunSetup setup;
+        setup.standardInput = ends[0];
+        const ToolRun fromStream = run(arguments, setup);
+        ::close(ends[0]);
+        EXPECT_EQ(fromStream.status, 3);
+        EXPECT_EQ(fromStream.err, "");
+        std::string expected = fromFile.out;
+        const std::size_t name = expected.find("one.d88");
+        ASSERT_NE(name, std::string::npos);
+        expected.replace(name, std::string("one.d88").size(), "/dev/stdin");
+        EXPECT_EQ(fromStream.out, expected);
+    }
+}
+
 TEST_F(CompareCli, UsageErrors) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--compare", "first.d88"},
