@@ -103,6 +103,13 @@ void noteChainProblems(const DiskChain& chain, std::vector<Problem>& problems) {
         note(ProblemCode::TooManyDisks, chain.pastDirectoryAt,
              concat(chain.diskCount, " disks; tolvcut reads the first ", d88::MaxDisks));
     }
+    if (chain.size > chain.reach) {
+        const std::int64_t rest = chain.size - chain.reach;
+        note(ProblemCode::BeyondReach, chain.reach,
+             concat("the file holds ", chain.size, " bytes, of which D88 positions reach the first ",
+                    chain.reach, ": the ", rest, rest == 1 ? " byte after them is" : " bytes after them are",
+                    " not read"));
+    }
     if (chain.diskCount == 0) {
         note(ProblemCode::NoDisk, std::nullopt,
              chain.reach == 0 ? std::string("the file is empty")

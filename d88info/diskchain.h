@@ -55,7 +55,7 @@ std::int64_t diskOffset(ImageWindow& window, std::size_t index);
 
 // The problems of the chain as a whole, in the order the inspection lists
 // them after the disks': the trailing bytes, the disks past tolvcut's 64,
-// the file without a disk.
+// the bytes beyond the reader's reach, the file without a disk.
 void noteChainProblems(const DiskChain& chain, std::vector<Problem>& problems);
 
 }  // namespace d88info

@@ -22,6 +22,7 @@ enum class ProblemCode {
     TrailingBytes,
     TooManyDisks,
     NoDisk,
+    BeyondReach,
     // a disk's header
     MediaUnknown,
     NameUnterminated,
@@ -64,6 +65,7 @@ inline constexpr ProblemKind ProblemKinds[] = {
     {ProblemCode::TrailingBytes,          "trailing-bytes",            Severity::Warning, "1 to 687 bytes follow the last disk, too few for a disk header"},
     {ProblemCode::TooManyDisks,           "too-many-disks",            Severity::Warning, "the file holds more than 64 disks; tolvcut reads the first 64"},
     {ProblemCode::NoDisk,                 "no-disk",                   Severity::Warning, "the file holds no disk: it is empty, or shorter than a 688-byte disk header"},
+    {ProblemCode::BeyondReach,            "beyond-reach",              Severity::Warning, "the file is larger than the 2,147,483,647 bytes that D88 positions (signed 32-bit) reach: the bytes past them are not read, by tolvcut or by d88info"},
     {ProblemCode::MediaUnknown,           "media-unknown",             Severity::Warning, "the media byte is none of 0x00 (2D), 0x10 (2DD), 0x20 (2HD), 0x30 (1D), 0x40 (1DD)"},
     {ProblemCode::NameUnterminated,       "name-unterminated",         Severity::Info,    "neither the 16 bytes of the name field nor the byte after them is zero: readers must not look for one"},
     {ProblemCode::MediaLayoutMismatch,    "media-layout-mismatch",     Severity::Warning, "the tracks need more than the media byte allows: a track holds more data than a track of that media can (6,250 bytes for 2D, 2DD, 1D, 1DD; 10,416 for 2HD), or a 2D disk uses slots from 84 on; the message names the media the layout fits"},

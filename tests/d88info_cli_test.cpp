@@ -455,10 +455,11 @@ TEST_F(D88infoCli, ReadingTakesNoMemoryOfTheFilesSize) {
 }
 
 // The reader addresses files of up to 2^31 - 1 bytes: one of that size is
-// read whole, one byte more is read as far as the reader reaches. A sparse
-// file of either size costs no room on the disk, and reading either takes
-// far less memory than the limit on the address space, let alone the 2 GiB
-// the file would take.
+// read whole, one byte more is read as far as the reader reaches, as
+// tolvcut reads it, and a warning says the last byte is not. A sparse file
+// of either size costs no room on the disk, and reading either takes far
+// less memory than the limit on the address space, let alone the 2 GiB the
+// file would take.
 TEST_F(D88infoCli, TheLargestFileTheReaderAddresses) {
 #ifdef UNDER_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any such limit";
@@ -489,6 +490,13 @@ TEST_F(D88infoCli, TheLargestFileTheReaderAddresses) {
         EXPECT_EQ(unixText(result.out).rfind(c.out, 0), 0u) << c.image << ": " << result.out;
         EXPECT_NE(unixText(result.out).find("\n\nsample.d88: 131712 bytes, 8 disks\n"),
                   std::string::npos)
+            << c.image << ": " << result.out;
+        const std::string beyond =
+            "  warning  beyond-reach               offset 2147483647: the file holds 2147483648 "
+            "bytes, of which D88 positions reach the first 2147483647: the 1 byte after them is "
+            "not read\n";
+        EXPECT_EQ(unixText(result.out).find(beyond) != std::string::npos,
+                  c.size > off_t{0x7FFFFFFF})
             << c.image << ": " << result.out;
         ::unlink(scratch.file(c.image).c_str());
     }

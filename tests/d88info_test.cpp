@@ -396,8 +396,14 @@ TEST(Problems, EachCodeIsFoundWithItsSeverityAndPlace) {
         EXPECT_NE((*at)->message.find(fixture.says), std::string::npos) << (*at)->message;
         covered.insert(fixture.code);
     }
+    // A code whose image cannot be held in memory has its fixture where the
+    // file is read as a sparse one (imagewindow_test.cpp).
+    const std::set<std::string> coveredElsewhere = {
+        "beyond-reach",  // more than 2 GiB: ImageWindow.AFileBeyondTheReadersReach
+    };
     for (const ProblemKind& kind : ProblemKinds) {
-        EXPECT_EQ(covered.count(kind.name), 1u) << "no fixture for " << kind.name;
+        EXPECT_EQ(covered.count(kind.name) + coveredElsewhere.count(kind.name), 1u)
+            << "no fixture for " << kind.name;
     }
 }
 

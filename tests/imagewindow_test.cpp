@@ -203,6 +203,37 @@ TEST(ImageWindow, ADiskOfTwoGigabytesCostsWhatItHolds) {
     }
 }
 
+// A file of 3 GB: a disk of 2 GB, then one of 1 GB that starts within what
+// D88 positions reach and ends past it. The chain is read as far as the
+// reader reaches, the second disk is cut off there, and one warning says
+// that the rest of the file is not read.
+TEST(ImageWindow, AFileBeyondTheReadersReach) {
+    constexpr std::int64_t Size = 3'000'000'000;
+    constexpr std::int64_t Second = 2'000'000'000;
+    CountedBytes file(Size);
+    for (const auto& [at, size] : {std::pair{std::int64_t{0}, Second}, {Second, Size - Second}}) {
+        Bytes header(d88::DiskHeaderSize, 0);
+        putLE32(header, d88::DiskSizeOffset, static_cast<std::uint32_t>(size));
+        file.put(at, header);
+    }
+    const ImageReport report = inspectThrough(file, false);
+    EXPECT_EQ(report.size, Size);
+    ASSERT_EQ(report.disks.size(), 2u);
+    EXPECT_EQ(report.disks[1].bytesPresent, std::int64_t{0x7FFFFFFF} - Second);
+    const auto beyond = std::find_if(report.problems.begin(), report.problems.end(),
+                                     [](const Problem& p) { return p.code == ProblemCode::BeyondReach; });
+    ASSERT_NE(beyond, report.problems.end());
+    EXPECT_EQ(&*beyond, &report.problems.back()) << "after the disks' problems";
+    EXPECT_EQ(severityName(problemKind(beyond->code).severity), std::string("warning"));
+    EXPECT_FALSE(beyond->disk.has_value());
+    EXPECT_EQ(beyond->offset, std::int64_t{0x7FFFFFFF});
+    EXPECT_EQ(beyond->message,
+              "the file holds 3000000000 bytes, of which D88 positions reach the first "
+              "2147483647: the 852516353 bytes after them are not read");
+    EXPECT_TRUE(hasProblem(report, ProblemCode::DiskPastEnd, "size field 1000000000"));
+    EXPECT_EQ(file.bytesRead(), 2 * d88::DiskHeaderSize);
+}
+
 // Disk 0's size field is 100 bytes short of its last record's end, so that
 // the record's data runs into disk 1, whose first 100 bytes it shares:
 // tolvcut reads those for the last file it cuts, and the window reads them
