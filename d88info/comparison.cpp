@@ -85,7 +85,7 @@ ByteDifference differingBytes(ImageWindow& a, std::int64_t startA, std::int64_t 
 // Whether the `length` bytes from `startA` of A are those from `startB` of
 // B, both files holding them all.
 bool sameBytesAt(ImageWindow& a, std::int64_t startA, ImageWindow& b, std::int64_t startB,
-               std::int64_t length) {
+                 std::int64_t length) {
     if (heldLength(a, startA, length) != length || heldLength(b, startB, length) != length) {
         return false;
     }
@@ -479,9 +479,9 @@ ImageComparison compareImages(const ImageReport& a, ImageBytes bytesA, const Ima
         if (diskB != nullptr) {
             windowB.beginDisk(diskB->offset, diskB->offset + diskB->sizeField);
         }
-        comparison.disks.push_back(
-            comparer.compare(static_cast<std::int32_t>(i), diskA, diskA == nullptr || troubledA[i],
-                             diskB, diskB == nullptr || troubledB[i]));
+        comparison.disks.push_back(comparer.compare(static_cast<std::int32_t>(i), diskA,
+                                                    diskA == nullptr || troubledA[i], diskB,
+                                                    diskB == nullptr || troubledB[i]));
         const DiskComparison& disk = comparison.disks.back();
         comparison.identical =
             comparison.identical && disk.differences.empty() && countDifferingFiles(disk) == 0;

@@ -38,8 +38,8 @@ std::int64_t DiskChain::end() const {
     if (diskCount == 0) {
         return 0;
     }
-    return std::min(size, lastOffset + std::max<std::int64_t>(d88::DiskHeaderSize,
-                                                              lastBytesPresent));
+    return std::min(size,
+                    lastOffset + std::max<std::int64_t>(d88::DiskHeaderSize, lastBytesPresent));
 }
 
 DiskChain walkDiskChain(ImageWindow& window) {
@@ -106,9 +106,9 @@ void noteChainProblems(const DiskChain& chain, std::vector<Problem>& problems) {
     if (chain.size > chain.reach) {
         const std::int64_t rest = chain.size - chain.reach;
         note(ProblemCode::BeyondReach, chain.reach,
-             concat("the file holds ", chain.size, " bytes, of which D88 positions reach the first ",
-                    chain.reach, ": the ", rest, rest == 1 ? " byte after them is" : " bytes after them are",
-                    " not read"));
+             concat("the file holds ", chain.size,
+                    " bytes, of which D88 positions reach the first ", chain.reach, ": the ", rest,
+                    rest == 1 ? " byte after them is" : " bytes after them are", " not read"));
     }
     if (chain.diskCount == 0) {
         note(ProblemCode::NoDisk, std::nullopt,

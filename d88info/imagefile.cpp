@@ -148,9 +148,9 @@ int unnamedTemporaryFile() {
     if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"d88", 0, name) == 0) {
         return -1;
     }
-    const HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE handle =
+        CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DeleteFileW(name);
         return -1;
@@ -407,9 +407,8 @@ bool ImageFile::read(std::int64_t position, std::uint8_t* into, std::size_t coun
         // program cut it short meanwhile (an emulator writing its disk
         // anew). What was read is no image of any moment: its first bytes
         // are the old file's and its end is missing.
-        const std::int64_t now = static_cast<std::int64_t>(
-            std::min<std::uint64_t>(regularSize(descriptor_).value_or(0),
-                                    static_cast<std::uint64_t>(at)));
+        const std::int64_t now = static_cast<std::int64_t>(std::min<std::uint64_t>(
+            regularSize(descriptor_).value_or(0), static_cast<std::uint64_t>(at)));
         fail(concat("cannot read: the file changed while being read: ", size_,
                     " bytes at the start, ", now, " at the end"));
         return false;

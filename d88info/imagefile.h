@@ -44,7 +44,7 @@ public:
 private:
     void fail(std::string why);
 
-    int descriptor_ = -1;  // the file's, or its copy's
+    int descriptor_ = -1;        // the file's, or its copy's
     std::FILE* copy_ = nullptr;  // the copy made by tmpfile(), which owns the descriptor
     std::int64_t size_ = 0;
     std::string failure_;

@@ -152,9 +152,8 @@ ByteSpan ImageWindow::view(std::int64_t position, std::size_t count) {
     if (position < 0 || position >= size_) {
         return ByteSpan{nullptr, 0};
     }
-    count = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(std::min(count, capacity_)),
-                               size_ - position));
+    count = static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(std::min(count, capacity_)), size_ - position));
     if (!holds(position, count)) {
         const std::int64_t wanted = position + static_cast<std::int64_t>(count);
         const std::int64_t to =

@@ -129,7 +129,6 @@ void writePlannedSector(JsonWriter& json, const PlannedSector& sector) {
     json.endObject();
 }
 
-
 void writePlannedFile(JsonWriter& json, const PlannedFile& file, bool sectorsListed) {
     json.startObject();
     json.member("name", file.name).member("bytes", file.bytes).member("expected", file.expected);

@@ -1,8 +1,8 @@
 #include "d88info/program.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -325,13 +325,13 @@ int compareFiles(const std::string& pathA, const std::string& pathB, const Optio
             troubled[side] =
                 anyTrouble(ProblemRange{problems + before, problems + inspector.problems().size()});
         }
-        const DiskComparison disk = comparer.compare(
-            static_cast<std::int32_t>(i), disks[0] ? &*disks[0] : nullptr, troubled[0],
-            disks[1] ? &*disks[1] : nullptr, troubled[1]);
+        const DiskComparison disk =
+            comparer.compare(static_cast<std::int32_t>(i), disks[0] ? &*disks[0] : nullptr,
+                             troubled[0], disks[1] ? &*disks[1] : nullptr, troubled[1]);
         const bool last = i + 1 == count;
         if (last) {
-            trailing = compareTrailingBytes(a.window(), a.chain().end(), b.window(),
-                                            b.chain().end());
+            trailing =
+                compareTrailingBytes(a.window(), a.chain().end(), b.window(), b.chain().end());
         }
         if (const std::string* path = failed()) {
             if (json && json->abandon()) {

@@ -105,8 +105,8 @@ bool dumpRecord(const ImageReport& report, const std::uint8_t* bytes, std::size_
     return dumpRecord(*disk, window, place, raw, text, error);
 }
 
-bool dumpRecord(const DiskReport& disk, ImageWindow& window, const RecordPlaceName& place,
-                bool raw, std::string& text, std::string& error) {
+bool dumpRecord(const DiskReport& disk, ImageWindow& window, const RecordPlaceName& place, bool raw,
+                std::string& text, std::string& error) {
     const auto track = std::find_if(disk.tracks.begin(), disk.tracks.end(),
                                     [&](const TrackReport& t) { return t.slot == place.slot; });
     if (track == disk.tracks.end()) {

@@ -36,7 +36,7 @@ bool dumpRecord(const ImageReport& report, const std::uint8_t* bytes, std::size_
 
 // The same of `disk`, the disk of `place` inspected with its sectors listed,
 // whose data `window` reads.
-bool dumpRecord(const DiskReport& disk, ImageWindow& window, const RecordPlaceName& place,
-                bool raw, std::string& text, std::string& error);
+bool dumpRecord(const DiskReport& disk, ImageWindow& window, const RecordPlaceName& place, bool raw,
+                std::string& text, std::string& error);
 
 }  // namespace d88info

@@ -21,8 +21,7 @@ std::string renderText(const ImageReport& report, const TextDetail& detail);
 // before the first disk, each disk's (which flags its tracks with the codes
 // of its problems, among `problems`), and the problems after the last.
 std::string renderTextStart(const ImageSummary& summary);
-std::string renderTextDisk(const DiskReport& disk, ProblemRange problems,
-                           const TextDetail& detail);
+std::string renderTextDisk(const DiskReport& disk, ProblemRange problems, const TextDetail& detail);
 std::string renderTextProblems(const std::vector<Problem>& problems, const TextDetail& detail);
 
 // "title 1, game disk A", "title 2, user disk": what tolvcut announces.

@@ -963,8 +963,8 @@ TEST_F(D88infoCli, AFileCutShortAfterItsFirstDisksWereReported) {
                              {"LD_PRELOAD", D88INFO_SHRINK_SHIM}};
         std::vector<std::string> arguments = options;
         arguments.insert(arguments.end(), {"sample.d88", "named.d88"});
-        const ToolRun result = runProgram(d88infoPath(), d88infoPath(), arguments,
-                                          scratch.path().string(), setup);
+        const ToolRun result =
+            runProgram(d88infoPath(), d88infoPath(), arguments, scratch.path().string(), setup);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(unixText(result.err), message);
         const std::vector<std::string> out = lines(result.out);

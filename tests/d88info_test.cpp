@@ -1262,8 +1262,7 @@ TEST(Json, TheProgramStreamsTheSameReports) {
         }
         SCOPED_TRACE(c.name);
         const std::string path = scratch.write(c.file, *c.image);
-        const ImageReport report =
-            inspectImage(path, c.image->data(), c.image->size(), c.sectors);
+        const ImageReport report = inspectImage(path, c.image->data(), c.image->size(), c.sectors);
         Options options;
         options.sectors = c.sectors;
         for (const bool json : {true, false}) {
@@ -1283,9 +1282,9 @@ TEST(Json, TheProgramStreamsTheSameReports) {
         ImageReport last = report;
         ASSERT_TRUE(limitToDisk(last, *options.disk));
         Output output;
-        EXPECT_EQ(standardOutputOf(scratch.file("stdout"),
-                                   [&] { reportOnFile(path, options, output); }),
-                  renderJson(last) + "\n");
+        EXPECT_EQ(
+            standardOutputOf(scratch.file("stdout"), [&] { reportOnFile(path, options, output); }),
+            renderJson(last) + "\n");
     }
 }
 

@@ -220,8 +220,9 @@ TEST(ImageWindow, AFileBeyondTheReadersReach) {
     EXPECT_EQ(report.size, Size);
     ASSERT_EQ(report.disks.size(), 2u);
     EXPECT_EQ(report.disks[1].bytesPresent, std::int64_t{0x7FFFFFFF} - Second);
-    const auto beyond = std::find_if(report.problems.begin(), report.problems.end(),
-                                     [](const Problem& p) { return p.code == ProblemCode::BeyondReach; });
+    const auto beyond =
+        std::find_if(report.problems.begin(), report.problems.end(),
+                     [](const Problem& p) { return p.code == ProblemCode::BeyondReach; });
     ASSERT_NE(beyond, report.problems.end());
     EXPECT_EQ(&*beyond, &report.problems.back()) << "after the disks' problems";
     EXPECT_EQ(severityName(problemKind(beyond->code).severity), std::string("warning"));
@@ -248,8 +249,8 @@ TEST(ImageWindow, ARecordThatRunsPastItsDiskIntoTheNext) {
     CountedBytes file(image);
     const ImageReport report = inspectThrough(file, false);
     ASSERT_EQ(report.disks.size(), 2u);
-    EXPECT_TRUE(hasProblem(report, ProblemCode::RecordPastEnd,
-                           "runs 100 bytes past the end of the disk"));
+    EXPECT_TRUE(
+        hasProblem(report, ProblemCode::RecordPastEnd, "runs 100 bytes past the end of the disk"));
     const std::vector<PlannedFile>& files = report.disks[0].tolvcut.files;
     ASSERT_EQ(files.size(), 4u);
     EXPECT_EQ(files.back().name, "MUS102");
