@@ -1,13 +1,22 @@
 #!/usr/bin/env python3
-"""Times d88info beside cat on the benchmark's 64-disk image.
+"""Times d88info beside cat on the benchmark's 64-disk image, with its memory and reads.
 
 Builds the Release tree build-bench/ (as run.py does), makes the image of
-DISKS game disks on full 2D geometry, then runs `cat IMAGE` and d88info
-alternately RUNS times, every output to /dev/null, and prints the median wall
-times and the median of the run-by-run ratios, each with its quartiles:
-d88info's default report, --json, and --json --sectors, the whole report. With
---worst BYTES it also times d88info once on bench/makeworstcase's hostile image
-of that size.
+DISKS game disks on full 2D geometry and a copy of it with one data byte
+changed in the middle disk, then runs `cat` and d88info alternately RUNS
+times, every output to /dev/null, and prints the median wall times and the
+median of the run-by-run ratios, each with its quartiles, for d88info's
+default report, --json, --json --sectors (beside `cat IMAGE`) and --compare
+against the copy (beside `cat IMAGE COPY`). For each it also prints the peak
+memory of the run (its maximum resident set, from getrusage through
+/usr/bin/time) and
+the bytes it read (rchar of /proc/PID/io, read before the child is reaped)
+against the file's size. Then the hostile case: a sparse file of 2 GB whose
+header says it is one disk of 2 GB, with four tracks near its end, timed
+with its memory and reads in the default and --json --sectors modes. Last
+the targets, the core count and the load average, for the machine may be
+busy with other work. With --worst BYTES it also times d88info once on
+bench/makeworstcase's hostile image of that size.
 
     python3 bench/d88info.py [--runs N] [--disks N] [--worst BYTES]
 """
@@ -15,6 +24,7 @@ of that size.
 import argparse
 import os
 import statistics
+import struct
 import subprocess
 import sys
 import time
@@ -22,6 +32,44 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run as benchmark  # noqa: E402  (the build and the folders of run.py)
 
+# The targets: d88info's median wall time at most this many times cat's, in
+# each mode; its peak memory in every mode; its reads against the file.
+TARGET_RATIOS = {"default": 1.5, "--json": 2.0, "--json --sectors": 4.0, "--compare": 3.0}
+TARGET_MEMORY = 16 << 20
+TARGET_READS = 1.05
+TARGET_HOSTILE_SECONDS = 0.1
+
+HOSTILE_SIZE = 2_000_000_000
+HEADER_SIZE = 688
+RECORD_SIZE = 16 + 256
+
+
+def measured(command):
+    """Wall seconds and bytes read of one run of `command`."""
+    start = time.perf_counter()
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+    # Waited for without being reaped, so that its /proc entry is still there.
+    os.waitid(os.P_PID, child.pid, os.WEXITED | os.WNOWAIT)
+    wall = time.perf_counter() - start
+    read = 0
+    with open("/proc/%d/io" % child.pid) as io:
+        for line in io:
+            if line.startswith("rchar:"):
+                read = int(line.split()[1])
+    child.wait()
+    return wall, read
+
+
+def peak_memory(command):
+    """The peak resident bytes of one run of `command`: the maximum resident
+    set that getrusage gives for it, through /usr/bin/time, whose child it is
+    (a child of this Python process would count the Python it was forked
+    from)."""
+    report = os.path.join(benchmark.WORK, "time.out")
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command, check=False,
+                   stdout=subprocess.DEVNULL)
+    with open(report) as f:
+        return int(f.read().split()[-1]) * 1024
 
 def timed(command):
     start = time.perf_counter()
@@ -30,17 +78,53 @@ def timed(command):
 
 
 def paired(command, floor, runs):
+    """Median and quartiles of the wall times of `command`, of `floor` and of
+    their run-by-run ratios, and the largest peak memory and reads of
+    `command`, over `runs` runs taken alternately."""
     # One untimed run each warms the page cache.
     timed(command)
     timed(floor)
     times, floors, ratios = [], [], []
+    read = 0
     for _ in range(runs):
-        t = timed(command)
+        t, r = measured(command)
         f = timed(floor)
         times.append(t)
         floors.append(f)
         ratios.append(t / f)
-    return [(statistics.median(v), statistics.quantiles(v, n=4)) for v in (times, floors, ratios)]
+        read = max(read, r)
+    figures = [(statistics.median(v), statistics.quantiles(v, n=4)) for v in (times, floors, ratios)]
+    memory = max(peak_memory(command) for _ in range(3))
+    return figures, memory, read
+
+
+def hostile_image(path):
+    """A sparse file of HOSTILE_SIZE bytes: one disk header that says the disk
+    is that large, and four formatted tracks of 16 sectors at its end."""
+    tracks = 4
+    track_size = 16 * RECORD_SIZE
+    at = HOSTILE_SIZE - tracks * track_size
+    header = bytearray(HEADER_SIZE)
+    header[0:7] = b"HOSTILE"
+    struct.pack_into("<I", header, 0x1C, HOSTILE_SIZE)
+    body = bytearray()
+    for slot in range(tracks):
+        struct.pack_into("<I", header, 0x20 + 4 * slot, at + slot * track_size)
+        for r in range(1, 17):
+            record = bytearray(RECORD_SIZE)
+            record[0:4] = bytes((slot >> 1, slot & 1, r, 1))
+            struct.pack_into("<H", record, 4, 16)
+            struct.pack_into("<H", record, 14, 256)
+            body += record
+    with open(path, "wb") as f:
+        f.write(header)
+        f.seek(at)
+        f.write(body)
+        f.truncate(HOSTILE_SIZE)
+
+
+def mib(size):
+    return size / (1 << 20)
 
 
 def main():
@@ -53,23 +137,63 @@ def main():
     benchmark.build()
     os.makedirs(benchmark.WORK, exist_ok=True)
     image = os.path.join(benchmark.WORK, "disks%d.d88" % options.disks)
+    copy = os.path.join(benchmark.WORK, "disks%d-changed.d88" % options.disks)
     subprocess.run([os.path.join(benchmark.BUILD, "bench", "makebenchimage"), str(options.disks),
                     image, image + ".manifest"], check=True)
+    with open(image, "rb") as f:
+        changed = bytearray(f.read())
+    # As compare.py: byte 40 of the first sector's data of the middle disk.
+    changed[len(changed) // 2 + 688 + 16 + 40] ^= 0x01
+    with open(copy, "wb") as f:
+        f.write(changed)
     d88info = os.path.join(benchmark.BUILD, "d88info")
-    cat = ["cat", image]
+    size = os.path.getsize(image)
 
-    print("%d cores" % (os.cpu_count() or 0))
-    print("%-20s %-28s %-24s %s" % ("%d disks, %.1f MB" % (options.disks, os.path.getsize(image) / 1e6),
-                                    "d88info ms", "cat ms", "ratio"))
-    for label, arguments in (("default", []), ("--json", ["--json"]),
-                             ("--json --sectors", ["--json", "--sectors"])):
-        figures = paired([d88info] + arguments + [image], cat, options.runs)
+    print("%d cores, load average %.2f %.2f %.2f" % ((os.cpu_count() or 0,) + os.getloadavg()))
+    print("%-18s %-26s %-24s %-22s %-9s %s" % ("%d disks, %.1f MB" % (options.disks, size / 1e6),
+                                              "d88info ms", "cat ms", "ratio", "memory",
+                                              "read / file"))
+    met = []
+    modes = (("default", [image], ["cat", image], size),
+             ("--json", ["--json", image], ["cat", image], size),
+             ("--json --sectors", ["--json", "--sectors", image], ["cat", image], size),
+             ("--compare", ["--compare", image, copy], ["cat", image, copy], 2 * size))
+    for label, arguments, floor, files in modes:
+        figures, memory, read = paired([d88info] + arguments, floor, options.runs)
         (t, tq), (f, fq), (ratio, rq) = figures
-        print("%-20s %7.2f [%6.2f .. %6.2f]     %6.2f [%5.2f .. %5.2f]    %5.2f [%5.2f .. %5.2f]" % (
-            label, t * 1e3, tq[0] * 1e3, tq[2] * 1e3, f * 1e3, fq[0] * 1e3, fq[2] * 1e3,
-            ratio, rq[0], rq[2]))
+        print("%-18s %7.2f [%6.2f .. %6.2f]   %6.2f [%5.2f .. %5.2f]   %5.2f [%5.2f .. %5.2f]"
+              "   %5.1f MiB  %.4f" % (label, t * 1e3, tq[0] * 1e3, tq[2] * 1e3, f * 1e3,
+                                       fq[0] * 1e3, fq[2] * 1e3, ratio, rq[0], rq[2], mib(memory),
+                                       read / files))
+        met.append(("%s: ratio %.2f <= %.1f" % (label, ratio, TARGET_RATIOS[label]),
+                    ratio <= TARGET_RATIOS[label]))
+        met.append(("%s: peak memory %.1f MiB <= 16 MiB" % (label, mib(memory)),
+                    memory <= TARGET_MEMORY))
+        met.append(("%s: read %.4f x the files <= %.2f" % (label, read / files, TARGET_READS),
+                    read <= TARGET_READS * files))
     print("(%d runs each, taken alternately: medians [quartiles]; the ratio is that of the"
-          " run-by-run ratios)" % options.runs)
+          " run-by-run ratios; memory and reads the largest of the runs)" % options.runs)
+
+    hostile = os.path.join(benchmark.WORK, "hostile-2gb.d88")
+    hostile_image(hostile)
+    print("hostile header, a sparse file of %.1f GB that says it is one disk:" % (HOSTILE_SIZE / 1e9))
+    for label, arguments in (("default", []), ("--json --sectors", ["--json", "--sectors"])):
+        measured([d88info] + arguments + [hostile])  # warms the page cache
+        runs = [measured([d88info] + arguments + [hostile]) for _ in range(options.runs)]
+        wall = statistics.median(r[0] for r in runs)
+        read = max(r[1] for r in runs)
+        memory = max(peak_memory([d88info] + arguments + [hostile]) for _ in range(3))
+        print("  %-18s %6.2f ms   %5.1f MiB   %d bytes read" % (label, wall * 1e3, mib(memory),
+                                                                 read))
+        met.append(("hostile, %s: %.3f s <= 0.1 s" % (label, wall), wall <= TARGET_HOSTILE_SECONDS))
+        met.append(("hostile, %s: peak memory %.1f MiB <= 16 MiB" % (label, mib(memory)),
+                    memory <= TARGET_MEMORY))
+    os.remove(hostile)
+
+    print("targets:")
+    for what, ok in met:
+        print("  %-4s %s" % ("met" if ok else "MISS", what))
+    print("load average at the end %.2f %.2f %.2f" % os.getloadavg())
 
     if options.worst:
         worst = os.path.join(benchmark.WORK, "worst%d.d88" % options.worst)
