@@ -85,20 +85,18 @@ const std::string& densityMember(int density) {
     return density == 0x00 ? doubleDensity : density == 0x40 ? singleDensity : unknown;
 }
 
+// Ten numbers of a record, its data offset and its density's name.
+constexpr std::size_t SectorObjectRoom = 512;
+
 void writeSector(JsonWriter& json, const d88::SectorRecordInfo& record) {
-    json.startObject();
-    json.numbers(record, SectorFields);
-    // A listed record's header lies inside the file, whose positions are
-    // signed 32-bit: its data offset is one too, but for a header at the
-    // very end.
-    const std::int64_t dataOffset = std::int64_t{record.offset} + d88::SectorHeaderSize;
-    if (dataOffset <= std::numeric_limits<std::int32_t>::max()) {
-        json.number("dataOffset", static_cast<std::int32_t>(dataOffset));
-    } else {
-        json.number("dataOffset", dataOffset);
-    }
-    json.plainMember(densityMember(record.density));
-    json.endObject();
+    json.object<SectorObjectRoom>([&](NumberObject<SectorObjectRoom>& sector) {
+        sector.numbers(record, SectorFields);
+        // A listed record's header lies inside the file, whose positions are
+        // signed 32-bit: its data offset is one too, but for a header at the
+        // very end.
+        sector.number("dataOffset", std::int64_t{record.offset} + d88::SectorHeaderSize);
+        sector.plainMember(densityMember(record.density));
+    });
 }
 
 void writeTrack(JsonWriter& json, const DiskReport& disk, const TrackReport& track) {

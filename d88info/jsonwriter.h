@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -51,6 +52,18 @@ public:
         Prefix(rapidjson::kStringType);
         std::memcpy(os_->Push(member.size()), member.data(), member.size());
         ++level_stack_.template Top<Level>()->valueCount;
+    }
+
+    // Room for a whole value of the program's own making, `room` bytes at
+    // most, to be written straight in (NumberObject); endPlainValue gives
+    // back what it did not take. Counted as the one value it is.
+    char* beginPlainValue(rapidjson::Type type, std::size_t room) {
+        Prefix(type);
+        return os_->Push(room);
+    }
+    void endPlainValue(std::size_t room, std::size_t used) {
+        os_->Pop(room - used);
+        EndValue(true);
     }
 
     // A member whose name, `length` letters, is kept at the start of a field
@@ -106,6 +119,86 @@ struct NumberField {
     std::int32_t Object::*value;
 };
 
+// An object of numbers written straight into the writer's buffer in one
+// step, as the writer would write it member by member (JsonWriter::object).
+// Objects of one kind that come by the hundred thousand (the records of
+// every track) take half the time this way: the writer's bookkeeping of
+// each member is most of what the members one by one cost. `Room` bytes
+// are enough for the members the object is given; a table that outgrows it
+// is a program's error, which every test that writes such an object finds.
+template <std::size_t Room>
+class NumberObject {
+public:
+    // The members of `fields`, from `object`, in the table's order.
+    template <typename Object, std::size_t Count>
+    NumberObject& numbers(const Object& object, const NumberField<Object> (&fields)[Count]) {
+        static_assert(Count * (KeySpace + 4 + MaxDigits32) < Room, "the fields outgrow the room");
+        for (const NumberField<Object>& field : fields) {
+            char* digits = key(field.key, field.length, MaxDigits32);
+            end_ = rapidjson::internal::i32toa(object.*field.value, digits);
+        }
+        return *this;
+    }
+
+    // A member of a number, named by a key of at most KeySpace letters.
+    template <std::size_t Size>
+    NumberObject& number(const char (&name)[Size], std::int64_t value) {
+        static_assert(Size - 1 <= KeySpace, "a key longer than its room");
+        char field[KeySpace] = {};
+        std::memcpy(field, name, Size - 1);
+        end_ = rapidjson::internal::i64toa(value, key(field, Size - 1, MaxDigits64));
+        return *this;
+    }
+
+    // A whole member of the program's own making, `"name":value`.
+    NumberObject& plainMember(const std::string& member) {
+        separate(member.size());
+        std::memcpy(end_, member.data(), member.size());
+        end_ += member.size();
+        return *this;
+    }
+
+private:
+    friend class JsonWriter;
+
+    // "-2147483648", "-9223372036854775808"
+    static constexpr std::size_t MaxDigits32 = 11;
+    static constexpr std::size_t MaxDigits64 = 20;
+
+    explicit NumberObject(char* room) : start_(room), end_(room) { *end_++ = '{'; }
+
+    // `"name":` for a key kept at the start of a field of KeySpace bytes,
+    // copied whole in one fixed move; returns where its value goes.
+    char* key(const char* field, std::size_t length, std::size_t digits) {
+        separate(KeySpace + 3 + digits);
+        end_[0] = '"';
+        std::memcpy(end_ + 1, field, KeySpace);
+        end_[length + 1] = '"';
+        end_[length + 2] = ':';
+        return end_ + length + 3;
+    }
+
+    // A comma before every member but the first, and room for `size` bytes
+    // more and the closing brace.
+    void separate(std::size_t size) {
+        if (static_cast<std::size_t>(end_ - start_) + 1 + size + 1 > Room) {
+            std::abort();
+        }
+        if (end_ - start_ > 1) {
+            *end_++ = ',';
+        }
+    }
+
+    // The closing brace; the object's length.
+    std::size_t close() {
+        *end_++ = '}';
+        return static_cast<std::size_t>(end_ - start_);
+    }
+
+    char* start_;
+    char* end_;
+};
+
 class JsonWriter {
 public:
     explicit JsonWriter(const JsonSink& sink) : writer_(buffer_), sink_(sink) {}
@@ -156,6 +249,15 @@ public:
         }
     }
     void null() { writer_.Null(); }
+    // An object written in one step by `fill`, which is handed a
+    // NumberObject of `Room` bytes to give its members to.
+    template <std::size_t Room, typename Fill>
+    void object(Fill fill) {
+        NumberObject<Room> object(writer_.beginPlainValue(rapidjson::kObjectType, Room));
+        fill(object);
+        writer_.endPlainValue(Room, object.close());
+    }
+
     // A whole member of the program's own making (densityMember).
     JsonWriter& plainMember(const std::string& member) {
         writer_.plainMember(member);
