@@ -43,6 +43,35 @@ void appendf(std::string& text, const char* format, ...) {
     va_end(again);
 }
 
+// The lines of every disk are put together piece by piece rather than
+// through appendf: a file of 64 disks has a thousand of them, and printf's
+// formatting is most of what they would cost.
+
+// `value` in decimal, right-aligned in `width` columns, as %5d puts it.
+void appendRight(std::string& text, std::int64_t value, std::size_t width) {
+    const std::string digits = std::to_string(value);
+    if (digits.size() < width) {
+        text.append(width - digits.size(), ' ');
+    }
+    text += digits;
+}
+
+// `word` left-aligned in `width` columns, as %-8s puts it.
+void appendLeft(std::string& text, const std::string& word, std::size_t width) {
+    text += word;
+    if (word.size() < width) {
+        text.append(width - word.size(), ' ');
+    }
+}
+
+// A byte as two upper-case hex digits, as %02X puts it.
+void appendHexByte(std::string& text, int byte) {
+    constexpr char Digits[] = "0123456789ABCDEF";
+    const auto value = static_cast<unsigned>(byte) & 0xFFu;
+    text += Digits[value >> 4];
+    text += Digits[value & 0xFu];
+}
+
 // "5" for one value, "0-3" for a range of them.
 std::string rangeText(const TrackReport& track, const ValueRange& range) {
     if (track.recordCount == 0) {
@@ -135,17 +164,22 @@ void renderVerdict(std::string& text, const Verdict& verdict, const TextDetail& 
             const std::string disk =
                 diskDescription(verdict.title, static_cast<char>(*verdict.letter));
             if (verdict.files.empty()) {
-                appendf(text, "  tolvcut        %s: announced, nothing to cut\n", disk.c_str());
+                text += "  tolvcut        " + disk + ": announced, nothing to cut\n";
                 return;
             }
-            appendf(text, "  tolvcut        %s: cuts %zu files\n", disk.c_str(),
-                    verdict.files.size());
+            text += "  tolvcut        " + disk + ": cuts " +
+                    std::to_string(verdict.files.size()) + " files\n";
             for (const PlannedFile& file : verdict.files) {
-                appendf(text, "                   %-8s %5d of %5d bytes%s", file.name.c_str(),
-                        file.bytes, file.expected,
-                        file.bytes == 0              ? ", not cut"
+                text += "                   ";
+                appendLeft(text, file.name, 8);
+                text += ' ';
+                appendRight(text, file.bytes, 5);
+                text += " of ";
+                appendRight(text, file.expected, 5);
+                text += " bytes";
+                text += file.bytes == 0              ? ", not cut"
                         : file.bytes < file.expected ? ", short"
-                                                     : "");
+                                                     : "";
                 if (!file.damage.empty()) {
                     text += "  " + damageSummary(file.damage);
                 }
@@ -228,23 +262,29 @@ void renderDisk(std::string& text, ProblemRange problems, const DiskReport& disk
     const auto nameLength = static_cast<std::size_t>(
         std::find(disk.nameField.begin(), disk.nameField.end(), 0) - disk.nameField.begin());
     const char* media = mediaName(disk.media);
-    appendf(text, "\ndisk %d at offset %s\n", disk.index, std::to_string(disk.offset).c_str());
-    appendf(text, "  size field     %u (%s bytes present)\n", disk.sizeField,
-            std::to_string(disk.bytesPresent).c_str());
-    appendf(text, "  name           \"%s\"%s\n", escapeBytes(name, nameLength).c_str(),
-            detail.decoded ? decodedBeside(name, nameLength).c_str() : "");
-    appendf(text, "  write-protect  0x%02X%s\n", disk.writeProtect,
-            disk.writeProtect != 0 ? " (protected)" : "");
-    appendf(text, "  media          0x%02X (%s)\n", disk.media,
-            media != nullptr ? media : "unknown");
+    text += "\ndisk " + std::to_string(disk.index) + " at offset " + std::to_string(disk.offset) +
+            "\n  size field     " + std::to_string(disk.sizeField) + " (" +
+            std::to_string(disk.bytesPresent) + " bytes present)\n  name           \"" +
+            escapeBytes(name, nameLength) + "\"";
+    if (detail.decoded) {
+        text += decodedBeside(name, nameLength);
+    }
+    text += "\n  write-protect  0x";
+    appendHexByte(text, disk.writeProtect);
+    text += disk.writeProtect != 0 ? " (protected)\n  media          0x"
+                                   : "\n  media          0x";
+    appendHexByte(text, disk.media);
+    text += " (";
+    text += media != nullptr ? media : "unknown";
+    text += ")\n";
     if (disk.media == 0x30 || disk.media == 0x40) {
         text += disk.layout == Layout::OnePerSlot
                     ? "  layout         one track a slot (slot = C)\n"
                     : "  layout         two-sided numbering (slot = 2C + H)\n";
     }
-    appendf(text, "  tracks         %zu present, %s sectors\n", disk.tracks.size(),
-            std::to_string(disk.sectorCount).c_str());
-    appendf(text, "  geometry       %s\n", geometryText(disk).c_str());
+    text += "  tracks         " + std::to_string(disk.tracks.size()) + " present, " +
+            std::to_string(disk.sectorCount) + " sectors\n  geometry       " +
+            geometryText(disk) + "\n";
     renderVerdict(text, disk.tolvcut, detail);
     if (detail.tracks || detail.sectors) {
         renderTracks(text, problems, disk, detail);
