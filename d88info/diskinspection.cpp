@@ -605,12 +605,15 @@ private:
     // the disk ends. (Anything else there, padding for one, is not counted.)
     void checkHiddenRecords(const DiskReport& disk) {
         const std::int64_t diskEnd = std::min<std::int64_t>(disk.offset + disk.sizeField, reach_);
-        std::vector<std::int64_t> starts;
-        starts.reserve(extents_.size());
+        std::vector<std::int64_t>& starts = starts_;
+        starts.clear();
         for (const Extent& extent : extents_) {
             starts.push_back(extent.start);
         }
-        std::sort(starts.begin(), starts.end());
+        // Nearly every disk stores its tracks in the order of their slots.
+        if (!std::is_sorted(starts.begin(), starts.end())) {
+            std::sort(starts.begin(), starts.end());
+        }
         for (const ListedEnd& listed : listedEnds_) {
             const auto next = std::upper_bound(starts.begin(), starts.end(), listed.end - 1);
             const std::int64_t limit = next != starts.end() ? std::min(*next, diskEnd) : diskEnd;
@@ -717,9 +720,12 @@ private:
         extents.erase(std::remove_if(extents.begin(), extents.end(),
                                      [](const Extent& e) { return e.end <= e.start; }),
                       extents.end());
-        std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) {
+        const auto byStart = [](const Extent& a, const Extent& b) {
             return std::tie(a.start, a.slot) < std::tie(b.start, b.slot);
-        });
+        };
+        if (!std::is_sorted(extents.begin(), extents.end(), byStart)) {
+            std::sort(extents.begin(), extents.end(), byStart);
+        }
         const Extent* reaching = nullptr;
         for (const Extent& extent : extents) {
             if (reaching != nullptr && extent.start < reaching->end) {
@@ -794,6 +800,7 @@ private:
     std::vector<SectorRecordInfo> trackZero_;  // the current disk's, for the verdict
     std::vector<RecordDamage> damage_;         // the current disk's damaged records
     std::vector<Extent> extents_;              // the current disk's tracks
+    std::vector<std::int64_t> starts_;         // where they start, in order
     std::vector<ListedEnd> listedEnds_;        // the current disk's complete tracks
     std::vector<std::uint8_t> run_;            // what the verdict's runs read
 };
