@@ -191,28 +191,37 @@ d88::HeldBytes ImageWindow::held(std::int64_t position, std::size_t count) {
     if (holds(position, count)) {
         return lent();
     }
-    std::size_t length = 0;
-    if (const std::uint8_t* kept = keptHeaderHolding(position, count, length)) {
-        return d88::HeldBytes{kept, length};
+    if (position >= size_) {
+        return d88::HeldBytes{nullptr, 0};
     }
-    const auto wanted = position + static_cast<std::int64_t>(count);
-    if (wanted > size_) {
-        return d88::HeldBytes{nullptr, 0};  // the reader finds the end by its own read
-    }
+    // Where the file ends inside the bytes asked for, the window still takes
+    // what it holds of them: the reader finds the end by a read of its own,
+    // which the window then serves (a search that goes on to the end of the
+    // file, once a piece of a run, costs no system call each time).
+    const std::int64_t wanted = std::min(position + static_cast<std::int64_t>(count), size_);
     const auto capacity = static_cast<std::int64_t>(capacity_);
     const std::int64_t held = start_ + static_cast<std::int64_t>(length_);
+    // Right after what the window holds, the window reads on; elsewhere a
+    // header the chain's walk kept serves (the reader's directory, a disk's
+    // header read again after the walk of a large disk moved on).
+    const bool follows = length_ > 0 && position >= start_ && position <= held;
+    std::size_t length = 0;
+    if (!follows) {
+        if (const std::uint8_t* kept = keptHeaderHolding(position, count, length)) {
+            return d88::HeldBytes{kept, length};
+        }
+    }
     std::int64_t to = 0;
     if (position >= diskStart_ && position < diskEnd_) {
         // The disk's walk reaches bytes the window does not hold yet.
         to = readingOn(position, wanted);
-    } else if (length_ > 0 && position >= start_ && position <= held &&
-               wanted - start_ <= capacity) {
+    } else if (follows && wanted - start_ <= capacity) {
         // Past the disk's end, right after what the window holds: the next
         // disk's bytes, kept for it.
         to = std::min({size_, start_ + capacity,
                        std::max(wanted, position + static_cast<std::int64_t>(ExtensionStep))});
     } else {
-        return d88::HeldBytes{nullptr, 0};
+        return d88::HeldBytes{nullptr, 0};  // far from the disk: the reader reads it itself
     }
     if (!take(position, std::min(to, size_)) || !holds(position, count)) {
         return d88::HeldBytes{nullptr, 0};

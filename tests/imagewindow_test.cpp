@@ -203,6 +203,40 @@ TEST(ImageWindow, ADiskOfTwoGigabytesCostsWhatItHolds) {
     }
 }
 
+// Disks of a header alone, each of whose 164 tracks starts at the disk's
+// size, in the next disk's header, and bytes after them that no record
+// count ends: tolvcut's search for each sector of each run goes on through
+// every later header to the end of the file, which the window holds. It is
+// read once, however many searches reach its end.
+TEST(ImageWindow, SearchesToTheEndOfTheFileReadItOnce) {
+    Bytes image;
+    for (int k = 0; k < 10; ++k) {
+        Bytes header(d88::DiskHeaderSize, 0);
+        // Read as a record, the name's bytes 4 and 5 are a count of 65535.
+        const std::uint8_t name[] = {'W', 'C', '-', '-', 0xFF, 0xFF, 'C', 'A', 'S', 'E'};
+        std::copy(std::begin(name), std::end(name), header.begin());
+        putLE32(header, d88::DiskSizeOffset, d88::DiskHeaderSize);
+        for (int slot = 0; slot < d88::TrackSlots; ++slot) {
+            putLE32(header, d88::TrackTableOffset + 4 * static_cast<std::size_t>(slot),
+                    d88::DiskHeaderSize);
+        }
+        append(image, header);
+    }
+    for (int i = 0; i < 100; ++i) {
+        Bytes record(d88::SectorHeaderSize, 0xEE);
+        putLE16(record, d88::SectorCountOffset, 0xFFFF);
+        putLE16(record, d88::DataSizeOffset, 0);
+        append(image, record);
+    }
+    CountedBytes file(image);
+    const ImageReport report = inspectThrough(file, false);
+    ASSERT_EQ(report.disks.size(), 11u) << "the bytes after them make a disk too";
+    EXPECT_EQ(report.disks[0].tolvcut.kind, VerdictKind::NoLabelSector);
+    EXPECT_EQ(file.bytesRead(), static_cast<std::int64_t>(image.size()));
+    EXPECT_FALSE(file.readTwice());
+    EXPECT_LT(file.reads.size(), 40u);
+}
+
 // A file of 3 GB: a disk of 2 GB, then one of 1 GB that starts within what
 // D88 positions reach and ends past it. The chain is read as far as the
 // reader reaches, the second disk is cut off there, and one warning says
