@@ -280,7 +280,8 @@ TEST_F(D88infoCli, DumpPlaceIsThreeDecimalNumbers) {
         std::string said;  // the first line of standard output, or all of standard error
     };
     const auto usage = [](const std::string& place) {
-        return "--dump: not DISK:SLOT:RECORD: " + place + "\nRun with --help for more information.\n";
+        return "--dump: not DISK:SLOT:RECORD: " + place +
+               "\nRun with --help for more information.\n";
     };
     const std::string label = "disk 0 slot 0 record 15: header at file offset 4768, data at 4784";
     const std::vector<Case> cases = {
