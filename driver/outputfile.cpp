@@ -67,12 +67,12 @@ int formTemporaryFolder(const char* target) {
         sizeof temporaryFolder);
 }
 
-// Puts the written temporary file open on `descriptor` in place of `target`
-// and closes it; a failure of the write (`error`) or of the rename removes
-// it. On POSIX the rename comes first, so that the temporary name lives for
-// no longer than two calls; Windows moves no open file.
-int completeTemporary(int descriptor, const char* target, int error) {
-#ifdef _WIN32
+// Closes the written temporary file open on `descriptor`, then puts it in
+// place of `target`; a failure of the write (`error`), the close or the
+// rename removes it. Closed first, so that an error the file system reports
+// only at the close (NFS) keeps the earlier file; Windows moves no open
+// file anyway.
+int closeAndReplace(int descriptor, const char* target, int error) {
     const int closed = closeFile(descriptor);
     noteUnfinishedFile(temporaryName, -1);
     if (error == 0) {
@@ -86,17 +86,21 @@ int completeTemporary(int descriptor, const char* target, int error) {
     }
     forgetUnfinishedFile();
     return error;
-#else
-    if (error == 0) {
-        error = replaceFile(temporaryName, target);
-    }
+}
+
+// The unnamed file on `descriptor`, complete and just named, is renamed over
+// `target` and then closed: its temporary name lives for no longer than the
+// two calls, and a SIGKILL can leave it only between them. (Only network file
+// systems report write errors at the close, and those make no unnamed
+// files.) Windows has no unnamed files.
+int replaceAndClose(int descriptor, const char* target) {
+    const int error = replaceFile(temporaryName, target);
     if (error != 0) {
         removeFile(temporaryName);
     }
     forgetUnfinishedFile();
     const int closed = closeFile(descriptor);
     return error != 0 ? error : closed;
-#endif
 }
 
 // The unnamed file on `descriptor`, written, gets the first free temporary
@@ -154,7 +158,7 @@ int writeThroughNamedTemporary(const char* target, const std::uint8_t* bytes, st
     if (earlierMode != nullptr) {
         keepMode(descriptor, *earlierMode);
     }
-    return completeTemporary(descriptor, target, writeAll(descriptor, bytes, size));
+    return closeAndReplace(descriptor, target, writeAll(descriptor, bytes, size));
 }
 
 // The complete unnamed file on `descriptor`, linked in under `target`, is
@@ -214,7 +218,7 @@ int writeThroughTemporary(const char* target, const std::uint8_t* bytes, std::si
         closeFile(descriptor);
         return error;
     }
-    return completeTemporary(descriptor, target, 0);
+    return replaceAndClose(descriptor, target);
 }
 
 // Writes `size` bytes over the regular file open on `descriptor` without

@@ -7,14 +7,16 @@
 // file as it was, and nothing of the new one behind. On Linux the new file
 // has no name until all of it is written (O_TMPFILE). Where no file has the
 // name, it is then linked in under the name itself: nothing else is ever
-// named, and a SIGKILL or a power cut leaves either no file or the whole
-// one. Where an earlier file has the name, the new one is linked in as
+// named, and a SIGKILL leaves either no file or the whole one. Where an
+// earlier file has the name, the new one is linked in as
 // ".NAME.<pid>.<n>.tmp" beside it and renamed over it at once, before it is
-// closed; only a SIGKILL (or a power cut) between those two calls leaves the
-// complete new file under that temporary name. Where the file system cannot
-// make a file without a name, ".NAME.<pid>.<n>.tmp" is created at once, and
-// a SIGKILL in the middle of the write leaves it behind. A name too long to
-// take that form gets the shorter ".tolvcut.<pid>.<n>.tmp".
+// closed; only a SIGKILL between those two calls leaves the complete new
+// file under that temporary name. Where the file system cannot make a file
+// without a name, ".NAME.<pid>.<n>.tmp" is created at once, closed when
+// written and then renamed, and a SIGKILL in the middle of the write leaves
+// it behind. A name too long to take that form gets the shorter
+// ".tolvcut.<pid>.<n>.tmp". Nothing is synced to the disk: a power cut can
+// leave a name whose bytes the file system had not written yet.
 //
 // A symbolic link to a regular file stays a link: the file it leads to is
 // replaced in the same way, by a temporary file beside it. A name that is
@@ -29,12 +31,12 @@
 // file is left as it is and the write is refused. The earlier file is never
 // cut before the new bytes are in: the bytes past its end are written first,
 // then those over it in one write, and only then is it cut to the new
-// length; a write that fails puts the length back. The ending signals are
-// held off from the opening to the closing. What can still mix old and new
-// bytes: a write over the earlier bytes that fails part-way (a copy-on-write
-// or reflinked file, or a sparse one, needs new room for it), an error that
-// the file system reports only when the file is closed (NFS), and a power
-// cut in the middle of the write.
+// length; a write that fails puts the length back. Every signal from outside
+// is held off from the opening to the closing. What can still mix old and
+// new bytes: a write over the earlier bytes that fails part-way (a
+// copy-on-write or reflinked file, or a sparse one, needs new room for it),
+// an error that the file system reports only when the file is closed (NFS),
+// a SIGKILL between the two writes, and a power cut in the middle of them.
 
 #include <cstddef>
 #include <cstdint>

@@ -24,9 +24,8 @@ volatile std::sig_atomic_t unfinished = 0;
 volatile std::sig_atomic_t holding = 0;
 volatile std::sig_atomic_t heldSignal = 0;
 #else
-// The ending signals that this program handles (not those ignored from the
-// start), which holding them blocks.
-sigset_t handledSignals;
+// The signal mask from before the ending signals were held, put back after.
+sigset_t maskBeforeHolding;
 #endif
 
 void removeUnfinishedAndStop(int signalNumber) {
@@ -35,7 +34,11 @@ void removeUnfinishedAndStop(int signalNumber) {
         heldSignal = signalNumber;
         // Windows puts the default action back before it calls a handler.
         std::signal(signalNumber, removeUnfinishedAndStop);
-        return;
+        // Let through meanwhile, and perhaps after the main thread looked
+        // for a held signal: then this thread ends the program itself.
+        if (holding != 0) {
+            return;
+        }
     }
 #endif
     if (unfinished != 0) {
@@ -83,20 +86,18 @@ const int EndingSignals[] = {
 #endif
 };
 
+#ifndef _WIN32
+// The signals a program's own fault raises, which holding leaves open.
+const int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+#endif
+
 }  // namespace
 
 void removeUnfinishedFileOnSignals() {
-#ifndef _WIN32
-    sigemptyset(&handledSignals);
-#endif
     for (int signalNumber : EndingSignals) {
         if (std::signal(signalNumber, removeUnfinishedAndStop) == SIG_IGN) {
             std::signal(signalNumber, SIG_IGN);
-            continue;
         }
-#ifndef _WIN32
-        sigaddset(&handledSignals, signalNumber);
-#endif
     }
 }
 
@@ -115,7 +116,16 @@ void holdEndingSignals() {
     heldSignal = 0;
     holding = 1;
 #else
-    sigprocmask(SIG_BLOCK, &handledSignals, nullptr);
+    // Every signal that can come from outside, not only those handled here:
+    // SIGXCPU, SIGIO or a real-time signal would end the program between two
+    // writes just as well. Those the program itself raises on a fault stay
+    // open, as blocking them would not stop them.
+    sigset_t held;
+    sigfillset(&held);
+    for (int fault : FaultSignals) {
+        sigdelset(&held, fault);
+    }
+    sigprocmask(SIG_BLOCK, &held, &maskBeforeHolding);
 #endif
 }
 
@@ -128,7 +138,8 @@ void releaseEndingSignals() {
         std::raise(signalNumber);
     }
 #else
-    // A signal that came meanwhile is delivered here and ends the program.
-    sigprocmask(SIG_UNBLOCK, &handledSignals, nullptr);
+    // A signal that came meanwhile is delivered here, and one that ends the
+    // program ends it now, with the file whole.
+    sigprocmask(SIG_SETMASK, &maskBeforeHolding, nullptr);
 #endif
 }

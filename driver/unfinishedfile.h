@@ -22,8 +22,9 @@ void forgetUnfinishedFile();
 // short: the ending signals are held off from just after the opening until
 // the file is closed, and one that came meanwhile ends the program once they
 // are let through again. (Not before the opening: a FIFO may block there,
-// and Ctrl-C must still end the wait.) On POSIX the signals are blocked; on
-// Windows, where the handler runs in a thread of its own, it notes the
-// signal and returns, and the program raises it itself.
+// and Ctrl-C must still end the wait.) On POSIX every signal that can come
+// from outside is blocked, and the earlier mask put back after; on Windows,
+// where the handler runs in a thread of its own, it notes the signal and
+// returns, and the program raises it itself. SIGKILL cannot be held off.
 void holdEndingSignals();
 void releaseEndingSignals();

@@ -15,27 +15,30 @@
 namespace {
 
 #ifdef _WIN32
-// The volume serial number and file index of a file's handle, and the time
-// of its last change. Under Wine a handle made for a descriptor that a Unix
-// shell passed on has no volume, and GetFileInformationByHandle fails for
-// it; the file ID still gives the index.
+// The volume serial number and file ID of a file's handle, its last change
+// and its size. Under Wine a handle made for a descriptor that a Unix shell
+// passed on has no volume (its serial reads 0), and GetFileInformationByHandle
+// fails for it; the file ID still gives the index.
 FileIdentity identifyHandle(HANDLE handle, bool disksOnly) {
     FileIdentity identity;
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr ||
         (disksOnly && GetFileType(handle) != FILE_TYPE_DISK)) {
         return identity;
     }
-    BY_HANDLE_FILE_INFORMATION information;
+    // The 128-bit file ID first: ReFS numbers its files beyond 64 bits.
     FILE_ID_INFO id;
-    if (GetFileInformationByHandle(handle, &information) != 0) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
+        identity.known = true;
+        identity.volume = id.VolumeSerialNumber;
+        std::memcpy(&identity.index, id.FileId.Identifier, sizeof identity.index);
+        std::memcpy(&identity.indexHigh, id.FileId.Identifier + sizeof identity.index,
+                    sizeof identity.indexHigh);
+    } else if (GetFileInformationByHandle(handle, &information) != 0) {
         identity.known = true;
         identity.volume = information.dwVolumeSerialNumber;
         identity.index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
                          information.nFileIndexLow;
-    } else if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
-        identity.known = true;
-        identity.volume = id.VolumeSerialNumber;
-        std::memcpy(&identity.index, id.FileId.Identifier, sizeof identity.index);
     } else {
         return identity;
     }
@@ -106,7 +109,7 @@ FileIdentity identifyStandardStream(int descriptor) {
 }
 
 bool isSameFile(const FileIdentity& a, const FileIdentity& b) {
-    if (!a.known || !b.known || a.index != b.index) {
+    if (!a.known || !b.known || a.index != b.index || a.indexHigh != b.indexHigh) {
         return false;
     }
     if (a.volumeTells && b.volumeTells) {

@@ -27,6 +27,7 @@ struct FileIdentity {
     bool volumeTells = true;  // false: the volume cannot tell this file from another
     std::uint64_t volume = 0;
     std::uint64_t index = 0;
+    std::uint64_t indexHigh = 0;  // Windows' 128-bit file IDs: the upper half
     // Where the volume does not tell: the last change and the size.
     std::int64_t changed = 0;
     std::uint64_t size = 0;

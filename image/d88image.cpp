@@ -147,6 +147,8 @@ bool D88Image::openBytes(const std::uint8_t* bytes, std::size_t size) {
     forgetCurrentDisk();
     std::fill(std::begin(trackOffsets_), std::end(trackOffsets_), 0);
     readError_ = 0;
+    shrank_ = false;
+    openedSize_ = -1;
     if (bytes == nullptr && size != 0) {
         return false;
     }

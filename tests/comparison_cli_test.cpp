@@ -135,8 +135,8 @@ TEST_F(CompareCli, FilesThatCannotBeRead) {
 // last disk are compared too.
 TEST_F(CompareCli, FilesThatAreNoImagesAndBytesAfterTheLastDisk) {
     const Bytes sample = readFile(scratch.path() / "first.d88");
-    const std::string text = "# tolvcut\n\nCuts the sound driver and the music files out of the "
-                             "disks.\n";
+    const std::string text =
+        "# tolvcut\n\nCuts the sound driver and the music files out of the disks.\n";
     Bytes readme(text.begin(), text.end());
     readme.resize(4000, '.');
     scratch.write("README.md", readme);
@@ -162,7 +162,10 @@ TEST_F(CompareCli, FilesThatAreNoImagesAndBytesAfterTheLastDisk) {
          1,
          {"d88info: README.md" + notCompared, "d88info: CHANGELOG.md" + notCompared},
          ""},
-        {{"--json", "--compare", "first.d88", "README.md"}, 1, {"d88info: README.md" + notCompared}, ""},
+        {{"--json", "--compare", "first.d88", "README.md"},
+         1,
+         {"d88info: README.md" + notCompared},
+         ""},
         {{"--compare", "empty.d88", "first.d88"}, 1, {"d88info: empty.d88" + notCompared}, ""},
         {{"--compare", "missing.d88", "README.md"},
          1,
@@ -205,9 +208,10 @@ TEST_F(CompareCli, FilesThatAreNoImagesAndBytesAfterTheLastDisk) {
     const nlohmann::json document = nlohmann::json::parse(unixText(json.out));
     EXPECT_EQ(document["identical"], false);
     EXPECT_EQ(document["disks"][0]["differences"], nlohmann::json::array());
-    EXPECT_EQ(document["disks"][1]["differences"],
-              nlohmann::json::parse(
-                  R"([{"slot":null,"c":null,"h":null,"r":null,"n":null,"what":"trailing-bytes"}])"));
+    EXPECT_EQ(
+        document["disks"][1]["differences"],
+        nlohmann::json::parse(
+            R"([{"slot":null,"c":null,"h":null,"r":null,"n":null,"what":"trailing-bytes"}])"));
 }
 
 // A stream has no positions, and is compared through a copy of it: standard

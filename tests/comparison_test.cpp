@@ -245,7 +245,8 @@ TEST(Comparison, TheValuesThatDifferInText) {
                      record(d, 1, 6).data.resize(0);
                  }),
          {"  slot   1  C   0  H   1  R   4  N   1  data: 3 bytes differ, the first at byte 9",
-          "  slot   1  C   0  H   1  R   5  N   1  status: A 0xB0 (data CRC error), B 0x00 (normal)",
+          "  slot   1  C   0  H   1  R   5  N   1  status: A 0xB0 (data CRC error), B 0x00 "
+          "(normal)",
           "  slot   1  C   0  H   1  R   6  N   1  data size: A 256, B 0", "disk 0: 3 differences",
           "they differ: 3 differences on 1 of 1 disk; 0 files tolvcut would cut differ"}},
         // The file ends 100 bytes into the data of B's last record: the bytes

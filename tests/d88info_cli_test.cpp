@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -279,7 +280,8 @@ TEST_F(D88infoCli, DumpPlaceIsThreeDecimalNumbers) {
         std::string said;  // the first line of standard output, or all of standard error
     };
     const auto usage = [](const std::string& place) {
-        return "--dump: not DISK:SLOT:RECORD: " + place + "\nRun with --help for more information.\n";
+        return "--dump: not DISK:SLOT:RECORD: " + place +
+               "\nRun with --help for more information.\n";
     };
     const std::string label = "disk 0 slot 0 record 15: header at file offset 4768, data at 4784";
     const std::vector<Case> cases = {
@@ -1017,6 +1019,49 @@ TEST_F(D88infoCli, DumpsOneRecord) {
         EXPECT_TRUE(failed.out.empty());
         EXPECT_FALSE(failed.err.empty());
     }
+}
+
+// Two fresh file systems each number their first file 2, and under Wine
+// they share the drive's volume number: the image and the file standard
+// output goes to are still two files, and the report goes out.
+TEST_F(D88infoCli, ImageAndStandardOutputOnTwoFreshFileSystemsAreTwoFiles) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting takes root";
+    }
+    std::vector<std::string> mounted;
+    const auto unmountAll = [&mounted] {
+        for (const std::string& point : mounted) {
+            ::umount2(point.c_str(), MNT_DETACH);
+        }
+    };
+    for (const char* name : {"images", "logs"}) {
+        const std::string point = scratch.file(name);
+        std::filesystem::create_directory(point);
+        if (::mount("tmpfs", point.c_str(), "tmpfs", 0, "size=1m") != 0) {
+            unmountAll();
+            GTEST_SKIP() << "cannot mount a tmpfs";
+        }
+        mounted.push_back(point);
+    }
+    std::filesystem::copy_file(scratch.file("named.d88"), scratch.file("images/x.d88"));
+    const int log = ::open(scratch.file("logs/log.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+    struct stat image {}, output {};
+    ::stat(scratch.file("images/x.d88").c_str(), &image);
+    ::fstat(log, &output);
+    const ToolRun alone = run({"images/x.d88"});
+    RunSetup setup;
+    setup.standardOutput = log;
+    const ToolRun logged = runProgram(d88infoPath(), d88infoPath(), {"images/x.d88"},
+                                      scratch.path().string(), setup);
+    ::close(log);
+    const Bytes written = readFile(scratch.file("logs/log.txt"));
+    unmountAll();
+    if (image.st_ino != output.st_ino) {
+        GTEST_SKIP() << "a fresh tmpfs numbers its files otherwise here";
+    }
+    EXPECT_EQ(logged.status, alone.status);
+    EXPECT_EQ(logged.err, "");
+    EXPECT_EQ(std::string(written.begin(), written.end()), alone.out);
 }
 
 }  // namespace

@@ -337,10 +337,12 @@ std::vector<Fixture> fixtures() {
                  d.tracks[0][14].data.clear();
              });
          },
-         0, 0, 10, recordAt(0, 10), "14 are stored before the next track: records 10 to 13 are hidden"},
+         0, 0, 10, recordAt(0, 10),
+         "14 are stored before the next track: records 10 to 13 are hidden"},
         {"records-hidden", "info",
          [] { return hiddenRecords([](DiskLayout& d) { d.tracks[0][11].data.resize(128); }); }, 0,
-         0, 10, recordAt(0, 10), "11 are stored before the next track: records 10 to 10 are hidden"},
+         0, 10, recordAt(0, 10),
+         "11 are stored before the next track: records 10 to 10 are hidden"},
         {"records-hidden", "info",
          [] {
              // The last one's header says 512 bytes: they run into slot 1.
@@ -349,7 +351,8 @@ std::vector<Fixture> fixtures() {
                  putLE16(b, static_cast<std::size_t>(recordAt(0, 15)) + 14, 512);
              });
          },
-         0, 0, 10, recordAt(0, 10), "15 are stored before the next track: records 10 to 14 are hidden"},
+         0, 0, 10, recordAt(0, 10),
+         "15 are stored before the next track: records 10 to 14 are hidden"},
         {"records-hidden", "info",
          [] {
              // N 8, the largest size code a data size holds: 32,768 bytes.
@@ -360,7 +363,8 @@ std::vector<Fixture> fixtures() {
              disk.tracks[0][1].data.assign(32768, 0xE5);
              return writeDisk(disk);
          },
-         0, 0, 1, d88::DiskHeaderSize + RecordSize, "2 are stored before the disk's end: records 1 to 1 are hidden"},
+         0, 0, 1, d88::DiskHeaderSize + RecordSize,
+         "2 are stored before the disk's end: records 1 to 1 are hidden"},
         {"records-hidden", "info",
          [] {
              // The file ends where slot 1 would start: the disk's end, not a track.
@@ -598,10 +602,10 @@ TEST(Verdict, SaysWhyADiskIsNotRecognised) {
         EXPECT_TRUE(verdict.files.empty());
         EXPECT_EQ(verdict.notOfTheSeries, c.notOfTheSeries);
         const std::string text = renderText(report, {});
-        EXPECT_NE(text.find(c.notOfTheSeries ? std::string("  tolvcut        not a disk of the series\n")
-                                             : "  tolvcut        not recognised: " + verdict.reason),
-                  std::string::npos)
-            << text;
+        const std::string line = c.notOfTheSeries
+                                     ? std::string("  tolvcut        not a disk of the series\n")
+                                     : "  tolvcut        not recognised: " + verdict.reason;
+        EXPECT_NE(text.find(line), std::string::npos) << text;
     }
 }
 
@@ -871,11 +875,13 @@ TEST(Problems, NotFoundWhereTheImageGivesNoCause) {
          [] { return withGapAfterSlotZero(plainDisk(), Bytes(256, 0)); },
          {ProblemCode::RecordsHidden}},
         {"slot 1 stored right after slot 0, on its C 0 H 0",
-         [] { return damagedDisk([](DiskLayout& d) {
-                  for (SectorRecord& record : d.tracks[1]) {
-                      record.h = 0;
-                  }
-              }); },
+         [] {
+             return damagedDisk([](DiskLayout& d) {
+                 for (SectorRecord& record : d.tracks[1]) {
+                     record.h = 0;
+                 }
+             });
+         },
          {ProblemCode::RecordsHidden}},
     };
     for (const Case& c : cases) {
@@ -1494,7 +1500,8 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         {"2D, two slots of 26 x 256", 0x00, 2, 26, 1, "2HD", 0, -1,
          "slot 0 holds 6656 data bytes, more than the 6250 of a 2D track"},
         {"2D, a track of 6250 bytes", 0x00, 2, 24, 1, nullptr, 106},
-        {"2D, a track of 6251 bytes", 0x00, 2, 24, 1, "2HD", 107, -1, "slot 0 holds 6251 data bytes"},
+        {"2D, a track of 6251 bytes", 0x00, 2, 24, 1, "2HD", 107, -1,
+         "slot 0 holds 6251 data bytes"},
         {"2HD, a track of 10416 bytes", 0x20, 2, 10, 3, nullptr, 176},
         {"2HD, a track of 10417 bytes", 0x20, 2, 10, 3, nullptr, 177, -1,
          "slot 0 holds 10417 data bytes, more than the 10416 of a 2HD track: more than any"},
@@ -1726,7 +1733,8 @@ TEST(Dump, TheRecordAtItsPlace) {
               0u)
         << text;
     EXPECT_NE(text.find("00000100\n"), std::string::npos);
-    EXPECT_NE(text.find("\n  size 256\n00000000  "), std::string::npos) << "a whole record: " << text;
+    EXPECT_NE(text.find("\n  size 256\n00000000  "), std::string::npos)
+        << "a whole record: " << text;
     ASSERT_TRUE(dumpRecord(report, image.data(), image.size(), {1, 27, 15}, false, text, error));
     EXPECT_NE(text.find("  size 256, of which the file holds 156\n"), std::string::npos) << text;
     EXPECT_NE(text.find("0000009c\n"), std::string::npos) << text;

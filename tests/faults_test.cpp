@@ -852,6 +852,17 @@ std::vector<FaultCase> faultCases() {
          1, "", notSeekable("image.fifo"), {}},
 
         // Files made beside the target.
+        // A file named from the start is closed before it replaces the
+        // earlier one: an error the file system reports at the close (NFS,
+        // which makes no unnamed files) keeps the earlier file.
+        {"a close that fails on a named temporary file keeps the earlier file", Shim, disk1A,
+         [](Stage& s) {
+             writeFile(s.folder / "DRIVER", EarlierShortFile);
+             injectFault(s, "TOLVCUT_NO_UNNAMED_FILES", "1");
+             injectFault(s, "TOLVCUT_FAIL_CLOSE", "1");  // DRIVER
+         },
+         1, t1a.out, writeError("DRIVER", "Input/output error"),
+         with(t1a.files, "DRIVER", EarlierShortFile)},
         {"a close that fails takes a new file away again", Shim, disk1A,
          [](Stage& s) { injectFault(s, "TOLVCUT_FAIL_CLOSE", "1"); },  // DRIVER
          1, t1a.out, writeError("DRIVER", "Input/output error"), without(t1a.files, {"DRIVER"})},
@@ -1034,6 +1045,38 @@ std::vector<FaultCase> faultCases() {
              128 + signalNumber, "", "",
              with(with(t1a.files, "MUS101", EarlierShortFile), "MUS102", EarlierShortFile)});
     }
+    // Signals the program does not handle are held off as well: they would
+    // end it between two writes just the same.
+    const std::pair<int, std::string> unhandledSignals[] = {
+        {SIGXCPU, "SIGXCPU"}, {SIGIO, "SIGIO"}, {SIGRTMIN + 1, "SIGRTMIN+1"}};
+    for (const auto& [unhandled, signalName] : unhandledSignals) {
+        const int signalNumber = unhandled;
+        cases.push_back(
+            {signalName + " while a file is written in place", Shim | NotWine, disk1A,
+             [signalNumber](Stage& s) {
+                 earlierFilesInReadOnlyFolder(s, EarlierShortFile, [] {
+                     const rlimit noCore{0, 0};
+                     setrlimit(RLIMIT_CORE, &noCore);
+                 });
+                 injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(signalNumber) + ":3");
+             },
+             128 + signalNumber, "", "",
+             with(with(t1a.files, "MUS101", EarlierShortFile), "MUS102", EarlierShortFile)});
+    }
+    // The signals blocked when the program started stay blocked after a
+    // write in place: one that comes is not let through by it.
+    cases.push_back({"SIGUSR1 blocked from the start stays blocked", Shim | NotWine, disk1A,
+                     [](Stage& s) {
+                         earlierFilesInReadOnlyFolder(s, EarlierShortFile, [] {
+                             sigset_t blocked;
+                             sigemptyset(&blocked);
+                             sigaddset(&blocked, SIGUSR1);
+                             sigprocmask(SIG_BLOCK, &blocked, nullptr);
+                         });
+                         injectFault(s, "TOLVCUT_SIGNAL_WRITING",
+                                     std::to_string(SIGUSR1) + ":3");
+                     },
+                     0, t1a.out, "", t1a.files});
     cases.push_back({"SIGHUP ignored from the start stays ignored", Shim, disk1A,
                      [](Stage& s) {
                          injectFault(s, "TOLVCUT_SIGNAL_WRITING", std::to_string(SIGHUP) + ":3");
