@@ -90,11 +90,7 @@ bool D88Image::open(const char* path) {
     if (path == nullptr) {
         return true;
     }
-    forgetCurrentDisk();
-    std::fill(std::begin(trackOffsets_), std::end(trackOffsets_), 0);
-    readError_ = 0;
-    shrank_ = false;
-    openedSize_ = -1;
+    forgetEarlierImage();
 
     imageFile_ = openImageFile(path);
     if (imageFile_ == nullptr) {
@@ -132,11 +128,7 @@ bool D88Image::open(const char* path) {
 
 bool D88Image::openSource(ByteSource& source) {
     close();
-    forgetCurrentDisk();
-    std::fill(std::begin(trackOffsets_), std::end(trackOffsets_), 0);
-    readError_ = 0;
-    shrank_ = false;
-    openedSize_ = -1;
+    forgetEarlierImage();
     source_ = &source;
     buildDirectory();
     return true;
@@ -144,11 +136,7 @@ bool D88Image::openSource(ByteSource& source) {
 
 bool D88Image::openBytes(const std::uint8_t* bytes, std::size_t size) {
     close();
-    forgetCurrentDisk();
-    std::fill(std::begin(trackOffsets_), std::end(trackOffsets_), 0);
-    readError_ = 0;
-    shrank_ = false;
-    openedSize_ = -1;
+    forgetEarlierImage();
     if (bytes == nullptr && size != 0) {
         return false;
     }
@@ -179,6 +167,16 @@ void D88Image::buildDirectory() {
     if (numberOfDisks_ == MaxDisks && nextDisk != diskOffsets_[MaxDisks - 1]) {
         moreDisksFollow_ = readAt(nextDisk, header, DiskHeaderSize);
     }
+}
+
+// What an earlier image left: its current disk, its track table, its read
+// error and its size at opening.
+void D88Image::forgetEarlierImage() {
+    forgetCurrentDisk();
+    std::fill(std::begin(trackOffsets_), std::end(trackOffsets_), 0);
+    readError_ = 0;
+    shrank_ = false;
+    openedSize_ = -1;
 }
 
 void D88Image::close() {

@@ -232,6 +232,7 @@ private:
     // Whether bytes the operation does not hold can be read from somewhere.
     bool readsOnDemand() const { return imageFile_ != nullptr || source_ != nullptr; }
     void forgetCurrentDisk();
+    void forgetEarlierImage();
     void buildDirectory();
     bool startTrackWalk(std::int32_t track, std::int32_t& position);
 
