@@ -65,6 +65,10 @@ const std::uint8_t* ImageWindow::header(std::int64_t offset) {
     // directory are kept in order.
     if (keptOffsets_.size() < static_cast<std::size_t>(d88::MaxDisks) &&
         (keptOffsets_.empty() || keptOffsets_.back() < offset)) {
+        if (keptOffsets_.empty()) {
+            keptOffsets_.reserve(static_cast<std::size_t>(d88::MaxDisks));
+            keptHeaders_.reserve(static_cast<std::size_t>(d88::MaxDisks) * HeaderSize);
+        }
         const std::size_t at = keptHeaders_.size();
         keptHeaders_.resize(at + HeaderSize);
         if (!file_.read(offset, keptHeaders_.data() + at, HeaderSize)) {
