@@ -167,8 +167,8 @@ void renderVerdict(std::string& text, const Verdict& verdict, const TextDetail& 
                 text += "  tolvcut        " + disk + ": announced, nothing to cut\n";
                 return;
             }
-            text += "  tolvcut        " + disk + ": cuts " +
-                    std::to_string(verdict.files.size()) + " files\n";
+            text += "  tolvcut        " + disk + ": cuts " + std::to_string(verdict.files.size()) +
+                    " files\n";
             for (const PlannedFile& file : verdict.files) {
                 text += "                   ";
                 appendLeft(text, file.name, 8);
@@ -240,9 +240,8 @@ std::string geometryText(const DiskReport& disk) {
         lastCylinder = std::max(lastCylinder, slotCylinder(disk.layout, track.slot));
         twoHeads = twoHeads || slotHead(disk.layout, track.slot) == 1;
         bytes += track.dataBytes;
-        const bool known = std::any_of(shaped.begin(), shaped.end(), [&](const TrackReport* t) {
-            return sameShape(*t, track);
-        });
+        const bool known = std::any_of(shaped.begin(), shaped.end(),
+                                       [&](const TrackReport* t) { return sameShape(*t, track); });
         if (!known) {
             if (shapes.size() < MaxShapes) {
                 shapes.push_back(trackShape(track));
@@ -285,8 +284,7 @@ void renderDisk(std::string& text, ProblemRange problems, const DiskReport& disk
     }
     text += "\n  write-protect  0x";
     appendHexByte(text, disk.writeProtect);
-    text += disk.writeProtect != 0 ? " (protected)\n  media          0x"
-                                   : "\n  media          0x";
+    text += disk.writeProtect != 0 ? " (protected)\n  media          0x" : "\n  media          0x";
     appendHexByte(text, disk.media);
     text += " (";
     text += media != nullptr ? media : "unknown";
@@ -297,8 +295,8 @@ void renderDisk(std::string& text, ProblemRange problems, const DiskReport& disk
                     : "  layout         two-sided numbering (slot = 2C + H)\n";
     }
     text += "  tracks         " + std::to_string(disk.tracks.size()) + " present, " +
-            std::to_string(disk.sectorCount) + " sectors\n  geometry       " +
-            geometryText(disk) + "\n";
+            std::to_string(disk.sectorCount) + " sectors\n  geometry       " + geometryText(disk) +
+            "\n";
     renderVerdict(text, disk.tolvcut, detail);
     if (detail.tracks || detail.sectors) {
         renderTracks(text, problems, disk, detail);
