@@ -119,7 +119,7 @@ struct ImageComparison {
     bool identical = true;
 };
 
-// The bytes of an image file, as the inspection read them.
+// The bytes of an image file that a caller holds in memory.
 struct ImageBytes {
     const std::uint8_t* data;
     std::size_t size;
@@ -160,9 +160,11 @@ TrailingComparison compareTrailingBytes(ImageWindow& a, std::int64_t endA, Image
 // Whether any of `problems` is of severity error or warning.
 bool anyTrouble(ProblemRange problems);
 
-// Compares `a` with `b`, the inspections of the bytes `bytesA` and `bytesB`
-// (with or without their sectors listed). The comparison refers to both
-// reports, which must outlive it.
+// Compares `a` with `b`, the whole inspections of the bytes `bytesA` and
+// `bytesB` (with or without their sectors listed), as DiskPairComparer
+// compares them pair by pair: for the tests, and tools that hold both
+// images in memory. The comparison refers to both reports, which must
+// outlive it.
 ImageComparison compareImages(const ImageReport& a, ImageBytes bytesA, const ImageReport& b,
                               ImageBytes bytesB);
 

@@ -65,6 +65,10 @@ const std::uint8_t* ImageWindow::header(std::int64_t offset) {
     // directory are kept in order.
     if (keptOffsets_.size() < static_cast<std::size_t>(d88::MaxDisks) &&
         (keptOffsets_.empty() || keptOffsets_.back() < offset)) {
+        if (keptOffsets_.empty()) {
+            keptOffsets_.reserve(static_cast<std::size_t>(d88::MaxDisks));
+            keptHeaders_.reserve(static_cast<std::size_t>(d88::MaxDisks) * HeaderSize);
+        }
         const std::size_t at = keptHeaders_.size();
         keptHeaders_.resize(at + HeaderSize);
         if (!file_.read(offset, keptHeaders_.data() + at, HeaderSize)) {
@@ -188,16 +192,16 @@ d88::HeldBytes ImageWindow::held(std::int64_t position, std::size_t count) {
     if (position < 0 || count > capacity_) {
         return d88::HeldBytes{nullptr, 0};
     }
-    if (holds(position, count)) {
-        return lent();
-    }
     if (position >= size_) {
         return d88::HeldBytes{nullptr, 0};
     }
+    if (holds(position, std::min(count, static_cast<std::size_t>(size_ - position)))) {
+        return lent();  // all of them, or all the file holds of them
+    }
     // Where the file ends inside the bytes asked for, the window still takes
-    // what it holds of them: the reader finds the end by a read of its own,
-    // which the window then serves (a search that goes on to the end of the
-    // file, once a piece of a run, costs no system call each time).
+    // what it holds of them, and lends them up to the end (a search that
+    // goes on to the end of the file, once a piece of a run, costs neither
+    // a system call nor a copy each time).
     const std::int64_t wanted = std::min(position + static_cast<std::int64_t>(count), size_);
     const auto capacity = static_cast<std::int64_t>(capacity_);
     const std::int64_t held = start_ + static_cast<std::int64_t>(length_);
@@ -223,7 +227,13 @@ d88::HeldBytes ImageWindow::held(std::int64_t position, std::size_t count) {
     } else {
         return d88::HeldBytes{nullptr, 0};  // far from the disk: the reader reads it itself
     }
-    if (!take(position, std::min(to, size_)) || !holds(position, count)) {
+    if (!take(position, std::min(to, size_))) {
+        return d88::HeldBytes{nullptr, 0};
+    }
+    // Fewer than asked where the file ends first: the reader finds the end
+    // there, with no read of its own.
+    const bool toTheEnd = start_ + static_cast<std::int64_t>(length_) == size_;
+    if (!holds(position, count) && !(toTheEnd && holds(position, 0))) {
         return d88::HeldBytes{nullptr, 0};
     }
     return lent();

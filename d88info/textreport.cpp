@@ -167,8 +167,8 @@ void renderVerdict(std::string& text, const Verdict& verdict, const TextDetail& 
                 text += "  tolvcut        " + disk + ": announced, nothing to cut\n";
                 return;
             }
-            text += "  tolvcut        " + disk + ": cuts " +
-                    std::to_string(verdict.files.size()) + " files\n";
+            text += "  tolvcut        " + disk + ": cuts " + std::to_string(verdict.files.size()) +
+                    " files\n";
             for (const PlannedFile& file : verdict.files) {
                 text += "                   ";
                 appendLeft(text, file.name, 8);
@@ -215,9 +215,20 @@ std::string trackShape(const TrackReport& track) {
 
 // "40 cylinders x 2 heads, 16 x 256 bytes a track, 320 KiB", or with tracks
 // of more than one shape "..., mixed: 16 x 256, 5 x 1024 bytes a track, ...".
+// What trackShape says of a track, as plain numbers: two tracks of one
+// shape have the same text, and tracks of two shapes different ones, so
+// that the text is made once for each shape rather than for every track.
+bool sameShape(const TrackReport& a, const TrackReport& b) {
+    return a.recordCount == b.recordCount && a.dataSizeCount == b.dataSizeCount &&
+           a.moreDataSizes == b.moreDataSizes &&
+           std::equal(a.dataSizes.begin(), a.dataSizes.begin() + a.dataSizeCount,
+                      b.dataSizes.begin());
+}
+
 std::string geometryText(const DiskReport& disk) {
     constexpr std::size_t MaxShapes = 4;
     std::vector<std::string> shapes;
+    std::vector<const TrackReport*> shaped;  // a track of each shape, as `shapes`
     bool moreShapes = false;
     bool twoHeads = false;
     std::int32_t lastCylinder = -1;
@@ -229,10 +240,12 @@ std::string geometryText(const DiskReport& disk) {
         lastCylinder = std::max(lastCylinder, slotCylinder(disk.layout, track.slot));
         twoHeads = twoHeads || slotHead(disk.layout, track.slot) == 1;
         bytes += track.dataBytes;
-        const std::string shape = trackShape(track);
-        if (std::find(shapes.begin(), shapes.end(), shape) == shapes.end()) {
+        const bool known = std::any_of(shaped.begin(), shaped.end(),
+                                       [&](const TrackReport* t) { return sameShape(*t, track); });
+        if (!known) {
             if (shapes.size() < MaxShapes) {
-                shapes.push_back(shape);
+                shapes.push_back(trackShape(track));
+                shaped.push_back(&track);
             } else {
                 moreShapes = true;
             }
@@ -271,8 +284,7 @@ void renderDisk(std::string& text, ProblemRange problems, const DiskReport& disk
     }
     text += "\n  write-protect  0x";
     appendHexByte(text, disk.writeProtect);
-    text += disk.writeProtect != 0 ? " (protected)\n  media          0x"
-                                   : "\n  media          0x";
+    text += disk.writeProtect != 0 ? " (protected)\n  media          0x" : "\n  media          0x";
     appendHexByte(text, disk.media);
     text += " (";
     text += media != nullptr ? media : "unknown";
@@ -283,8 +295,8 @@ void renderDisk(std::string& text, ProblemRange problems, const DiskReport& disk
                     : "  layout         two-sided numbering (slot = 2C + H)\n";
     }
     text += "  tracks         " + std::to_string(disk.tracks.size()) + " present, " +
-            std::to_string(disk.sectorCount) + " sectors\n  geometry       " +
-            geometryText(disk) + "\n";
+            std::to_string(disk.sectorCount) + " sectors\n  geometry       " + geometryText(disk) +
+            "\n";
     renderVerdict(text, disk.tolvcut, detail);
     if (detail.tracks || detail.sectors) {
         renderTracks(text, problems, disk, detail);

@@ -19,10 +19,11 @@ struct HeldBytes {
 class ByteSource {
 public:
     // The bytes from file offset `position` on, at least `count` of them and
-    // as many more as the source holds after them; {nullptr, 0} where it
-    // does not hold `count`. The source may read the file to hold them. What
-    // it lent before may move or go: the bytes lent last are valid until the
-    // next call of held().
+    // as many more as the source holds after them; fewer than `count` only
+    // where the file ends after them, which the reader then takes for the
+    // end of the image; {nullptr, 0} where it does not hold them. The source
+    // may read the file to hold them. What it lent before may move or go:
+    // the bytes lent last are valid until the next call of held().
     virtual HeldBytes held(std::int64_t position, std::size_t count) = 0;
 
     // Copies up to `count` bytes of the file from `position` into `dst` and

@@ -442,9 +442,10 @@ const std::uint8_t* D88Image::bytesAt(ReadAhead& ahead, TrackWalk& walk, std::in
     }
     if (source_ != nullptr) {
         const HeldBytes held = source_->held(position, count);
-        if (held.bytes != nullptr && held.length >= count) {
+        if (held.bytes != nullptr) {
             ahead = ReadAhead{held.bytes, position, held.length};
-            return held.bytes;
+            // Fewer than asked: the image ends after them.
+            return held.length >= count ? held.bytes : nullptr;
         }
     }
     if (!readsOnDemand() || count > WalkBufferSize) {
@@ -514,7 +515,10 @@ bool D88Image::readAt(std::int32_t position, std::uint8_t* bytes, std::int32_t s
     }
     if (source_ != nullptr) {
         const HeldBytes held = source_->held(position, wanted);
-        if (held.bytes != nullptr && held.length >= wanted) {
+        if (held.bytes != nullptr) {
+            if (held.length < wanted) {
+                return false;  // the image ends first
+            }
             std::memcpy(bytes, held.bytes, wanted);
             return true;
         }

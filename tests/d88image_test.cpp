@@ -605,7 +605,8 @@ TEST_F(ReaderTest, ListSectorIdsGoesOnPastACountOfZero) {
 }  // namespace
 
 // A source that lends the bytes of [lendFrom, lendTo) of an image and reads
-// the rest for the reader, counting what it reads.
+// the rest for the reader, counting what it reads. Where it lends the end
+// of the image, it lends what is left of it, fewer than asked, as the end.
 class LendingSource : public ByteSource {
 public:
     LendingSource(const Bytes& image, std::size_t lendFrom, std::size_t lendTo)
@@ -613,7 +614,8 @@ public:
 
     HeldBytes held(std::int64_t position, std::size_t count) override {
         const auto at = static_cast<std::size_t>(position);
-        if (position < 0 || at < from_ || at > to_ || count > to_ - at) {
+        const bool toTheEnd = to_ == image_.size() && at < to_;
+        if (position < 0 || at < from_ || at > to_ || (count > to_ - at && !toTheEnd)) {
             return HeldBytes{nullptr, 0};
         }
         return HeldBytes{image_.data() + at, to_ - at};
