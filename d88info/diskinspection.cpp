@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <bitset>
+#include <limits>
 #include <tuple>
 #include <utility>
 
 #include "d88info/asciitext.h"
 #include "d88info/fieldnames.h"
 #include "d88info/filedamage.h"
+#include "d88info/recorddamage.h"
 #include "d88info/verdict.h"
 #include "series/labelsector.h"
 
@@ -16,11 +18,6 @@ namespace d88info {
 namespace {
 
 using d88::SectorRecordInfo;
-
-// The largest size code whose sector size 128 << N a data size field can
-// hold; the sizes of the codes above it can only mismatch.
-constexpr std::int32_t LargestSizeCode = 8;
-static_assert((d88::SectorSizeUnit << (LargestSizeCode + 1)) > 0xFFFF, "no data size holds N 9");
 
 // The place of a problem; what does not apply stays empty.
 struct Place {
@@ -156,6 +153,7 @@ private:
         disk.layout = isOneSided(disk.media) ? findLayout(disk) : Layout::TwoSided;
         trackZero_.clear();
         damage_.clear();
+        searchLeavesListing_.reset();
         listedEnds_.clear();
         checkHeader(disk);
         std::size_t present = 0;
@@ -180,7 +178,8 @@ private:
             return std::make_pair(a.offset, damageRank(a.code)) <
                    std::make_pair(b.offset, damageRank(b.code));
         });
-        disk.tolvcut = judgeDisk(image_, disk, trackZero_, damage_, run_, listSectors_);
+        disk.tolvcut = judgeDisk(image_, disk, trackZero_,
+                                 DiskDamage{damage_, searchLeavesListing_}, run_, listSectors_);
         checkCuts(disk);
         checkCutDamage(disk);
         return disk;
@@ -247,15 +246,29 @@ private:
         track.offset = image_.trackOffsetField(slot);
         track.end = d88::ListingEnd::Absent;
         const std::int64_t start = disk.offset + track.offset;
-        if (track.offset < static_cast<std::uint32_t>(d88::DiskHeaderSize) ||
-            track.offset >= disk.sizeField) {
-            note(ProblemCode::TrackOffsetOutsideDisk, Place{disk.index, slot, {}, start, {}},
-                 track.offset < static_cast<std::uint32_t>(d88::DiskHeaderSize)
-                     ? concat("track offset ", track.offset, " lies inside the ",
-                              d88::DiskHeaderSize, "-byte disk header")
-                     : concat("track offset ", track.offset, " is at or beyond the disk size ",
-                              disk.sizeField));
+        // A search of the track may take records no listing holds: the
+        // listing below says where it cannot.
+        searchLeavesListing_.set(static_cast<std::size_t>(slot));
+        const Place place{disk.index, slot, {}, start, {}};
+        if (track.offset < static_cast<std::uint32_t>(d88::DiskHeaderSize)) {
+            note(ProblemCode::TrackOffsetOutsideDisk, place,
+                 concat("track offset ", track.offset, " lies inside the ", d88::DiskHeaderSize,
+                        "-byte disk header"));
             return track;
+        }
+        if (track.offset > disk.sizeField) {
+            note(ProblemCode::TrackOffsetOutsideDisk, place,
+                 concat("track offset ", track.offset, " is at or beyond the disk size ",
+                        disk.sizeField));
+            return track;
+        }
+        // The reader takes a track at the disk's very end as present: its
+        // records are whatever the file holds there, the next disk's header
+        // when one follows. It is listed as tolvcut reads it.
+        if (track.offset == disk.sizeField) {
+            note(ProblemCode::TrackOffsetOutsideDisk, place,
+                 concat("track offset ", track.offset,
+                        " equals the disk size: tolvcut reads the track from past the disk's end"));
         }
         track.listed = true;
         d88::TrackListing listing{};
@@ -266,7 +279,9 @@ private:
         track.end = listing.end == d88::ListingEnd::Absent ? d88::ListingEnd::FileEnd : listing.end;
         track.recordCount = listing.records;
         checkRecords(disk, track, records);
-        checkWalk(disk, track, listing, records);
+        if (checkWalk(disk, track, listing, records)) {
+            searchLeavesListing_.reset(static_cast<std::size_t>(slot));
+        }
         if (slot == series::LabelTrack) {
             trackZero_.assign(records.begin(), records.end());
         }
@@ -312,7 +327,11 @@ private:
     // single record; then what needs them all. The loop keeps its values in
     // locals, where the compiler can hold them in registers.
     void checkRecords(const DiskReport& disk, TrackReport& track, const Records& records) {
-        const std::int64_t diskEnd = disk.offset + disk.sizeField;
+        // A track at the disk's very end is read from past it: only the file
+        // ends it.
+        const std::int64_t diskEnd = track.offset == disk.sizeField
+                                         ? std::numeric_limits<std::int64_t>::max()
+                                         : disk.offset + disk.sizeField;
         const std::int64_t end = std::min(diskEnd, reach_);
         const auto where = [&](std::int64_t position) {
             return position > diskEnd ? "disk" : "file";
@@ -455,32 +474,25 @@ private:
             note(ProblemCode::SizeMismatch, place,
                  concat("data size ", record.dataSize, ", size code ", record.n,
                         " names a sector larger than a data size can say"));
-            noteDamage(ProblemCode::SizeMismatch, record, place,
-                       concat("data size ", record.dataSize, " for size code ", record.n));
         } else if (record.dataSize != (d88::SectorSizeUnit << record.n)) {
             note(ProblemCode::SizeMismatch, place,
                  concat("data size ", record.dataSize, ", size code ", record.n, " says ",
                         d88::SectorSizeUnit << record.n));
-            noteDamage(
-                ProblemCode::SizeMismatch, record, place,
-                concat("data size ", record.dataSize, " for ", d88::SectorSizeUnit << record.n));
         }
         if (record.status != 0 && record.status != DeletedMarkStatus) {
             const char* name = statusName(record.status);
             note(ProblemCode::SectorStatus, place,
                  concat("status ", hexByte(record.status), " (", name != nullptr ? name : "unknown",
                         ")"));
-            noteDamage(
-                ProblemCode::SectorStatus, record, place,
-                name != nullptr ? std::string(name) : concat("status ", hexByte(record.status)));
         }
         if (record.deletedMark != 0 || record.status == DeletedMarkStatus) {
             note(ProblemCode::DeletedData, place,
                  record.deletedMark != 0
                      ? concat("deleted-data mark ", hexByte(record.deletedMark))
                      : concat("status ", hexByte(record.status), " (deleted mark)"));
-            noteDamage(ProblemCode::DeletedData, record, place, "deleted data");
         }
+        // Kept for the verdict, which finds the records its runs read among them.
+        addHeaderDamage(record, slot, static_cast<std::int32_t>(place.record), damage_);
         // A status with a fault in it says nothing of the mark either way.
         if ((record.status == DeletedMarkStatus && record.deletedMark == 0) ||
             (record.status == 0 && record.deletedMark != 0)) {
@@ -493,15 +505,6 @@ private:
                  concat("C ", record.c, " H ", record.h, " in slot ", slot, " (C ", home.c, " H ",
                         home.h, disk.layout == Layout::OnePerSlot ? ", one track a slot)" : ")"));
         }
-    }
-
-    // A record whose bytes a file that tolvcut cuts may take: kept for the
-    // verdict, which finds the records its runs read among them.
-    void noteDamage(ProblemCode code, const SectorRecordInfo& record, const RecordPlace& place,
-                    std::string what) {
-        damage_.push_back(RecordDamage{place.slot, record.r,
-                                       static_cast<std::int32_t>(place.record), record.offset, code,
-                                       std::move(what)});
     }
 
     // The order of the codes within a record's damage.
@@ -536,9 +539,10 @@ private:
             }
             if (k == first + 1) {
                 const SectorRecordInfo& a = records[order_[first]];
-                noteDamage(ProblemCode::DuplicateSector, a,
-                           RecordPlace{disk.index, track.slot, order_[first], a.offset},
-                           concat("a second record with its address, record ", order_[k]));
+                damage_.push_back(
+                    RecordDamage{track.slot, a.r, static_cast<std::int32_t>(order_[first]),
+                                 a.offset, ProblemCode::DuplicateSector,
+                                 concat("a second record with its address, record ", order_[k])});
             }
             const SectorRecordInfo& b = records[order_[k]];
             note(ProblemCode::DuplicateSector,
@@ -572,11 +576,14 @@ private:
                     missing, count > MaxListed ? ", ..." : ""));
     }
 
-    // What tolvcut's sector search sees of a track, against the records listed.
-    void checkWalk(const DiskReport& disk, const TrackReport& track,
+    // What tolvcut's sector search sees of a track, against the records
+    // listed; true where it finds only records among them.
+    bool checkWalk(const DiskReport& disk, const TrackReport& track,
                    const d88::TrackListing& listing, const Records& records) {
         if (track.end != d88::ListingEnd::Complete) {
-            return;  // the end of the disk or the file cut the track: reported already
+            // The end of the disk or the file cut the track, reported already;
+            // a search is not cut by the disk's end.
+            return false;
         }
         // A search that does not end within the track is followed past it,
         // one record far: enough to tell whether it goes on.
@@ -598,6 +605,7 @@ private:
                  concat("tolvcut's search stops before record ", reach, ": records ", reach, " to ",
                         listed - 1, " of the track cannot be read"));
         }
+        return reach <= listed;
     }
 
     // Records of the track's C and H, whole and of the size their size code
@@ -797,12 +805,13 @@ private:
     std::vector<Problem>* problems_ = nullptr;
     std::vector<SectorRecordInfo> listing_;
     std::vector<std::size_t> order_;
-    std::vector<SectorRecordInfo> trackZero_;  // the current disk's, for the verdict
-    std::vector<RecordDamage> damage_;         // the current disk's damaged records
-    std::vector<Extent> extents_;              // the current disk's tracks
-    std::vector<std::int64_t> starts_;         // where they start, in order
-    std::vector<ListedEnd> listedEnds_;        // the current disk's complete tracks
-    std::vector<std::uint8_t> run_;            // what the verdict's runs read
+    std::vector<SectorRecordInfo> trackZero_;           // the current disk's, for the verdict
+    std::vector<RecordDamage> damage_;                  // the current disk's damaged listed records
+    std::bitset<d88::TrackSlots> searchLeavesListing_;  // and its slots searched past them
+    std::vector<Extent> extents_;                       // the current disk's tracks
+    std::vector<std::int64_t> starts_;                  // where they start, in order
+    std::vector<ListedEnd> listedEnds_;                 // the current disk's complete tracks
+    std::vector<std::uint8_t> run_;                     // what the verdict's runs read
 };
 
 DiskInspector::DiskInspector(ImageWindow& window, d88::D88Image& reader, bool listSectors)

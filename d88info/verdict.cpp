@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "d88info/asciitext.h"
+#include "d88info/recorddamage.h"
 #include "series/catalogue.h"
 #include "series/labelsector.h"
 
@@ -104,17 +106,34 @@ std::int32_t offsetOf(std::int32_t offset) {
     return offset;
 }
 
-// The damaged records of a disk, and the slots they lie in.
-struct DiskDamage {
-    const std::vector<RecordDamage>& records;  // by offset
-    std::bitset<d88::TrackSlots> slots;
-};
+// The damage of the record a run reads at `at` in a slot that may hold some,
+// in the order of the codes: what its header shows, and the repeat of its
+// address the track's listing found. Where the search walks past the listed
+// records, or into a track the disk's end cuts short, the record is no
+// listed one, and only its header tells.
+void addReadDamage(d88::D88Image& image, const d88::SectorAddress& at,
+                   const std::vector<RecordDamage>& listed, PlannedFile& planned,
+                   std::int32_t& record) {
+    const d88::D88Image::FoundRecord found = image.findRecord(at);
+    record = found.found ? found.fields.offset : -1;
+    if (!found.found) {
+        return;
+    }
+    addHeaderDamage(found.fields, at.track, found.index, planned.damage);
+    const auto [from, to] =
+        std::equal_range(listed.begin(), listed.end(), record,
+                         [](const auto& a, const auto& b) { return offsetOf(a) < offsetOf(b); });
+    std::copy_if(from, to, std::back_inserter(planned.damage), [](const RecordDamage& entry) {
+        return entry.code == ProblemCode::DuplicateSector;
+    });
+}
 
 // The run tolvcut reads for `file`, into `run`: what it yields, where it
 // stops, the damage of the records it reads, and with `listSectors` the
 // sectors it takes bytes from.
 PlannedFile planFile(d88::D88Image& image, const series::PlannedFile& file,
-                     const DiskDamage& damage, std::vector<std::uint8_t>& run, bool listSectors) {
+                     const DiskDamage& damage, const std::bitset<d88::TrackSlots>& mayBeDamaged,
+                     std::vector<std::uint8_t>& run, bool listSectors) {
     const series::SectorAddress first = series::firstSectorOf(file.entry);
     PlannedFile planned{file.name, 0, file.entry.length, std::nullopt, {}, {}};
     run.resize(std::max<std::size_t>(run.size(),
@@ -143,16 +162,12 @@ PlannedFile planFile(d88::D88Image& image, const series::PlannedFile& file,
         }
         // The record the run read is looked for only where it may be damaged,
         // or where it is listed.
-        const bool mayBeDamaged = read && at.track >= 0 && at.track < d88::TrackSlots &&
-                                  damage.slots.test(static_cast<std::size_t>(at.track));
-        const std::int32_t record = read && (listSectors || mayBeDamaged)
-                                        ? image.findSector(at.track, at.c, at.h, at.r, at.n)
-                                        : -1;
-        if (mayBeDamaged) {
-            const auto [from, to] = std::equal_range(
-                damage.records.begin(), damage.records.end(), record,
-                [](const auto& a, const auto& b) { return offsetOf(a) < offsetOf(b); });
-            planned.damage.insert(planned.damage.end(), from, to);
+        std::int32_t record = -1;
+        if (read && at.track >= 0 && at.track < d88::TrackSlots &&
+            mayBeDamaged.test(static_cast<std::size_t>(at.track))) {
+            addReadDamage(image, at, damage.listed, planned, record);
+        } else if (read && listSectors) {
+            record = image.findSector(at.track, at.c, at.h, at.r, at.n);
         }
         if (listSectors) {
             planned.sectors.push_back(PlannedSector{at, read ? piece : 0, record});
@@ -168,9 +183,8 @@ PlannedFile planFile(d88::D88Image& image, const series::PlannedFile& file,
 }  // namespace
 
 Verdict judgeDisk(d88::D88Image& image, const DiskReport& disk,
-                  const std::vector<d88::SectorRecordInfo>& trackZero,
-                  const std::vector<RecordDamage>& damage, std::vector<std::uint8_t>& run,
-                  bool listSectors) {
+                  const std::vector<d88::SectorRecordInfo>& trackZero, const DiskDamage& damage,
+                  std::vector<std::uint8_t>& run, bool listSectors) {
     Verdict verdict;
     if (disk.index >= image.diskCount() || image.diskOffset(disk.index) != disk.offset) {
         verdict.kind = VerdictKind::NotRead;
@@ -230,15 +244,16 @@ Verdict judgeDisk(d88::D88Image& image, const DiskReport& disk,
     verdict.title = identity.title;
     const series::ExtractionPlan* plan = series::extractionPlan(identity.title, identity.letter);
     if (plan != nullptr) {
-        DiskDamage damaged{damage, {}};
-        for (const RecordDamage& record : damage) {
-            damaged.slots.set(static_cast<std::size_t>(record.slot));
+        std::bitset<d88::TrackSlots> mayBeDamaged = damage.searchLeavesListing;
+        for (const RecordDamage& record : damage.listed) {
+            mayBeDamaged.set(static_cast<std::size_t>(record.slot));
         }
         series::PlannedFile files[series::MaxPlannedFiles];
         const int count = series::listPlannedFiles(*plan, files);
         verdict.files.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
-            verdict.files.push_back(planFile(image, files[i], damaged, run, listSectors));
+            verdict.files.push_back(
+                planFile(image, files[i], damage, mayBeDamaged, run, listSectors));
         }
     }
     return verdict;

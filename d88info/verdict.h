@@ -2,6 +2,7 @@
 // tolvcut's verdict on a disk: whether it recognises the disk, which files
 // it would cut with how many bytes, and, when it does not recognise it, why.
 
+#include <bitset>
 #include <vector>
 
 #include "d88info/report.h"
@@ -9,19 +10,26 @@
 
 namespace d88info {
 
+// The damage the inspection of a disk found: its damaged listed records, by
+// offset, and the slots where a sector search may take records no listing
+// holds (its counts disagree, or the disk's end cuts its listing short).
+struct DiskDamage {
+    const std::vector<RecordDamage>& listed;
+    std::bitset<d88::TrackSlots> searchLeavesListing;
+};
+
 // Judges disk `disk.index` of `image` by the very calls tolvcut makes:
 // series::identifyDisk, then the disk's extraction plan through readRun with
 // the same arguments, writing nothing. The records listed on the disk's
 // track 0 explain a label sector that is not found. A disk past the
 // directory of tolvcut's reader is not read at all.
-// `damage` holds the disk's damaged records, by offset: each planned file
-// gets the damage of the records its run reads. `run` is the buffer the
+// Each planned file gets the damage of the records its run reads, those
+// `damage` lists and those a search takes past them. `run` is the buffer the
 // runs are read into, grown as they need. With `listSectors` each planned
 // file lists the sectors it is cut from, and the record the reader finds for
 // each.
 Verdict judgeDisk(d88::D88Image& image, const DiskReport& disk,
-                  const std::vector<d88::SectorRecordInfo>& trackZero,
-                  const std::vector<RecordDamage>& damage, std::vector<std::uint8_t>& run,
-                  bool listSectors);
+                  const std::vector<d88::SectorRecordInfo>& trackZero, const DiskDamage& damage,
+                  std::vector<std::uint8_t>& run, bool listSectors);
 
 }  // namespace d88info

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -278,10 +279,24 @@ std::int32_t D88Image::readSectorWith(ReadAhead& ahead, const SectorAddress& at,
 
 std::int32_t D88Image::findSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                   std::int32_t r, std::int32_t n) {
+    const FoundRecord record = findRecord(SectorAddress{track, c, h, r, n});
+    return record.found ? record.fields.offset : -1;
+}
+
+D88Image::FoundRecord D88Image::findRecord(const SectorAddress& at) {
     ReadAhead ahead = beginOperation();
-    const SectorSearch search =
-        searchTrack(ahead, SectorAddress{track, c, h, r, n}, MaxImagePosition, recordsUpTo(r, n));
-    return search.found ? search.position : -1;
+    SectorSearch search = searchTrack(ahead, at, MaxImagePosition, recordsUpTo(at.r, at.n));
+    FoundRecord record{false, search.compared - 1, SectorRecordInfo{}};
+    if (!search.found) {
+        return record;
+    }
+    // The search has just read this header: the operation holds it.
+    const std::uint8_t* header = bytesAt(ahead, search.walk, search.position, SectorHeaderSize);
+    if (header != nullptr) {
+        record.found = true;
+        record.fields = decodeSectorRecordInfo(header, search.position);
+    }
+    return record;
 }
 
 std::int32_t D88Image::searchLength(std::int32_t track, std::int32_t limit) {
@@ -360,8 +375,13 @@ TrackListing D88Image::listRecords(std::int32_t track, SectorRecordInfo* out,
         listing.end = ListingEnd::Absent;
         return listing;
     }
-    const std::int64_t diskEnd =
-        static_cast<std::int64_t>(currentDiskOffset_) + static_cast<std::int64_t>(currentDiskSize_);
+    // A track at an offset equal to the disk size lies wholly past the
+    // disk's end, and a sector search reads it from there all the same: its
+    // listing goes as far as the file does.
+    const bool pastDiskEnd = trackOffsets_[track] == static_cast<std::uint32_t>(currentDiskSize_);
+    const std::int64_t diskEnd = pastDiskEnd ? std::numeric_limits<std::int64_t>::max()
+                                             : static_cast<std::int64_t>(currentDiskOffset_) +
+                                                   static_cast<std::int64_t>(currentDiskSize_);
     ReadAhead ahead = beginOperation();
     std::int32_t position = walk.start;
     // The first record says how many the track holds; until it is read, one.

@@ -186,6 +186,16 @@ public:
     std::int32_t findSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                             std::int32_t n);
 
+    // The record whose data readSector copies for `at`, with every field of
+    // its header, and its index along the walk of the track: past the
+    // records a listing holds where the track's counts disagree.
+    struct FoundRecord {
+        bool found;
+        std::int32_t index;
+        SectorRecordInfo fields;
+    };
+    FoundRecord findRecord(const SectorAddress& at);
+
     // How many records of slot `track`, at most `limit`, a sector search
     // compares before it gives up on an address the track does not hold: the
     // records readSector can find. Where a track's counts disagree this is
@@ -205,9 +215,10 @@ public:
     // `capacity` of them): from the track's offset, as many records as the
     // first record says, stopping early where the next record would start
     // past the end of the disk, or where the file ends inside a record
-    // header. Sector data is stepped over, never copied. A record whose data
-    // runs past the end is listed; the caller sees it from its offset and
-    // data size.
+    // header. A track at an offset equal to the disk size, which a search
+    // reads from past the disk's end, is listed up to the end of the file. Sector data is stepped
+    // over, never copied. A record whose data runs past the end is listed; the caller sees it from
+    // its offset and data size.
     TrackListing listRecords(std::int32_t track, SectorRecordInfo* out, std::int32_t capacity);
 
     // The sector numbers of the first and the last sector of every track, as

@@ -214,10 +214,17 @@ std::vector<Fixture> fixtures() {
         {"track-offset-outside-disk", "error",
          [] {
              return patched(plainDisk(), [](Bytes& b) {
+                 putLE32(b, trackTableField(0, 6), static_cast<std::uint32_t>(b.size() + 1));
+             });
+         },
+         0, 6, nullopt, PlainSize + 1, "at or beyond the disk size"},
+        {"track-offset-outside-disk", "error",
+         [] {
+             return patched(plainDisk(), [](Bytes& b) {
                  putLE32(b, trackTableField(0, 6), static_cast<std::uint32_t>(b.size()));
              });
          },
-         0, 6, nullopt, PlainSize, "at or beyond the disk size"},
+         0, 6, nullopt, PlainSize, "equals the disk size: tolvcut reads the track from past"},
         {"tracks-overlap", "error",
          [] {
              return patched(plainDisk(), [](Bytes& b) {
@@ -888,9 +895,8 @@ TEST(Problems, NotFoundWhereTheImageGivesNoCause) {
         SCOPED_TRACE(c.what);
         const ImageReport report = inspect(c.image());
         for (const ProblemCode code : c.absent) {
-            EXPECT_TRUE(problemsWith(report, code).empty())
-                << problemKind(code).name << "\n"
-                << renderText(report, {});
+            EXPECT_TRUE(problemsWith(report, code).empty()) << problemKind(code).name << "\n"
+                                                            << renderText(report, {});
         }
     }
     EXPECT_EQ(inspect(cases[0].image()).disks.size(), 64u);
@@ -960,7 +966,8 @@ TEST(Text, OneWarningAShortFileAndEachDisksOwnFlags) {
     ASSERT_NE(second, std::string::npos) << tracks;
     const std::string damagedTrack =
         "       0          688       16  0/0      1-16     256        sector-status\n";
-    const std::string soundTrack = "       0          688       16  0/0      1-16     256        -\n";
+    const std::string soundTrack =
+        "       0          688       16  0/0      1-16     256        -\n";
     EXPECT_LT(tracks.find(damagedTrack), second) << tracks;
     EXPECT_EQ(tracks.find(damagedTrack, second), std::string::npos) << tracks;
     EXPECT_NE(tracks.find(soundTrack, second), std::string::npos) << tracks;
@@ -1234,8 +1241,9 @@ TEST(Json, EachDocumentIsTheOneWrittenBeforeWithTheLaterKeysBesides) {
     }
     // A case of the list that no longer exists at all, made here or not.
     for (const auto& entry : recorded) {
-        EXPECT_EQ(cases.count(entry.first), 1u) << entry.first << ": a case of the list that is no "
-                                                                  "longer made";
+        EXPECT_EQ(cases.count(entry.first), 1u) << entry.first
+                                                << ": a case of the list that is no "
+                                                   "longer made";
     }
 }
 
@@ -1417,6 +1425,76 @@ TEST(FileDamage, EachDamagedRecordOfTheRunInItsOrder) {
     }
 }
 
+// The damage of a file is that of the records its run takes, also where a
+// search takes records no listing of the track holds.
+TEST(FileDamage, TheRecordsTheRunTakesWhereTheListingDoesNotReach) {
+    const std::size_t status = 8;  // the status byte of a record header
+    // Track 25 (MUS100) says 7 records in its first one and 16 in the others:
+    // the listing stops at 7, a search for R 9 walks on and takes it.
+    DiskLayout counts = syntheticSeriesDisk(1, 'A');
+    for (SectorRecord& record : counts.tracks[25]) {
+        record.sectorCount = 16;
+    }
+    counts.tracks[25][0].sectorCount = 7;
+    counts.tracks[25][8].status = 0xB0;
+    const Bytes pastTheCount = writeDisk(counts);
+
+    // Track 26 (MUS101) at an offset equal to the disk size: a copy of its
+    // records stored after the disk, R 7 of them with a data CRC error.
+    Bytes atTheEnd = writeDisk(syntheticSeriesDisk(1, 'A'));
+    const std::vector<StoredRecord> stored = storedRecords(atTheEnd, 26);
+    const std::size_t diskSize = atTheEnd.size();
+    const std::size_t from = stored.front().offset;
+    Bytes moved(
+        atTheEnd.begin() + static_cast<std::ptrdiff_t>(from),
+        atTheEnd.begin() + static_cast<std::ptrdiff_t>(storedRecords(atTheEnd, 27)[0].offset));
+    moved[stored[6].offset - from + status] = 0xB0;
+    append(atTheEnd, moved);
+    putLE32(atTheEnd, trackTableField(0, 26), static_cast<std::uint32_t>(diskSize));
+
+    struct Case {
+        const char* what;
+        const Bytes& image;
+        std::size_t file;  // in the disk's plan
+        int slot;
+        int r;
+        int record;
+        std::size_t offset;
+    };
+    const Case cases[] = {
+        {"a search past the first record's count", pastTheCount, 1, 25, 9, 8,
+         storedRecords(pastTheCount, 25)[8].offset},
+        {"a track at the disk's end", atTheEnd, 2, 26, 7, 6, diskSize + (stored[6].offset - from)},
+    };
+    for (const Case& c : cases) {
+        for (bool sectors : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (sectors ? ", with sectors" : ""));
+            const ImageReport report = inspect(c.image, sectors);
+            const PlannedFile& file = report.disks[0].tolvcut.files.at(c.file);
+            EXPECT_EQ(file.bytes, file.expected);
+            ASSERT_EQ(file.damage.size(), 1u) << renderText(report, {});
+            EXPECT_EQ(file.damage[0].slot, c.slot);
+            EXPECT_EQ(file.damage[0].r, c.r);
+            EXPECT_EQ(file.damage[0].record, c.record);
+            EXPECT_EQ(static_cast<std::size_t>(file.damage[0].offset), c.offset);
+            EXPECT_EQ(file.damage[0].code, ProblemCode::SectorStatus);
+            EXPECT_NE(renderText(report, {})
+                          .find(file.name + ": 1 damaged record: slot " + std::to_string(c.slot) +
+                                " R " + std::to_string(c.r) + " data CRC error"),
+                      std::string::npos);
+        }
+    }
+    // The track at the disk's end is listed as tolvcut reads it.
+    const ImageReport report = inspect(atTheEnd, true);
+    const auto track = std::find_if(report.disks[0].tracks.begin(), report.disks[0].tracks.end(),
+                                    [](const TrackReport& t) { return t.slot == 26; });
+    ASSERT_NE(track, report.disks[0].tracks.end());
+    EXPECT_TRUE(track->listed);
+    EXPECT_EQ(track->recordCount, 16);
+    ASSERT_EQ(track->records.size(), 16u);
+    EXPECT_EQ(static_cast<std::size_t>(track->records[0].offset), diskSize);
+}
+
 // One-sided media: the layout found from the records, and addresses checked
 // against it. The records' C and H are read back from the image's bytes.
 TEST(Layout, OneSidedImagesInEitherLayout) {
@@ -1532,8 +1610,8 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         }
         const ImageReport report = inspect(writeDisk(disk));
         const auto found = problemsWith(report, ProblemCode::MediaLayoutMismatch);
-        const bool tooLarge = c.sectors * (128 << c.sizeCode) + c.extraBytes >
-                              (c.media == 0x20 ? 10416 : 6250);
+        const bool tooLarge =
+            c.sectors * (128 << c.sizeCode) + c.extraBytes > (c.media == 0x20 ? 10416 : 6250);
         if (c.fits == nullptr && !tooLarge) {
             EXPECT_TRUE(found.empty()) << found[0]->message;
             continue;
@@ -1567,7 +1645,8 @@ TEST(Layout, TheOneTheRecordsAgreeWithMoreOften) {
         {"only slot 1, C 1 H 0", {{1, 1, 0}}, Layout::OnePerSlot},
         {"only slot 1, C 0 H 1", {{1, 0, 1}}, Layout::TwoSided},
         {"only slot 0, C 0 H 1: neither agrees", {{0, 0, 1}}, Layout::TwoSided},
-        {"slots 0 to 2 as C 0 H 0, C 0 H 0, C 2 H 0", {{0, 0, 0}, {1, 0, 0}, {2, 2, 0}},
+        {"slots 0 to 2 as C 0 H 0, C 0 H 0, C 2 H 0",
+         {{0, 0, 0}, {1, 0, 0}, {2, 2, 0}},
          Layout::OnePerSlot},
     };
     for (const Case& c : cases) {
@@ -1677,9 +1756,11 @@ TEST(Dump, BytesAsHexdumpShowsThem) {
          "00000000  48 65 6c 6c 6f 0a                                 |Hello.|\n"
          "00000006\n"},
         {"a repeated line", capitalA,
-         "00000000  " + zeros + "*\n"
-         "00000020  41 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |A...............|\n"
-         "00000030  " + zeros + "00000040\n"},
+         "00000000  " + zeros +
+             "*\n"
+             "00000020  41 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |A...............|\n"
+             "00000030  " +
+             zeros + "00000040\n"},
         {"the printable edges", edges,
          "00000000  61 7f 80 7e 20 4a 4b 4c  4d 4e                    |a..~ JKLMN|\n"
          "0000000a\n"},
@@ -1688,9 +1769,10 @@ TEST(Dump, BytesAsHexdumpShowsThem) {
         {"256 zero bytes", Bytes(256, 0), "00000000  " + zeros + "*\n00000100\n"},
         // A last line cut short is no repeat, though its bytes begin the line before.
         {"136 zero bytes", Bytes(136, 0),
-         "00000000  " + zeros + "*\n"
-         "00000080  00 00 00 00 00 00 00 00                           |........|\n"
-         "00000088\n"},
+         "00000000  " + zeros +
+             "*\n"
+             "00000080  00 00 00 00 00 00 00 00                           |........|\n"
+             "00000088\n"},
         {"a line, then its first half", text("ABCDEFGHIJKLMNOPABCDEFGH"),
          "00000000  41 42 43 44 45 46 47 48  49 4a 4b 4c 4d 4e 4f 50  |ABCDEFGHIJKLMNOP|\n"
          "00000010  41 42 43 44 45 46 47 48                           |ABCDEFGH|\n"

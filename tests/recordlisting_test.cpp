@@ -113,13 +113,19 @@ TEST_F(RecordListingTest, EndsWhereTheTrackOrTheImageEnds) {
          1, ListingEnd::DiskEnd},
         {"file ends in the third header", [](Bytes& b) { b.resize(b.size() - 256 - 8); }, 2,
          ListingEnd::FileEnd},
-        // The disk reaches to the last addressable position, where no header fits.
+        // The disk reaches to the last addressable position, where no header
+        // fits: a track there is at the disk's end, and the file ends first.
         {"disk size 0xFFFFFFFF, track at 2^31 - 1",
          [](Bytes& b) {
              putLE32(b, diskSizeField(0), 0xFFFFFFFFu);
              putLE32(b, trackTableField(0, 0), 0x7FFFFFFFu);
          },
-         0, ListingEnd::DiskEnd},
+         0, ListingEnd::FileEnd},
+        // A search reads a track at the disk's very end from past it, so a
+        // listing does too: here the disk ends where its only track starts.
+        {"track at an offset equal to the disk size",
+         [&](Bytes& b) { putLE32(b, diskSizeField(0), static_cast<std::uint32_t>(track)); }, 3,
+         ListingEnd::Complete},
         {"track absent", [](Bytes& b) { putLE32(b, trackTableField(0, 0), 0); }, 0,
          ListingEnd::Absent},
         {"offset of 2^31", [](Bytes& b) { putLE32(b, trackTableField(0, 0), 0x80000000u); }, 0,
