@@ -1094,8 +1094,8 @@ TEST_F(RealImages, AllInOneFile) {
 
 // Keys and problem codes the document has gained since the list was
 // written, which the comparison leaves out.
-const std::set<std::string> LaterKeys = {"dataOffset", "damage", "densityName", "layout",
-                                         "looksLikeD88"};
+const std::set<std::string> LaterKeys = {"dataOffset", "damage",       "densityName",
+                                         "layout",     "looksLikeD88", "folder"};
 const std::set<std::string> LaterCodes = {"cut-file-damaged", "no-disk", "media-layout-mismatch",
                                           "records-hidden", "deleted-status-disagree"};
 
