@@ -347,9 +347,9 @@ void renderFolder(std::string& text, const FolderState& folder) {
         text += "\n";
     }
     if (folder.stoppedAt) {
-        text += concat("  only the disks before disk ", *folder.stoppedAt,
-                       ": a read of the file fails there, where tolvcut's run stops if its reads "
-                       "meet it\n");
+        text += concat("  from the disks before disk ", *folder.stoppedAt,
+                       " only: a read of the file fails in disk ", *folder.stoppedAt,
+                       ", and tolvcut's run stops where it meets the failure\n");
     }
     for (const FolderFile& file : folder.files) {
         text += "  ";
