@@ -169,6 +169,7 @@ enum class FileState {
     Short,     // fewer: the run stopped short (its records may be damaged too)
     Damaged,   // all of them, but read from a damaged record
 };
+constexpr std::size_t FileStateCount = 3;
 
 // A disk tolvcut recognises, as the folder's end state names it.
 struct SourceDisk {

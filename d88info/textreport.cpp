@@ -304,8 +304,8 @@ void renderDisk(std::string& text, ProblemRange problems, const DiskReport& disk
     }
 }
 
-// "disk 4, disk 6 (short)": the disks, each with the state of its copy
-// where it is not complete.
+// "disk 0's, disk 2's (short)": the disks of the copies, each with the
+// state of its copy where that was not complete.
 std::string copiesText(const std::vector<ReplacedCopy>& copies) {
     std::string text;
     for (const ReplacedCopy& copy : copies) {
@@ -326,7 +326,7 @@ std::string disksText(const std::vector<SourceDisk>& disks) {
 }
 
 void renderFolder(std::string& text, const FolderState& folder) {
-    std::size_t counts[3] = {};
+    std::size_t counts[FileStateCount] = {};
     for (const FolderFile& file : folder.files) {
         ++counts[static_cast<std::size_t>(file.state)];
     }
