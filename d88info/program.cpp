@@ -152,11 +152,15 @@ public:
         }
     }
 
-    void end(const std::vector<Problem>& problems, bool looksLikeD88) {
+    // `folder` null: a report of one disk alone, which has no end state.
+    void end(const FolderState* folder, const std::vector<Problem>& problems, bool looksLikeD88) {
         if (json_) {
-            json_->end(problems, looksLikeD88);
+            json_->end(folder, problems, looksLikeD88);
             output_.put("\n", 1);
         } else {
+            if (folder != nullptr) {
+                output_.put(renderTextFolder(*folder));
+            }
             output_.put(renderTextProblems(problems, detail_));
         }
     }
@@ -164,10 +168,15 @@ public:
     // A report cut short. A document that has begun to go out is ended
     // where it stopped, its line ended, so that the next file's starts a line
     // of its own; one that has not goes out not at all. The text says what
-    // it has said.
-    void abandon() {
-        if (json_ && json_->abandon()) {
-            output_.put("\n", 1);
+    // it has said, and what the folder holds where tolvcut's run stops at
+    // the same failure.
+    void abandon(const FolderState* folder) {
+        if (json_) {
+            if (json_->abandon()) {
+                output_.put("\n", 1);
+            }
+        } else if (folder != nullptr) {
+            output_.put(renderTextFolder(*folder));
         }
     }
 
@@ -229,7 +238,7 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
         const std::size_t before = inspector.problems().size();
         const DiskReport disk = inspector.nextDisk();
         if (inspector.failed()) {
-            report.abandon();
+            report.abandon(inspector.folder());
             written.finish();
             sayCannot(path, inspector.failure());
             return Failure;
@@ -243,7 +252,7 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
     if (!options.disk.has_value()) {
         inspector.finish();
     }
-    report.end(inspector.problems(), summary.looksLikeD88);
+    report.end(inspector.folder(), inspector.problems(), summary.looksLikeD88);
     if (!written.finish()) {
         output.failed = true;
         return Failure;

@@ -188,6 +188,11 @@ TEST_F(D88infoCli, OneDiskOnly) {
         << out;
     EXPECT_EQ(out.find("disk 4 "), std::string::npos);
     EXPECT_NE(out.find("    slot  disk offset"), std::string::npos);
+    // The folder's end state needs every disk: one disk alone has none.
+    EXPECT_EQ(out.find("files the folder holds"), std::string::npos) << out;
+    EXPECT_TRUE(nlohmann::json::parse(run({"--json", "--disk", "5", "sample.d88"}).out)["folder"]
+                    .is_null());
+    EXPECT_EQ(nlohmann::json::parse(run({"--json", "sample.d88"}).out)["folder"].size(), 17u);
 
     // The problems of other disks do not count.
     Bytes mixed = writeDisk(syntheticSeriesDisk(1, 'C'));
@@ -939,7 +944,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, D88infoFault, testing::ValuesIn(faults()), faul
 
 // The report goes out disk by disk as the file is read: a file cut short
 // after its chain was walked (to 131000 bytes, within its last disk) has
-// its first seven disks reported before the last is found missing. The
+// its first seven disks reported before the last is found missing, and the
+// text what the folder holds where tolvcut's run stops there too. The
 // message is the one of a file cut short at once, and the exit status 1.
 // A JSON document goes out in pieces of 64 KiB: one that has not begun to
 // go out (the sample's 7 KB) does not at all; one that has (the 75 KB with
@@ -975,6 +981,14 @@ TEST_F(D88infoCli, AFileCutShortAfterItsFirstDisksWereReported) {
             EXPECT_EQ(out[0], "sample.d88: 131712 bytes, 8 disks");
             EXPECT_NE(result.out.find("disk 6 at offset"), std::string::npos);
             EXPECT_EQ(result.out.find("disk 7 at offset"), std::string::npos);
+            EXPECT_NE(unixText(result.out)
+                          .find("\n\nfiles the folder holds after the run: 17, all complete\n"
+                                "  from the disks before disk 7 only: a read of the file fails in "
+                                "disk 7, and tolvcut's run stops where it meets the failure\n"
+                                "  DRIVER    1536 of  1536 bytes  complete  from disk 4 (title 2, "
+                                "game disk A); replaces disk 0's\n"),
+                      std::string::npos)
+                << result.out;
             EXPECT_NE(unixText(result.out).find("\n\nnamed.d88: 5040 bytes, 1 disk\n"),
                       std::string::npos)
                 << result.out;

@@ -23,8 +23,11 @@
 
 #include "d88info/asciitext.h"
 #include "d88info/commandline.h"
+#include "d88info/filedamage.h"
+#include "d88info/folderstate.h"
 #include "d88info/inspection.h"
 #include "d88info/jsonreport.h"
+#include "d88info/memorybytes.h"
 #include "d88info/problemcodes.h"
 #include "d88info/program.h"
 #include "d88info/recorddump.h"
@@ -1101,8 +1104,8 @@ TEST_F(RealImages, AllInOneFile) {
 
 // Keys and problem codes the document has gained since the list was
 // written, which the comparison leaves out.
-const std::set<std::string> LaterKeys = {"dataOffset", "damage", "densityName", "layout",
-                                         "looksLikeD88"};
+const std::set<std::string> LaterKeys = {"dataOffset", "damage",       "densityName",
+                                         "layout",     "looksLikeD88", "folder"};
 const std::set<std::string> LaterCodes = {"cut-file-damaged", "no-disk", "media-layout-mismatch",
                                           "records-hidden", "deleted-status-disagree"};
 
@@ -1493,6 +1496,302 @@ TEST(FileDamage, TheRecordsTheRunTakesWhereTheListingDoesNotReach) {
     EXPECT_EQ(track->recordCount, 16);
     ASSERT_EQ(track->records.size(), 16u);
     EXPECT_EQ(static_cast<std::size_t>(track->records[0].offset), diskSize);
+}
+
+// The folder's end state: each file tolvcut's run leaves, in a line: its
+// name, bytes and state, the disk it is from (index, then title and
+// letter), the copies it replaced and the later disks that do not hold it.
+std::string folderLine(const FolderFile& file) {
+    const auto disk = [](const SourceDisk& d) {
+        return concat(d.index, " (", d.title, std::string(1, d.letter), ")");
+    };
+    std::string line = concat(file.name, " ", file.bytes, " ", fileStateName(file.state), " from ",
+                              disk(file.disk));
+    for (const ReplacedCopy& copy : file.replaced) {
+        line +=
+            concat("; replaces ", disk(copy.disk), " ", copy.bytes, " ", fileStateName(copy.state));
+    }
+    for (const SourceDisk& d : file.notOn) {
+        line += "; not on " + disk(d);
+    }
+    if (!file.damage.empty()) {
+        line += "; " + damageSummary(file.damage);
+    }
+    return line;
+}
+
+std::vector<std::string> folderLines(const ImageReport& report) {
+    std::vector<std::string> lines;
+    for (const FolderFile& file : report.folder->files) {
+        lines.push_back(folderLine(file));
+    }
+    return lines;
+}
+
+Bytes seriesImage(const std::vector<DiskLayout>& disks) {
+    Bytes image;
+    for (const DiskLayout& disk : disks) {
+        append(image, writeDisk(disk));
+    }
+    return image;
+}
+
+DiskLayout seriesDisk(int title, char letter, const std::function<void(DiskLayout&)>& change) {
+    DiskLayout disk = syntheticSeriesDisk(title, letter);
+    change(disk);
+    return disk;
+}
+
+// What tolvcut's run over each image leaves in the folder, as tolvcut itself
+// writes (ExtractionTest): every file of a recognised disk's plan whose run
+// yields a byte, a later disk's copy over an earlier one; a run that yields
+// nothing leaves the earlier copy.
+TEST(Folder, WhichDiskEachFileComesFrom) {
+    const auto noTrack = [](int slot) { return [slot](DiskLayout& d) { d.tracks.erase(slot); }; };
+    const auto status = [](int slot, std::size_t record) {
+        return [slot, record](DiskLayout& d) { d.tracks[slot][record].status = 0xB0; };
+    };
+    Bytes sample;
+    for (int title = 1; title <= 2; ++title) {
+        for (char letter : {'A', 'B', 'C', 'U'}) {
+            append(sample, writeDisk(syntheticSeriesDisk(title, letter)));
+        }
+    }
+    Bytes sixtyFive;
+    for (int i = 0; i < d88::MaxDisks; ++i) {
+        append(sixtyFive, plainDisk());
+    }
+    append(sixtyFive, writeDisk(syntheticSeriesDisk(1, 'A')));
+
+    struct Case {
+        const char* what;
+        Bytes image;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"both titles: title 2's copies replace title 1's",
+         sample,
+         {"DRIVER 1536 complete from 4 (2A); replaces 0 (1A) 1536 complete",
+          "MUS100 4096 complete from 4 (2A); replaces 0 (1A) 4096 complete",
+          "MUS101 4096 complete from 4 (2A); replaces 0 (1A) 4096 complete",
+          "MUS102 4096 complete from 4 (2A); replaces 0 (1A) 4096 complete",
+          "MUS103 4096 complete from 4 (2A)", "MUS104 4096 complete from 4 (2A)",
+          "MUS200 4096 complete from 5 (2B); replaces 1 (1B) 4096 complete",
+          "MUS201 4096 complete from 5 (2B); replaces 1 (1B) 4096 complete",
+          "MUS202 4096 complete from 5 (2B)", "MUS203 4096 complete from 5 (2B)",
+          "MUS204 4096 complete from 5 (2B)", "MUS205 4096 complete from 5 (2B)",
+          "MUS206 4096 complete from 5 (2B)", "MUS207 4096 complete from 5 (2B)",
+          "MUS208 4096 complete from 5 (2B)", "MUS209 4096 complete from 5 (2B)",
+          "MUS210 4096 complete from 5 (2B)"}},
+        {"title 2's disk A without MUS100's track keeps title 1's MUS100",
+         seriesImage({syntheticSeriesDisk(1, 'A'), seriesDisk(2, 'A', noTrack(23))}),
+         {"DRIVER 1536 complete from 1 (2A); replaces 0 (1A) 1536 complete",
+          "MUS100 4096 complete from 0 (1A); not on 1 (2A)",
+          "MUS101 4096 complete from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS102 4096 complete from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS103 4096 complete from 1 (2A)", "MUS104 4096 complete from 1 (2A)"}},
+        {"a damaged DRIVER of title 1 replaced by a clean one of title 2",
+         seriesImage({seriesDisk(1, 'A', status(0, 2)), syntheticSeriesDisk(2, 'A')}),
+         {"DRIVER 1536 complete from 1 (2A); replaces 0 (1A) 1536 damaged",
+          "MUS100 4096 complete from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS101 4096 complete from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS102 4096 complete from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS103 4096 complete from 1 (2A)", "MUS104 4096 complete from 1 (2A)"}},
+        // The last copy written stands, whatever the earlier ones were.
+        {"a damaged and a short copy of title 2 replace whole ones of title 1",
+         seriesImage({syntheticSeriesDisk(1, 'A'), seriesDisk(2, 'A',
+                                                              [status](DiskLayout& d) {
+                                                                  status(0, 2)(d);
+                                                                  d.tracks[24].erase(
+                                                                      d.tracks[24].begin() + 8);
+                                                              })}),
+         {"DRIVER 1536 damaged from 1 (2A); replaces 0 (1A) 1536 complete; 1 damaged record: "
+          "slot 0 R 3 data CRC error",
+          "MUS100 4096 complete from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS101 2048 short from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS102 4096 complete from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS103 4096 complete from 1 (2A)", "MUS104 4096 complete from 1 (2A)"}},
+        // A third disk A: every copy replaced in turn, in disk order. Disk
+        // 1, which does not hold MUS100, now comes before the disk it is
+        // from; and the short copy of a disk B's music is written all the same.
+        {"copies replaced in turn, and a disk without the file before the one it is from",
+         seriesImage({syntheticSeriesDisk(1, 'A'), seriesDisk(2, 'A', noTrack(23)),
+                      syntheticSeriesDisk(1, 'A'),
+                      seriesDisk(1, 'B',
+                                 [](DiskLayout& d) {
+                                     d.tracks[7].erase(d.tracks[7].begin() + 1, d.tracks[7].end());
+                                 })}),
+         {"DRIVER 1536 complete from 2 (1A); replaces 0 (1A) 1536 complete; replaces 1 (2A) 1536 "
+          "complete",
+          "MUS100 4096 complete from 2 (1A); replaces 0 (1A) 4096 complete",
+          "MUS101 4096 complete from 2 (1A); replaces 0 (1A) 4096 complete; replaces 1 (2A) 4096 "
+          "complete",
+          "MUS102 4096 complete from 2 (1A); replaces 0 (1A) 4096 complete; replaces 1 (2A) 4096 "
+          "complete",
+          "MUS103 4096 complete from 1 (2A)", "MUS104 4096 complete from 1 (2A)",
+          "MUS200 4096 complete from 3 (1B)", "MUS201 256 short from 3 (1B)"}},
+        {"a game disk past the 64 disks tolvcut reads", sixtyFive, {}},
+        {"no disk of the series", plainDisk(), {}},
+        {"game disks C and user disks, which have nothing to cut",
+         seriesImage({syntheticSeriesDisk(1, 'C'), syntheticSeriesDisk(2, 'U')}),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImageReport report = inspect(c.image);
+        ASSERT_TRUE(report.folder.has_value());
+        EXPECT_FALSE(report.folder->stoppedAt.has_value());
+        EXPECT_EQ(folderLines(report), c.files);
+        // With every sector listed the state is the same.
+        EXPECT_EQ(folderLines(inspect(c.image, true)), c.files);
+    }
+}
+
+TEST(Folder, InTheTextAfterTheDisksAndInTheJson) {
+    const Bytes image =
+        seriesImage({seriesDisk(1, 'A', [](DiskLayout& d) { d.tracks[0][2].status = 0xB0; }),
+                     seriesDisk(2, 'A', [](DiskLayout& d) {
+                         d.tracks.erase(23);
+                         d.tracks[24][8].status = 0xB0;  // MUS101, R 9
+                         d.tracks[25].resize(8);         // MUS102, R 1 to 8
+                     })});
+    const ImageReport report = inspect(image);
+    const std::string text = renderText(report, {});
+    const std::string section =
+        "\nfiles the folder holds after the run: 6: 4 complete, 1 short, 1 damaged\n"
+        "  DRIVER    1536 of  1536 bytes  complete  from disk 1 (title 2, game disk A); replaces "
+        "disk 0's (damaged)\n"
+        "  MUS100    4096 of  4096 bytes  complete  from disk 0 (title 1, game disk A); not on "
+        "disk 1\n"
+        "  MUS101    4096 of  4096 bytes  damaged   from disk 1 (title 2, game disk A); replaces "
+        "disk 0's; 1 damaged record: slot 24 R 9 data CRC error\n"
+        "  MUS102    2048 of  4096 bytes  short     from disk 1 (title 2, game disk A); replaces "
+        "disk 0's\n"
+        "  MUS103    4096 of  4096 bytes  complete  from disk 1 (title 2, game disk A)\n"
+        "  MUS104    4096 of  4096 bytes  complete  from disk 1 (title 2, game disk A)\n"
+        "\nproblems: ";
+    const std::size_t at = text.find(section);
+    EXPECT_NE(at, std::string::npos) << text;
+    EXPECT_LT(text.find("\ndisk 1 at offset"), at);
+    EXPECT_NE(renderText(inspect(plainDisk()), {})
+                  .find("\nfiles the folder holds after the run: none\n\nproblems: "),
+              std::string::npos);
+    EXPECT_NE(renderText(inspect(seriesImage({syntheticSeriesDisk(2, 'B')})), {})
+                  .find("\nfiles the folder holds after the run: 11, all complete\n"),
+              std::string::npos);
+
+    const nlohmann::ordered_json document = nlohmann::ordered_json::parse(renderJson(report));
+    std::vector<std::string> keys;
+    for (const auto& member : document.items()) {
+        keys.push_back(member.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"schema", "file", "size", "diskCount", "disks",
+                                              "folder", "warnings", "counts", "looksLikeD88"}));
+    const nlohmann::ordered_json& folder = document["folder"];
+    ASSERT_EQ(folder.size(), 6u);
+    EXPECT_EQ(
+        folder[0].dump(),
+        "{\"name\":\"DRIVER\",\"disk\":{\"index\":1,\"title\":2,\"disk\":\"A\"},\"bytes\":1536,"
+        "\"state\":\"complete\",\"damage\":[],\"replaced\":[{\"index\":0,\"title\":1,\"disk\":"
+        "\"A\",\"bytes\":1536,\"state\":\"damaged\"}],\"notOn\":[]}");
+    EXPECT_EQ(
+        folder[1].dump(),
+        "{\"name\":\"MUS100\",\"disk\":{\"index\":0,\"title\":1,\"disk\":\"A\"},\"bytes\":4096,"
+        "\"state\":\"complete\",\"damage\":[],\"replaced\":[],\"notOn\":[{\"index\":1,"
+        "\"title\":2,\"disk\":\"A\"}]}");
+    // The damage of a file is its disk's planned file's, entry for entry.
+    EXPECT_EQ(folder[2]["state"], "damaged");
+    EXPECT_EQ(folder[2]["damage"], document["disks"][1]["tolvcut"]["files"][2]["damage"]);
+    EXPECT_EQ(folder[2]["damage"].size(), 1u);
+    EXPECT_EQ(folder[3]["state"], "short");
+    EXPECT_EQ(folder[3]["bytes"], 2048);
+
+    // No disk of the series: no files. One disk alone: no end state at all,
+    // as it needs every disk; neither text nor JSON says one.
+    EXPECT_EQ(nlohmann::json::parse(renderJson(inspect(plainDisk())))["folder"],
+              nlohmann::json::array());
+    ImageReport one = report;
+    ASSERT_TRUE(limitToDisk(one, 1));
+    EXPECT_TRUE(nlohmann::json::parse(renderJson(one))["folder"].is_null());
+    EXPECT_EQ(renderText(one, {}).find("files the folder holds"), std::string::npos);
+}
+
+// Bytes of which a read of the byte at `bad` fails, as a device fails on a
+// bad block; and every read after it, as FileBytes says.
+class FailingBytes final : public FileBytes {
+public:
+    FailingBytes(const Bytes& bytes, std::int64_t bad) : bytes_(bytes), bad_(bad) {}
+
+    std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+
+    bool read(std::int64_t position, std::uint8_t* into, std::size_t count) override {
+        if (!failure_.empty() ||
+            (position <= bad_ && bad_ < position + static_cast<std::int64_t>(count))) {
+            failure_ = "cannot read: Input/output error";
+            return false;
+        }
+        std::copy_n(bytes_.begin() + position, count, into);
+        return true;
+    }
+
+    const std::string& failure() const override { return failure_; }
+
+private:
+    const Bytes& bytes_;
+    std::int64_t bad_;
+    std::string failure_;
+};
+
+// A read of the file that fails in disk 5 stops the end state there, as it
+// stops tolvcut's run: the files are those of disks 0 to 4. And the disks
+// passed over to report one alone make no end state.
+TEST(Folder, StopsWhereAReadOfTheFileFails) {
+    Bytes sample;
+    std::int64_t diskFive = 0;
+    for (int title = 1; title <= 2; ++title) {
+        for (char letter : {'A', 'B', 'C', 'U'}) {
+            if (title == 2 && letter == 'B') {
+                diskFive = static_cast<std::int64_t>(sample.size());
+            }
+            append(sample, writeDisk(syntheticSeriesDisk(title, letter)));
+        }
+    }
+    FailingBytes failing(sample, diskFive + d88::DiskHeaderSize + 100);
+    ImageInspector inspector("image.d88", failing, false);
+    ASSERT_FALSE(inspector.failed()) << "the chain's headers are read";
+    std::size_t disks = 0;
+    while (inspector.moreDisks()) {
+        inspector.nextDisk();
+        ++disks;
+    }
+    ASSERT_TRUE(inspector.failed());
+    EXPECT_EQ(disks, 6u);
+    ASSERT_NE(inspector.folder(), nullptr);
+    const FolderState& folder = *inspector.folder();
+    EXPECT_EQ(folder.stoppedAt, 5);
+    std::vector<std::string> lines;
+    for (const FolderFile& file : folder.files) {
+        lines.push_back(folderLine(file));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "DRIVER 1536 complete from 4 (2A); replaces 0 (1A) 1536 complete",
+                         "MUS100 4096 complete from 4 (2A); replaces 0 (1A) 4096 complete",
+                         "MUS101 4096 complete from 4 (2A); replaces 0 (1A) 4096 complete",
+                         "MUS102 4096 complete from 4 (2A); replaces 0 (1A) 4096 complete",
+                         "MUS103 4096 complete from 4 (2A)", "MUS104 4096 complete from 4 (2A)",
+                         "MUS200 4096 complete from 1 (1B)", "MUS201 4096 complete from 1 (1B)"}));
+    EXPECT_NE(renderTextFolder(folder).find(
+                  "\nfiles the folder holds after the run: 8, all complete\n  from the disks "
+                  "before disk 5 only: a read of the file fails in disk 5, and tolvcut's run "
+                  "stops where it meets the failure\n  DRIVER "),
+              std::string::npos)
+        << renderTextFolder(folder);
+
+    MemoryBytes whole(sample.data(), sample.size());
+    ImageInspector one("image.d88", whole, false);
+    one.skipTo(5);
+    one.nextDisk();
+    EXPECT_EQ(one.folder(), nullptr);
 }
 
 // One-sided media: the layout found from the records, and addresses checked
