@@ -642,8 +642,9 @@ private:
                             listed.records + hidden, " are stored before ",
                             next != starts.end() && *next < diskEnd ? "the next track"
                                                                     : "the disk's end",
-                            ": records ", listed.records, " to ", listed.records + hidden - 1,
-                            " are hidden"));
+                            hidden == 1 ? concat(": record ", listed.records, " is hidden")
+                                        : concat(": records ", listed.records, " to ",
+                                                 listed.records + hidden - 1, " are hidden")));
             }
         }
     }

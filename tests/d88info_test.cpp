@@ -341,8 +341,7 @@ std::vector<Fixture> fixtures() {
          "14 are stored before the next track: records 10 to 13 are hidden"},
         {"records-hidden", "info",
          [] { return hiddenRecords([](DiskLayout& d) { d.tracks[0][11].data.resize(128); }); }, 0,
-         0, 10, recordAt(0, 10),
-         "11 are stored before the next track: records 10 to 10 are hidden"},
+         0, 10, recordAt(0, 10), "11 are stored before the next track: record 10 is hidden"},
         {"records-hidden", "info",
          [] {
              // The last one's header says 512 bytes: they run into slot 1.
@@ -364,7 +363,7 @@ std::vector<Fixture> fixtures() {
              return writeDisk(disk);
          },
          0, 0, 1, d88::DiskHeaderSize + RecordSize,
-         "2 are stored before the disk's end: records 1 to 1 are hidden"},
+         "2 are stored before the disk's end: record 1 is hidden"},
         {"records-hidden", "info",
          [] {
              // The file ends where slot 1 would start: the disk's end, not a track.
@@ -445,6 +444,23 @@ TEST(Problems, StatusNamesAndTheDeletedMarkApart) {
             EXPECT_NE(faults[0]->message.find("0x55 (unknown)"), std::string::npos);
         }
     }
+}
+
+// A file too short for a disk header holds no disk, and no bytes after one.
+TEST(Chain, AFileShorterThanAHeaderIsNoDiskAlone) {
+    for (std::size_t size : {1u, 36u, 687u}) {
+        SCOPED_TRACE(size);
+        const ImageReport report = inspect(Bytes(size, 0));
+        ASSERT_EQ(report.problems.size(), 1u) << renderText(report, {});
+        EXPECT_EQ(report.problems[0].code, ProblemCode::NoDisk);
+        EXPECT_EQ(renderText(report, {}).find("trailing-bytes"), std::string::npos);
+    }
+    // After a disk, as many bytes are trailing ones.
+    Bytes disk = plainDisk();
+    disk.resize(disk.size() + 36);
+    const auto trailing = problemsWith(inspect(disk), ProblemCode::TrailingBytes);
+    ASSERT_EQ(trailing.size(), 1u);
+    EXPECT_EQ(trailing[0]->offset, PlainSize);
 }
 
 TEST(Chain, ListsDisksPastTheDirectoryAndEndsWhereItMust) {
@@ -1617,6 +1633,18 @@ TEST(Text, ProblemsOfACodeAreOneLineUnlessAllAreAsked) {
     EXPECT_NE(
         grouped.find("  geometry       1 cylinder x 2 heads, 16 x 256 bytes a track, 8 KiB\n"),
         std::string::npos);
+
+    // Problems of one track name their slot, once.
+    const std::string oneTrack = renderText(inspect(damagedDisk([](DiskLayout& d) {
+                                                for (std::size_t i : {2u, 3u, 4u, 5u}) {
+                                                    d.tracks[1][i].status = 0xB0;
+                                                }
+                                            })),
+                                            {});
+    EXPECT_NE(oneTrack.find("  warning  sector-status              disk 0: 4 times, slot 1; the "
+                            "first: status 0xB0 (data CRC error)\n"),
+              std::string::npos)
+        << oneTrack;
 }
 
 TEST(Text, ADiskNotOfTheSeriesIsOneLine) {
