@@ -94,14 +94,28 @@ constexpr bool isOneSided(int media) {
 
 // The data a track of each medium can hold: the unformatted bytes one
 // revolution passes under the head, 250 kbit/s at 300 rpm (6,250 bytes) for
-// 2D, 2DD, 1D and 1DD, 500 kbit/s at 360 rpm (10,416) for 2HD.
+// 2D, 2DD, 1D and 1DD, 500 kbit/s at 300 rpm (12,500) for 2HD. A 2HD disk
+// turns at 360 rpm in a 5.25-inch drive (10,416 bytes a track) and at 300
+// in a 3.5-inch one, whose longer turn holds the 21 x 512 bytes of the
+// 1.68 MB layout: the larger is the limit.
 constexpr std::int64_t DoubleDensityTrackBytes = 6250;
-constexpr std::int64_t HighDensityTrackBytes = 10416;
+constexpr std::int64_t HighDensityTrackBytes = 12500;
 // A 2D disk has at most 42 cylinders, 84 slots.
 constexpr std::int32_t TwoDSlots = 84;
 
 std::int64_t trackCapacity(int media) {
     return media == 0x20 ? HighDensityTrackBytes : DoubleDensityTrackBytes;
+}
+
+// What a record needs of its track: its data size, or the size its N says
+// where that is less. Where the two disagree one of them is wrong, and the
+// smaller does not make the track look larger than it is.
+constexpr std::int64_t neededBytes(const SectorRecordInfo& record) {
+    const std::int64_t dataSize = record.dataSize;
+    if (record.n > LargestSizeCode) {
+        return dataSize;  // the size N says is larger than any data size
+    }
+    return std::min<std::int64_t>(dataSize, d88::SectorSizeUnit << record.n);
 }
 
 }  // namespace
@@ -330,6 +344,7 @@ private:
             addDataSize(track, first.dataSize);
             track.dataBytes =
                 static_cast<std::int64_t>(first.dataSize) * static_cast<std::int64_t>(records.size);
+            track.neededBytes = track.dataBytes;
             return;
         }
         std::bitset<256> numbers;  // the R seen
@@ -353,6 +368,7 @@ private:
                 previousSize = record.dataSize;
             }
             track.dataBytes += record.dataSize;
+            track.neededBytes += neededBytes(record);
             numbers[static_cast<std::size_t>(record.r)] = true;
             const std::uint32_t address = addressKey(record);
             ascending = ascending && (i == 0 || previousAddress < address);
@@ -649,8 +665,9 @@ private:
         }
     }
 
-    // The tracks against what a track of the disk's media can hold, and a
-    // 2D disk's slots against its 42 cylinders.
+    // The tracks against what a track of the disk's media can hold, a 2D
+    // disk's slots against its 42 cylinders, and a one-sided disk's tracks
+    // against its one head.
     void checkMediaLayout(const DiskReport& disk) {
         const char* media = mediaName(disk.media);
         if (media == nullptr || disk.tracks.empty()) {
@@ -659,40 +676,67 @@ private:
         // The tracks that hold records: an absent or empty one needs no room.
         const TrackReport* largest = &disk.tracks.front();
         std::int32_t lastSlot = -1;
+        const TrackReport* secondHead = nullptr;  // the first track of head 1
         for (const TrackReport& track : disk.tracks) {
-            if (track.dataBytes > largest->dataBytes) {
+            if (track.neededBytes > largest->neededBytes) {
                 largest = &track;
             }
             if (track.recordCount > 0) {
                 lastSlot = track.slot;
+                if (secondHead == nullptr && isSecondHead(disk, track)) {
+                    secondHead = &track;
+                }
             }
         }
-        const bool tooLarge = largest->dataBytes > trackCapacity(disk.media);
+        const std::int64_t needed = largest->neededBytes;
+        const bool tooLarge = needed > trackCapacity(disk.media);
         const bool tooMany = disk.media == 0x00 && lastSlot >= TwoDSlots;
-        if (!tooLarge && !tooMany) {
+        if (!tooLarge && !tooMany && secondHead == nullptr) {
             return;
         }
-        std::string why;
+        std::vector<std::string> why;
         if (tooLarge) {
-            why = concat("slot ", largest->slot, " holds ", largest->dataBytes,
-                         " data bytes, more than the ", trackCapacity(disk.media), " of a ", media,
-                         " track");
+            why.push_back(concat("slot ", largest->slot, " holds ", needed,
+                                 " data bytes, more than the ", trackCapacity(disk.media), " of a ",
+                                 media, " track"));
         }
         if (tooMany) {
-            why += concat(tooLarge ? ", and " : "", "the tracks run to slot ", lastSlot,
-                          ", past the ", TwoDSlots, " slots of a 2D disk");
+            why.push_back(concat("the tracks run to slot ", lastSlot, ", past the ", TwoDSlots,
+                                 " slots of a 2D disk"));
+        }
+        if (secondHead != nullptr) {
+            why.push_back(concat("slot ", secondHead->slot, " holds the records of cylinder ",
+                                 slotCylinder(disk.layout, secondHead->slot),
+                                 " head 1, a head that a ", media, " disk lacks"));
         }
         const bool oneSided = disk.layout == Layout::OnePerSlot;
-        const char* fits = largest->dataBytes > HighDensityTrackBytes     ? nullptr
-                           : largest->dataBytes > DoubleDensityTrackBytes ? "2HD"
-                           : oneSided                                     ? "1DD"
-                           : lastSlot >= TwoDSlots                        ? "2DD"
-                                                                          : "2D";
+        const char* fits = needed > HighDensityTrackBytes     ? nullptr
+                           : needed > DoubleDensityTrackBytes ? "2HD"
+                           : oneSided                         ? "1DD"
+                           : lastSlot >= TwoDSlots            ? "2DD"
+                                                              : "2D";
         note(ProblemCode::MediaLayoutMismatch, Place{disk.index, {}, {}, disk.offset, {}},
-             concat("media byte ", hexByte(disk.media), " (", media, "), but ", why,
+             concat("media byte ", hexByte(disk.media), " (", media, "), but ", joined(why),
                     fits != nullptr ? concat(": the layout fits ", fits)
                                     : concat(": more than any medium's ", HighDensityTrackBytes,
                                              " bytes a track")));
+    }
+
+    // Whether a track of a one-sided disk lies where slot = 2C + H puts head
+    // 1, its records saying so: the disk uses two sides.
+    static bool isSecondHead(const DiskReport& disk, const TrackReport& track) {
+        return isOneSided(disk.media) && disk.layout == Layout::TwoSided &&
+               slotHead(disk.layout, track.slot) == 1 && track.h.low == 1 && track.h.high == 1;
+    }
+
+    // "a", "a, and b", "a, b, and c".
+    static std::string joined(const std::vector<std::string>& parts) {
+        std::string text;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            text += i == 0 ? "" : i + 1 == parts.size() ? ", and " : ", ";
+            text += parts[i];
+        }
+        return text;
     }
 
     void checkTrackOrder(const DiskReport& disk) {

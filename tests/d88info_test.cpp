@@ -1497,12 +1497,16 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         int sectors;
         int sizeCode;
         const char* fits;  // null: not flagged
-        // A record more in each track, of this many data bytes (of N 0, a
-        // size that need not be 128); 0 for none.
+        // A record more in each track, of this many data bytes (of N 1, a
+        // size that need not be 256 and is no more); 0 for none.
         int extraBytes = 0;
         // Slots from here to the last present, each an empty track; -1 for none.
         int emptyFrom = -1;
         const char* says = "";  // a part of the message
+        // The last record of each track with this size code or this many
+        // data bytes, the two disagreeing; -1 for as the others.
+        int lastSizeCode = -1;
+        int lastDataBytes = -1;
     };
     const Case cases[] = {
         {"PC-88 2D, 5 x 1024", 0x00, 80, 5, 3, nullptr},
@@ -1511,16 +1515,34 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         {"2D, 8 x 1024", 0x00, 4, 8, 3, "2HD"},
         {"2DD, 8 x 1024", 0x10, 4, 8, 3, "2HD"},
         {"2HD, 8 x 1024 on 154 slots", 0x20, 154, 8, 3, nullptr},
-        {"2HD, 11 x 1024", 0x20, 2, 11, 3, nullptr},  // fits none
+        // The 1.68 MB layout: a 3.5-inch HD track at 300 rpm holds 12,500 bytes.
+        {"2HD, 21 x 512 on 160 slots", 0x20, 160, 21, 2, nullptr},
+        {"2HD, 13 x 1024", 0x20, 2, 13, 3, nullptr},  // fits none
         // Of tracks that hold as much, the first is named.
         {"2D, two slots of 26 x 256", 0x00, 2, 26, 1, "2HD", 0, -1,
          "slot 0 holds 6656 data bytes, more than the 6250 of a 2D track"},
         {"2D, a track of 6250 bytes", 0x00, 2, 24, 1, nullptr, 106},
         {"2D, a track of 6251 bytes", 0x00, 2, 24, 1, "2HD", 107, -1,
          "slot 0 holds 6251 data bytes"},
-        {"2HD, a track of 10416 bytes", 0x20, 2, 10, 3, nullptr, 176},
-        {"2HD, a track of 10417 bytes", 0x20, 2, 10, 3, nullptr, 177, -1,
-         "slot 0 holds 10417 data bytes, more than the 10416 of a 2HD track: more than any"},
+        {"2HD, a track of 12500 bytes", 0x20, 2, 12, 3, nullptr, 212},
+        {"2HD, a track of 12501 bytes", 0x20, 2, 12, 3, nullptr, 213, -1,
+         "slot 0 holds 12501 data bytes, more than the 12500 of a 2HD track: more than any"},
+        // A record whose data size and size code disagree counts as the
+        // smaller: size-mismatch says the rest.
+        {"2D, 16 x 256, the last of 53248 bytes", 0x00, 2, 16, 1, nullptr, 0, -1, "", -1, 53248},
+        {"2D, 16 x 256, the last of N 6", 0x00, 2, 16, 1, nullptr, 0, -1, "", 6},
+        {"2D, 16 x 256, the last of 2560 bytes", 0x00, 2, 16, 1, nullptr, 0, -1, "", -1, 2560},
+        {"2D, 16 x 256, the last of 8192 bytes and N 5", 0x00, 2, 16, 1, "2HD", 0, -1,
+         "slot 0 holds 7936 data bytes", 5, 8192},
+        // A one-sided media byte on tracks of both heads, at slot 2C + H.
+        {"1D, 16 x 256 on 80 slots", 0x30, 80, 16, 1, "2D", 0, -1,
+         "media byte 0x30 (1D), but slot 1 holds the records of cylinder 0 head 1, a head that a "
+         "1D disk lacks: the layout fits 2D"},
+        {"1DD, 16 x 256 on 160 slots", 0x40, 160, 16, 1, "2DD", 0, -1,
+         "slot 1 holds the records of cylinder 0 head 1, a head that a 1DD disk lacks"},
+        {"1DD, 8 x 1024 on 4 slots", 0x40, 4, 8, 3, "2HD", 0, -1,
+         "slot 0 holds 8192 data bytes, more than the 6250 of a 1DD track, and slot 1 holds the "
+         "records of cylinder 0 head 1"},
         // An empty track needs no slot of the disk.
         {"2D, 16 x 256 on 84 slots, slots 84 to 163 present but empty", 0x00, 84, 16, 1, nullptr, 0,
          84},
@@ -1533,10 +1555,16 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
             disk.tracks[slot] = formattedTrack(slot, c.sectors, c.sizeCode, [&](int) {
                 return Bytes(static_cast<std::size_t>(128 << c.sizeCode), 0);
             });
+            if (c.lastSizeCode >= 0) {
+                disk.tracks[slot].back().n = static_cast<std::uint8_t>(c.lastSizeCode);
+            }
+            if (c.lastDataBytes >= 0) {
+                disk.tracks[slot].back().data.assign(static_cast<std::size_t>(c.lastDataBytes), 0);
+            }
             if (c.extraBytes > 0) {
                 SectorRecord extra = disk.tracks[slot].back();
                 extra.r = static_cast<std::uint8_t>(c.sectors + 1);
-                extra.n = 0;
+                extra.n = 1;
                 extra.data.assign(static_cast<std::size_t>(c.extraBytes), 0);
                 disk.tracks[slot].push_back(extra);
             }
@@ -1548,8 +1576,8 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         }
         const ImageReport report = inspect(writeDisk(disk));
         const auto found = problemsWith(report, ProblemCode::MediaLayoutMismatch);
-        const bool tooLarge = c.sectors * (128 << c.sizeCode) + c.extraBytes >
-                              (c.media == 0x20 ? 10416 : 6250);
+        const bool tooLarge =
+            c.sectors * (128 << c.sizeCode) + c.extraBytes > (c.media == 0x20 ? 12500 : 6250);
         if (c.fits == nullptr && !tooLarge) {
             EXPECT_TRUE(found.empty()) << found[0]->message;
             continue;
