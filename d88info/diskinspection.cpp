@@ -118,6 +118,32 @@ constexpr std::int64_t neededBytes(const SectorRecordInfo& record) {
     return std::min<std::int64_t>(dataSize, d88::SectorSizeUnit << record.n);
 }
 
+// A density byte that says how the sector was recorded.
+constexpr bool isKnownDensity(std::int32_t density) {
+    return density == DoubleDensityByte || density == SingleDensityByte;
+}
+
+// The densities of a track's records: how many of each, single (FM),
+// double (MFM) or neither, and the first record of each.
+struct DensityTally {
+    std::int32_t fm = 0;
+    std::int32_t mfm = 0;
+    std::int32_t unknown = 0;
+    std::size_t firstFm = 0;
+    std::size_t firstMfm = 0;
+    std::size_t firstUnknown = 0;
+
+    void add(std::int32_t density, std::size_t i) {
+        if (density == SingleDensityByte) {
+            firstFm = fm++ == 0 ? i : firstFm;
+        } else if (density == DoubleDensityByte) {
+            firstMfm = mfm++ == 0 ? i : firstMfm;
+        } else {
+            firstUnknown = unknown++ == 0 ? i : firstUnknown;
+        }
+    }
+};
+
 }  // namespace
 
 // The checks of one disk, with what they keep from one disk to the next: the
@@ -356,6 +382,7 @@ private:
             h = ValueRange{records[0].h, records[0].h};
             r = ValueRange{records[0].r, records[0].r};
         }
+        DensityTally densities;
         std::int32_t previousSize = -1;
         std::uint32_t previousAddress = 0;
         for (std::size_t i = 0; i < records.size; ++i) {
@@ -369,6 +396,7 @@ private:
             }
             track.dataBytes += record.dataSize;
             track.neededBytes += neededBytes(record);
+            densities.add(record.density, i);
             numbers[static_cast<std::size_t>(record.r)] = true;
             const std::uint32_t address = addressKey(record);
             ascending = ascending && (i == 0 || previousAddress < address);
@@ -410,6 +438,37 @@ private:
             checkDuplicates(disk, track, records);
         }
         checkMissingSectors(disk, track, numbers);
+        checkDensities(disk, track, records, densities);
+    }
+
+    // FM and MFM records in one track, and density bytes that are neither:
+    // a track is recorded at one density, and readers that take it so
+    // refuse the others, or read them as they please.
+    void checkDensities(const DiskReport& disk, const TrackReport& track, const Records& records,
+                        const DensityTally& densities) {
+        const auto place = [&](std::size_t i) {
+            return RecordPlace{disk.index, track.slot, i, records[i].offset};
+        };
+        if (densities.fm > 0 && densities.mfm > 0) {
+            // The first record of the density fewer records have; of two as
+            // many, of the one the track does not begin with.
+            const bool fmFewer = densities.fm != densities.mfm
+                                     ? densities.fm < densities.mfm
+                                     : densities.firstFm > densities.firstMfm;
+            const std::size_t other = fmFewer ? densities.firstFm : densities.firstMfm;
+            note(ProblemCode::MixedDensity, place(other),
+                 concat(densities.fm, densities.fm == 1 ? " record" : " records",
+                        " of single density (FM, 0x40) and ", densities.mfm,
+                        " of double density (MFM, 0x00) in one track"));
+        }
+        if (densities.unknown > 0) {
+            const std::size_t first = densities.firstUnknown;
+            note(ProblemCode::DensityUnknown, place(first),
+                 concat(densities.unknown, " of the track's ", records.size,
+                        " records have a density byte that is neither 0x00 (MFM) nor 0x40 (FM), "
+                        "the first ",
+                        hexByte(records[first].density)));
+        }
     }
 
     static void widen(ValueRange& range, std::int32_t value) {
@@ -433,10 +492,11 @@ private:
 
     // Whether a track is as a formatting tool writes it: every record on one
     // cylinder and head, the slot's, with one size code and the data size it
-    // says, the first record's count and a clean status, R counting up by one,
-    // and the last record's data within `end`. Nearly every track is, and
-    // then nothing is to be reported of it: this test is all it costs. It
-    // must let through no track that the full checks would report on.
+    // says, the first record's count and a clean status, one density of the
+    // two, R counting up by one, and the last record's data within `end`.
+    // Nearly every track is, and then nothing is to be reported of it: this
+    // test is all it costs. It must let through no track that the full
+    // checks would report on.
     static bool isPlainTrack(const Home& home, const Records& records, std::int64_t end) {
         if (records.empty() || !isPlainRecord(home, records[0])) {
             return false;
@@ -447,10 +507,13 @@ private:
             if (record.r != expectedR || record.c != first.c || record.h != first.h ||
                 record.n != first.n || record.dataSize != first.dataSize ||
                 record.sectorCount != first.sectorCount || record.status != 0 ||
-                record.deletedMark != 0) {
+                record.deletedMark != 0 || record.density != first.density) {
                 return false;
             }
             ++expectedR;
+        }
+        if (!isKnownDensity(first.density)) {
+            return false;
         }
         // Records follow one another, so the last one ends last.
         return recordEnd(records.back()) <= end;

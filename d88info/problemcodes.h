@@ -37,6 +37,8 @@ enum class ProblemCode {
     WalkEndsEarly,
     SectorMissing,
     RecordsHidden,
+    MixedDensity,
+    DensityUnknown,
     // single records
     DuplicateSector,
     SizeMismatch,
@@ -78,6 +80,8 @@ inline constexpr ProblemKind ProblemKinds[] = {
     {ProblemCode::WalkEndsEarly,          "walk-ends-early",           Severity::Warning, "tolvcut's search of the track stops before the track's last record: the records after that point cannot be read"},
     {ProblemCode::SectorMissing,          "sector-missing",            Severity::Info,    "sector numbers are missing between the lowest and the highest R of a track"},
     {ProblemCode::RecordsHidden,          "records-hidden",            Severity::Info,    "a track's count is smaller than the records stored before the next track or the disk's end: readers do not see the others"},
+    {ProblemCode::MixedDensity,           "mixed-density",             Severity::Warning, "a track holds records of both densities, single (FM, density byte 0x40) and double (MFM, 0x00): readers that take a track at one density refuse it or lose the records of the other"},
+    {ProblemCode::DensityUnknown,         "density-unknown",           Severity::Warning, "a track holds records whose density byte is neither 0x00 (double density, MFM) nor 0x40 (single density, FM): readers differ on what the byte means, and some refuse the track"},
     {ProblemCode::DuplicateSector,        "duplicate-sector",          Severity::Warning, "the same C, H, R, N twice in one track: readers take the first"},
     {ProblemCode::SizeMismatch,           "size-mismatch",             Severity::Warning, "a record's data size differs from the 128 << N bytes its size code says"},
     {ProblemCode::SectorStatus,           "sector-status",             Severity::Warning, "a record's status byte is nonzero and not 0x10: the sector did not read cleanly when dumped"},

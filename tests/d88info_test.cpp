@@ -89,6 +89,8 @@ TEST(ProblemCodes, EveryCodeOfTheTableHasItsNameAndSeverity) {
         {"sector-status", "warning"},
         {"deleted-data", "info"},
         {"address-mismatch", "info"},
+        {"mixed-density", "warning"},
+        {"density-unknown", "warning"},
     };
     for (const auto& entry : promised) {
         const std::string& name = entry.first;
@@ -371,6 +373,21 @@ std::vector<Fixture> fixtures() {
                             [](Bytes& b) { b.resize(static_cast<std::size_t>(recordAt(1, 0))); });
          },
          0, 0, 10, recordAt(0, 10), "16 are stored before the disk's end: records 10 to 15"},
+        {"mixed-density", "warning",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][3].density = 0x40; }); }, 0, 0, 3,
+         recordAt(0, 3),
+         "1 record of single density (FM, 0x40) and 15 of double density (MFM, 0x00)"},
+        {"density-unknown", "warning",
+         [] {
+             return damagedDisk([](DiskLayout& d) {
+                 for (SectorRecord& record : d.tracks[1]) {
+                     record.density = 0x01;
+                 }
+             });
+         },
+         0, 1, 0, recordAt(1, 0),
+         "16 of the track's 16 records have a density byte that is neither 0x00 (MFM) nor 0x40 "
+         "(FM), the first 0x01"},
         {"deleted-status-disagree", "info",
          [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][2].status = 0x10; }); }, 0, 0, 2,
          recordAt(0, 2), "mark 0x00 with status 0x10"},
@@ -442,6 +459,90 @@ TEST(Problems, StatusNamesAndTheDeletedMarkApart) {
         ASSERT_EQ(faults.size(), status == 0x10 ? 0u : 1u);
         if (status == 0x55) {
             EXPECT_NE(faults[0]->message.find("0x55 (unknown)"), std::string::npos);
+        }
+    }
+}
+
+// The densities of a track's records: each problem found where it is, and
+// no other of these codes.
+TEST(Problems, DensitiesOfATrack) {
+    // The first problem of a code in a slot, and how many there are.
+    struct Expected {
+        ProblemCode code;
+        std::int32_t slot;
+        std::int32_t record;
+        const char* says;
+        std::size_t times = 1;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(DiskLayout&)> change;
+        std::vector<Expected> expected;
+    };
+    const auto density = [](int slot, std::vector<std::size_t> records, std::uint8_t byte) {
+        return [=](DiskLayout& d) {
+            for (std::size_t i : records) {
+                d.tracks[slot][i].density = byte;
+            }
+        };
+    };
+    const std::vector<std::size_t> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const Case cases[] = {
+        {"a track of FM records", density(0, all, 0x40), {}},
+        {"an FM record in an MFM track",
+         density(0, {3}, 0x40),
+         {{ProblemCode::MixedDensity, 0, 3,
+           "1 record of single density (FM, 0x40) and 15 of double density (MFM, 0x00) in one "
+           "track"}}},
+        {"an FM record first in an MFM track",
+         density(0, {0}, 0x40),
+         {{ProblemCode::MixedDensity, 0, 0, "1 record of single density (FM, 0x40) and 15 of"}}},
+        {"an FM track whose second half is MFM",
+         density(0, {0, 1, 2, 3, 4, 5, 6, 7}, 0x40),
+         {{ProblemCode::MixedDensity, 0, 8, "8 records of single density (FM, 0x40) and 8 of"}}},
+        {"an FM track whose last records are MFM",
+         density(1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 0x40),
+         {{ProblemCode::MixedDensity, 1, 14, "14 records of single density (FM, 0x40) and 2 of"}}},
+        {"a density byte of 0x01",
+         density(0, {5}, 0x01),
+         {{ProblemCode::DensityUnknown, 0, 5,
+           "1 of the track's 16 records have a density byte that is neither 0x00 (MFM) nor 0x40 "
+           "(FM), the first 0x01"}}},
+        {"a track of density 0x80",
+         density(1, all, 0x80),
+         {{ProblemCode::DensityUnknown, 1, 0, "16 of the track's 16 records"}}},
+        {"bytes 0x01 and 0xFF, and an FM record",
+         [&](DiskLayout& d) {
+             density(0, {4}, 0x01)(d);
+             density(0, {6}, 0x40)(d);
+             density(0, {9}, 0xFF)(d);
+         },
+         {{ProblemCode::MixedDensity, 0, 6, "1 record of single density (FM, 0x40) and 13 of"},
+          {ProblemCode::DensityUnknown, 0, 4, "2 of the track's 16 records"}}},
+    };
+    const std::set<ProblemCode> codes = {ProblemCode::MixedDensity, ProblemCode::DensityUnknown};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImageReport report = inspect(damagedDisk(c.change));
+        const std::string text = renderText(report, {false, false, true});
+        std::map<std::pair<ProblemCode, std::int32_t>, std::vector<const Problem*>> found;
+        for (const Problem& problem : report.problems) {
+            if (codes.count(problem.code) != 0) {
+                found[{problem.code, problem.slot.value_or(-1)}].push_back(&problem);
+            }
+        }
+        EXPECT_EQ(found.size(), c.expected.size()) << text;
+        for (const Expected& e : c.expected) {
+            const auto at = found.find({e.code, e.slot});
+            if (at == found.end()) {
+                ADD_FAILURE() << "no " << problemKind(e.code).name << " in slot " << e.slot << "\n"
+                              << text;
+                continue;
+            }
+            const Problem& first = *at->second.front();
+            EXPECT_EQ(at->second.size(), e.times) << text;
+            EXPECT_EQ(first.record, e.record) << first.message;
+            EXPECT_NE(first.message.find(e.says), std::string::npos) << first.message;
         }
     }
 }
