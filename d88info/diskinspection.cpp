@@ -118,6 +118,24 @@ constexpr std::int64_t neededBytes(const SectorRecordInfo& record) {
     return std::min<std::int64_t>(dataSize, d88::SectorSizeUnit << record.n);
 }
 
+// A sector count that reads as one stored high byte first: 256 or more,
+// with a low byte of 0. No track of any medium holds 256 records, and a
+// count the writer meant, of 1 to 255 records, makes exactly such a count
+// swapped (16, 0x0010, as 0x1000).
+constexpr bool looksByteSwapped(std::int32_t count) {
+    return count > 0xFF && (count & 0xFF) == 0;
+}
+
+constexpr std::int32_t swappedBytes(std::int32_t count) {
+    return (count & 0xFF) << 8 | (count >> 8 & 0xFF);
+}
+
+// Whether one of two counts is the other stored high byte first.
+constexpr bool swappedCounts(std::int32_t a, std::int32_t b) {
+    return (looksByteSwapped(a) && swappedBytes(a) == b) ||
+           (looksByteSwapped(b) && swappedBytes(b) == a);
+}
+
 // A density byte that says how the sector was recorded.
 constexpr bool isKnownDensity(std::int32_t density) {
     return density == DoubleDensityByte || density == SingleDensityByte;
@@ -373,6 +391,18 @@ private:
             track.neededBytes = track.dataBytes;
             return;
         }
+        // The first record's count is the one the listing and tolvcut's
+        // search go by: swapped, the listing goes on through the tracks
+        // after this one, as tolvcut's search does for a sector the track
+        // does not hold, and the problems that follow have this for cause.
+        if (!records.empty() && looksByteSwapped(records[0].sectorCount)) {
+            const std::int32_t count = records[0].sectorCount;
+            note(ProblemCode::CountBytesSwapped, place(0),
+                 concat("the first record says the track holds ", count, " (", hexWord(count),
+                        ") records: likely ", swappedBytes(count),
+                        ", stored high byte first by a writer's fault; other readers take ",
+                        swappedBytes(count), ", tolvcut and d88info ", count));
+        }
         std::bitset<256> numbers;  // the R seen
         bool ascending = true;     // by address, so that no address comes twice
         bool lastRunsPast = false;
@@ -409,9 +439,14 @@ private:
                             " bytes past the end of the ", where(dataEnd)));
             }
             if (record.sectorCount != records[0].sectorCount) {
+                const std::int32_t count = record.sectorCount;
+                const std::int32_t firstCount = records[0].sectorCount;
                 note(ProblemCode::CountMismatch, place(i),
-                     concat("sector count ", record.sectorCount, ", the first record's is ",
-                            records[0].sectorCount));
+                     concat("sector count ", count, ", the first record's is ", firstCount,
+                            swappedCounts(count, firstCount)
+                                ? concat(": ", std::max(count, firstCount), " is ",
+                                         std::min(count, firstCount), " stored high byte first")
+                                : std::string()));
             }
             if (!isPlainRecord(home, record)) {
                 checkRecord(disk, slot, home, record, place(i));
@@ -492,11 +527,11 @@ private:
 
     // Whether a track is as a formatting tool writes it: every record on one
     // cylinder and head, the slot's, with one size code and the data size it
-    // says, the first record's count and a clean status, one density of the
-    // two, R counting up by one, and the last record's data within `end`.
-    // Nearly every track is, and then nothing is to be reported of it: this
-    // test is all it costs. It must let through no track that the full
-    // checks would report on.
+    // says, the first record's count (one that reads as a count of its own)
+    // and a clean status, one density of the two, R counting up by one, and
+    // the last record's data within `end`. Nearly every track is, and then
+    // nothing is to be reported of it: this test is all it costs. It must
+    // let through no track that the full checks would report on.
     static bool isPlainTrack(const Home& home, const Records& records, std::int64_t end) {
         if (records.empty() || !isPlainRecord(home, records[0])) {
             return false;
@@ -512,7 +547,7 @@ private:
             }
             ++expectedR;
         }
-        if (!isKnownDensity(first.density)) {
+        if (!isKnownDensity(first.density) || looksByteSwapped(first.sectorCount)) {
             return false;
         }
         // Records follow one another, so the last one ends last.

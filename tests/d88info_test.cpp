@@ -91,6 +91,7 @@ TEST(ProblemCodes, EveryCodeOfTheTableHasItsNameAndSeverity) {
         {"address-mismatch", "info"},
         {"mixed-density", "warning"},
         {"density-unknown", "warning"},
+        {"count-bytes-swapped", "warning"},
     };
     for (const auto& entry : promised) {
         const std::string& name = entry.first;
@@ -388,6 +389,21 @@ std::vector<Fixture> fixtures() {
          0, 1, 0, recordAt(1, 0),
          "16 of the track's 16 records have a density byte that is neither 0x00 (MFM) nor 0x40 "
          "(FM), the first 0x01"},
+        {"count-bytes-swapped", "warning",
+         [] {
+             // 16 stored high byte first in every record: each track's listing
+             // runs on to the disk's end.
+             return damagedDisk([](DiskLayout& d) {
+                 for (auto& track : d.tracks) {
+                     for (SectorRecord& record : track.second) {
+                         record.sectorCount = 0x1000;
+                     }
+                 }
+             });
+         },
+         0, 0, 0, recordAt(0, 0),
+         "the first record says the track holds 4096 (0x1000) records: likely 16, stored high "
+         "byte first"},
         {"deleted-status-disagree", "info",
          [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][2].status = 0x10; }); }, 0, 0, 2,
          recordAt(0, 2), "mark 0x00 with status 0x10"},
@@ -463,9 +479,10 @@ TEST(Problems, StatusNamesAndTheDeletedMarkApart) {
     }
 }
 
-// The densities of a track's records: each problem found where it is, and
-// no other of these codes.
-TEST(Problems, DensitiesOfATrack) {
+// The densities of a track's records, and its counts where one is another
+// stored high byte first: each problem found where it is, and no other of
+// these codes.
+TEST(Problems, DensitiesAndSwappedCountsOfATrack) {
     // The first problem of a code in a slot, and how many there are.
     struct Expected {
         ProblemCode code;
@@ -519,8 +536,47 @@ TEST(Problems, DensitiesOfATrack) {
          },
          {{ProblemCode::MixedDensity, 0, 6, "1 record of single density (FM, 0x40) and 13 of"},
           {ProblemCode::DensityUnknown, 0, 4, "2 of the track's 16 records"}}},
+        {"one record's count stored high byte first",
+         [](DiskLayout& d) { d.tracks[0][5].sectorCount = 0x1000; },
+         {{ProblemCode::CountMismatch, 0, 5,
+           "sector count 4096, the first record's is 16: 4096 is 16 stored high byte first"}}},
+        {"the first record's count stored high byte first",
+         [](DiskLayout& d) { d.tracks[1][0].sectorCount = 0x1000; },
+         {{ProblemCode::CountBytesSwapped, 1, 0,
+           "holds 4096 (0x1000) records: likely 16, stored high byte first by a writer's fault; "
+           "other readers take 16, tolvcut and d88info 4096"},
+          {ProblemCode::CountMismatch, 1, 1,
+           "sector count 16, the first record's is 4096: 4096 is 16 stored high byte first", 15}}},
+        {"every count 0x1000",
+         [](DiskLayout& d) {
+             for (auto& track : d.tracks) {
+                 for (SectorRecord& record : track.second) {
+                     record.sectorCount = 0x1000;
+                 }
+             }
+         },
+         {{ProblemCode::CountBytesSwapped, 0, 0, "likely 16"},
+          {ProblemCode::CountBytesSwapped, 1, 0, "likely 16"}}},
+        {"every count 0x0800 in a track of 8",
+         [](DiskLayout& d) {
+             d.tracks[1].resize(8);
+             for (SectorRecord& record : d.tracks[1]) {
+                 record.sectorCount = 0x0800;
+             }
+         },
+         {{ProblemCode::CountBytesSwapped, 1, 0, "holds 2048 (0x0800) records: likely 8"}}},
+        // A low byte that is not 0 makes no count of 1 to 255 swapped.
+        {"every count of slot 1 0x1001",
+         [](DiskLayout& d) {
+             for (SectorRecord& record : d.tracks[1]) {
+                 record.sectorCount = 0x1001;
+             }
+         },
+         {}},
     };
-    const std::set<ProblemCode> codes = {ProblemCode::MixedDensity, ProblemCode::DensityUnknown};
+    const std::set<ProblemCode> codes = {ProblemCode::MixedDensity, ProblemCode::DensityUnknown,
+                                         ProblemCode::CountBytesSwapped,
+                                         ProblemCode::CountMismatch};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ImageReport report = inspect(damagedDisk(c.change));
