@@ -615,7 +615,8 @@ TEST(Chain, AFileShorterThanAHeaderIsNoDiskAlone) {
     // After a disk, as many bytes are trailing ones.
     Bytes disk = plainDisk();
     disk.resize(disk.size() + 36);
-    const auto trailing = problemsWith(inspect(disk), ProblemCode::TrailingBytes);
+    const ImageReport report = inspect(disk);
+    const auto trailing = problemsWith(report, ProblemCode::TrailingBytes);
     ASSERT_EQ(trailing.size(), 1u);
     EXPECT_EQ(trailing[0]->offset, PlainSize);
 }
