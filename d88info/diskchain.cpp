@@ -94,7 +94,9 @@ void noteChainProblems(const DiskChain& chain, std::vector<Problem>& problems) {
                           std::string message) {
         problems.push_back(Problem{code, {}, {}, {}, offset, {}, std::move(message)});
     };
-    if (chain.trailingBytes > 0) {
+    // A file too short for a disk header holds no disk, and so none that
+    // bytes could follow: no-disk says it alone.
+    if (chain.trailingBytes > 0 && chain.diskCount > 0) {
         note(ProblemCode::TrailingBytes, chain.trailingAt,
              concat(chain.trailingBytes, " bytes after the last disk, too few for a ",
                     d88::DiskHeaderSize, "-byte disk header"));

@@ -62,6 +62,11 @@ struct TrackReport {
     std::ptrdiff_t dataSizeCount;
     bool moreDataSizes;
     std::int64_t dataBytes;  // the data sizes of the listed records, summed
+    // What the listed records need of a track of the medium: their data
+    // sizes, but a record whose data size and size code disagree counts as
+    // the smaller of the two, so that the one wrong field (size-mismatch)
+    // does not also make the media byte look wrong.
+    std::int64_t neededBytes;
     // The records themselves, when the inspection keeps them.
     std::vector<d88::SectorRecordInfo> records;
 };

@@ -433,9 +433,13 @@ void renderGroup(std::string& text, const std::vector<const Problem*>& group) {
             slots.push_back(*problem->slot);
         }
     }
+    // Problems of one code in one track, or in several.
+    const bool oneSlot = std::all_of(slots.begin(), slots.end(),
+                                     [&](std::int32_t slot) { return slot == slots.front(); });
+    const char* inSlots = slots.empty() ? "" : oneSlot ? ", slot " : ", slots ";
     appendf(text, "  %-7s  %-25s  disk %d: %zu times%s%s; the first: %s\n",
-            severityName(kind.severity), kind.name, *first.disk, group.size(),
-            slots.empty() ? "" : ", slots ", slotList(slots).c_str(), first.message.c_str());
+            severityName(kind.severity), kind.name, *first.disk, group.size(), inSlots,
+            slotList(slots).c_str(), first.message.c_str());
 }
 
 void renderProblems(std::string& text, const std::vector<Problem>& problems,

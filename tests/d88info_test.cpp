@@ -92,6 +92,9 @@ TEST(ProblemCodes, EveryCodeOfTheTableHasItsNameAndSeverity) {
         {"sector-status", "warning"},
         {"deleted-data", "info"},
         {"address-mismatch", "info"},
+        {"mixed-density", "warning"},
+        {"density-unknown", "warning"},
+        {"count-bytes-swapped", "warning"},
     };
     for (const auto& entry : promised) {
         const std::string& name = entry.first;
@@ -351,8 +354,7 @@ std::vector<Fixture> fixtures() {
          "14 are stored before the next track: records 10 to 13 are hidden"},
         {"records-hidden", "info",
          [] { return hiddenRecords([](DiskLayout& d) { d.tracks[0][11].data.resize(128); }); }, 0,
-         0, 10, recordAt(0, 10),
-         "11 are stored before the next track: records 10 to 10 are hidden"},
+         0, 10, recordAt(0, 10), "11 are stored before the next track: record 10 is hidden"},
         {"records-hidden", "info",
          [] {
              // The last one's header says 512 bytes: they run into slot 1.
@@ -374,7 +376,7 @@ std::vector<Fixture> fixtures() {
              return writeDisk(disk);
          },
          0, 0, 1, d88::DiskHeaderSize + RecordSize,
-         "2 are stored before the disk's end: records 1 to 1 are hidden"},
+         "2 are stored before the disk's end: record 1 is hidden"},
         {"records-hidden", "info",
          [] {
              // The file ends where slot 1 would start: the disk's end, not a track.
@@ -382,6 +384,36 @@ std::vector<Fixture> fixtures() {
                             [](Bytes& b) { b.resize(static_cast<std::size_t>(recordAt(1, 0))); });
          },
          0, 0, 10, recordAt(0, 10), "16 are stored before the disk's end: records 10 to 15"},
+        {"mixed-density", "warning",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][3].density = 0x40; }); }, 0, 0, 3,
+         recordAt(0, 3),
+         "1 record of single density (FM, 0x40) and 15 of double density (MFM, 0x00)"},
+        {"density-unknown", "warning",
+         [] {
+             return damagedDisk([](DiskLayout& d) {
+                 for (SectorRecord& record : d.tracks[1]) {
+                     record.density = 0x01;
+                 }
+             });
+         },
+         0, 1, 0, recordAt(1, 0),
+         "16 of the track's 16 records have a density byte that is neither 0x00 (MFM) nor 0x40 "
+         "(FM), the first 0x01"},
+        {"count-bytes-swapped", "warning",
+         [] {
+             // 16 stored high byte first in every record: each track's listing
+             // runs on to the disk's end.
+             return damagedDisk([](DiskLayout& d) {
+                 for (auto& track : d.tracks) {
+                     for (SectorRecord& record : track.second) {
+                         record.sectorCount = 0x1000;
+                     }
+                 }
+             });
+         },
+         0, 0, 0, recordAt(0, 0),
+         "the first record says the track holds 4096 (0x1000) records: likely 16, stored high "
+         "byte first"},
         {"deleted-status-disagree", "info",
          [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][2].status = 0x10; }); }, 0, 0, 2,
          recordAt(0, 2), "mark 0x00 with status 0x10"},
@@ -455,6 +487,148 @@ TEST(Problems, StatusNamesAndTheDeletedMarkApart) {
             EXPECT_NE(faults[0]->message.find("0x55 (unknown)"), std::string::npos);
         }
     }
+}
+
+// The densities of a track's records, and its counts where one is another
+// stored high byte first: each problem found where it is, and no other of
+// these codes.
+TEST(Problems, DensitiesAndSwappedCountsOfATrack) {
+    // The first problem of a code in a slot, and how many there are.
+    struct Expected {
+        ProblemCode code;
+        std::int32_t slot;
+        std::int32_t record;
+        const char* says;
+        std::size_t times = 1;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(DiskLayout&)> change;
+        std::vector<Expected> expected;
+    };
+    const auto density = [](int slot, std::vector<std::size_t> records, std::uint8_t byte) {
+        return [=](DiskLayout& d) {
+            for (std::size_t i : records) {
+                d.tracks[slot][i].density = byte;
+            }
+        };
+    };
+    const std::vector<std::size_t> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const Case cases[] = {
+        {"a track of FM records", density(0, all, 0x40), {}},
+        {"an FM record in an MFM track",
+         density(0, {3}, 0x40),
+         {{ProblemCode::MixedDensity, 0, 3,
+           "1 record of single density (FM, 0x40) and 15 of double density (MFM, 0x00) in one "
+           "track"}}},
+        {"an FM record first in an MFM track",
+         density(0, {0}, 0x40),
+         {{ProblemCode::MixedDensity, 0, 0, "1 record of single density (FM, 0x40) and 15 of"}}},
+        {"an FM track whose second half is MFM",
+         density(0, {0, 1, 2, 3, 4, 5, 6, 7}, 0x40),
+         {{ProblemCode::MixedDensity, 0, 8, "8 records of single density (FM, 0x40) and 8 of"}}},
+        {"an FM track whose last records are MFM",
+         density(1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 0x40),
+         {{ProblemCode::MixedDensity, 1, 14, "14 records of single density (FM, 0x40) and 2 of"}}},
+        {"a density byte of 0x01",
+         density(0, {5}, 0x01),
+         {{ProblemCode::DensityUnknown, 0, 5,
+           "1 of the track's 16 records have a density byte that is neither 0x00 (MFM) nor 0x40 "
+           "(FM), the first 0x01"}}},
+        {"a track of density 0x80",
+         density(1, all, 0x80),
+         {{ProblemCode::DensityUnknown, 1, 0, "16 of the track's 16 records"}}},
+        {"bytes 0x01 and 0xFF, and an FM record",
+         [&](DiskLayout& d) {
+             density(0, {4}, 0x01)(d);
+             density(0, {6}, 0x40)(d);
+             density(0, {9}, 0xFF)(d);
+         },
+         {{ProblemCode::MixedDensity, 0, 6, "1 record of single density (FM, 0x40) and 13 of"},
+          {ProblemCode::DensityUnknown, 0, 4, "2 of the track's 16 records"}}},
+        {"one record's count stored high byte first",
+         [](DiskLayout& d) { d.tracks[0][5].sectorCount = 0x1000; },
+         {{ProblemCode::CountMismatch, 0, 5,
+           "sector count 4096, the first record's is 16: 4096 is 16 stored high byte first"}}},
+        {"the first record's count stored high byte first",
+         [](DiskLayout& d) { d.tracks[1][0].sectorCount = 0x1000; },
+         {{ProblemCode::CountBytesSwapped, 1, 0,
+           "holds 4096 (0x1000) records: likely 16, stored high byte first by a writer's fault; "
+           "other readers take 16, tolvcut and d88info 4096"},
+          {ProblemCode::CountMismatch, 1, 1,
+           "sector count 16, the first record's is 4096: 4096 is 16 stored high byte first", 15}}},
+        {"every count 0x1000",
+         [](DiskLayout& d) {
+             for (auto& track : d.tracks) {
+                 for (SectorRecord& record : track.second) {
+                     record.sectorCount = 0x1000;
+                 }
+             }
+         },
+         {{ProblemCode::CountBytesSwapped, 0, 0, "likely 16"},
+          {ProblemCode::CountBytesSwapped, 1, 0, "likely 16"}}},
+        {"every count 0x0800 in a track of 8",
+         [](DiskLayout& d) {
+             d.tracks[1].resize(8);
+             for (SectorRecord& record : d.tracks[1]) {
+                 record.sectorCount = 0x0800;
+             }
+         },
+         {{ProblemCode::CountBytesSwapped, 1, 0, "holds 2048 (0x0800) records: likely 8"}}},
+        // A low byte that is not 0 makes no count of 1 to 255 swapped.
+        {"every count of slot 1 0x1001",
+         [](DiskLayout& d) {
+             for (SectorRecord& record : d.tracks[1]) {
+                 record.sectorCount = 0x1001;
+             }
+         },
+         {}},
+    };
+    const std::set<ProblemCode> codes = {ProblemCode::MixedDensity, ProblemCode::DensityUnknown,
+                                         ProblemCode::CountBytesSwapped,
+                                         ProblemCode::CountMismatch};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImageReport report = inspect(damagedDisk(c.change));
+        const std::string text = renderText(report, {false, false, true});
+        std::map<std::pair<ProblemCode, std::int32_t>, std::vector<const Problem*>> found;
+        for (const Problem& problem : report.problems) {
+            if (codes.count(problem.code) != 0) {
+                found[{problem.code, problem.slot.value_or(-1)}].push_back(&problem);
+            }
+        }
+        EXPECT_EQ(found.size(), c.expected.size()) << text;
+        for (const Expected& e : c.expected) {
+            const auto at = found.find({e.code, e.slot});
+            if (at == found.end()) {
+                ADD_FAILURE() << "no " << problemKind(e.code).name << " in slot " << e.slot << "\n"
+                              << text;
+                continue;
+            }
+            const Problem& first = *at->second.front();
+            EXPECT_EQ(at->second.size(), e.times) << text;
+            EXPECT_EQ(first.record, e.record) << first.message;
+            EXPECT_NE(first.message.find(e.says), std::string::npos) << first.message;
+        }
+    }
+}
+
+// A file too short for a disk header holds no disk, and no bytes after one.
+TEST(Chain, AFileShorterThanAHeaderIsNoDiskAlone) {
+    for (std::size_t size : {1u, 36u, 687u}) {
+        SCOPED_TRACE(size);
+        const ImageReport report = inspect(Bytes(size, 0));
+        ASSERT_EQ(report.problems.size(), 1u) << renderText(report, {});
+        EXPECT_EQ(report.problems[0].code, ProblemCode::NoDisk);
+        EXPECT_EQ(renderText(report, {}).find("trailing-bytes"), std::string::npos);
+    }
+    // After a disk, as many bytes are trailing ones.
+    Bytes disk = plainDisk();
+    disk.resize(disk.size() + 36);
+    const ImageReport report = inspect(disk);
+    const auto trailing = problemsWith(report, ProblemCode::TrailingBytes);
+    ASSERT_EQ(trailing.size(), 1u);
+    EXPECT_EQ(trailing[0]->offset, PlainSize);
 }
 
 TEST(Chain, ListsDisksPastTheDirectoryAndEndsWhereItMust) {
@@ -1858,12 +2032,16 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         int sectors;
         int sizeCode;
         const char* fits;  // null: not flagged
-        // A record more in each track, of this many data bytes (of N 0, a
-        // size that need not be 128); 0 for none.
+        // A record more in each track, of this many data bytes (of N 1, a
+        // size that need not be 256 and is no more); 0 for none.
         int extraBytes = 0;
         // Slots from here to the last present, each an empty track; -1 for none.
         int emptyFrom = -1;
         const char* says = "";  // a part of the message
+        // The last record of each track with this size code or this many
+        // data bytes, the two disagreeing; -1 for as the others.
+        int lastSizeCode = -1;
+        int lastDataBytes = -1;
     };
     const Case cases[] = {
         {"PC-88 2D, 5 x 1024", 0x00, 80, 5, 3, nullptr},
@@ -1872,16 +2050,34 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         {"2D, 8 x 1024", 0x00, 4, 8, 3, "2HD"},
         {"2DD, 8 x 1024", 0x10, 4, 8, 3, "2HD"},
         {"2HD, 8 x 1024 on 154 slots", 0x20, 154, 8, 3, nullptr},
-        {"2HD, 11 x 1024", 0x20, 2, 11, 3, nullptr},  // fits none
+        // The 1.68 MB layout: a 3.5-inch HD track at 300 rpm holds 12,500 bytes.
+        {"2HD, 21 x 512 on 160 slots", 0x20, 160, 21, 2, nullptr},
+        {"2HD, 13 x 1024", 0x20, 2, 13, 3, nullptr},  // fits none
         // Of tracks that hold as much, the first is named.
         {"2D, two slots of 26 x 256", 0x00, 2, 26, 1, "2HD", 0, -1,
          "slot 0 holds 6656 data bytes, more than the 6250 of a 2D track"},
         {"2D, a track of 6250 bytes", 0x00, 2, 24, 1, nullptr, 106},
         {"2D, a track of 6251 bytes", 0x00, 2, 24, 1, "2HD", 107, -1,
          "slot 0 holds 6251 data bytes"},
-        {"2HD, a track of 10416 bytes", 0x20, 2, 10, 3, nullptr, 176},
-        {"2HD, a track of 10417 bytes", 0x20, 2, 10, 3, nullptr, 177, -1,
-         "slot 0 holds 10417 data bytes, more than the 10416 of a 2HD track: more than any"},
+        {"2HD, a track of 12500 bytes", 0x20, 2, 12, 3, nullptr, 212},
+        {"2HD, a track of 12501 bytes", 0x20, 2, 12, 3, nullptr, 213, -1,
+         "slot 0 holds 12501 data bytes, more than the 12500 of a 2HD track: more than any"},
+        // A record whose data size and size code disagree counts as the
+        // smaller: size-mismatch says the rest.
+        {"2D, 16 x 256, the last of 53248 bytes", 0x00, 2, 16, 1, nullptr, 0, -1, "", -1, 53248},
+        {"2D, 16 x 256, the last of N 6", 0x00, 2, 16, 1, nullptr, 0, -1, "", 6},
+        {"2D, 16 x 256, the last of 2560 bytes", 0x00, 2, 16, 1, nullptr, 0, -1, "", -1, 2560},
+        {"2D, 16 x 256, the last of 8192 bytes and N 5", 0x00, 2, 16, 1, "2HD", 0, -1,
+         "slot 0 holds 7936 data bytes", 5, 8192},
+        // A one-sided media byte on tracks of both heads, at slot 2C + H.
+        {"1D, 16 x 256 on 80 slots", 0x30, 80, 16, 1, "2D", 0, -1,
+         "media byte 0x30 (1D), but slot 1 holds the records of cylinder 0 head 1, a head that a "
+         "1D disk lacks: the layout fits 2D"},
+        {"1DD, 16 x 256 on 160 slots", 0x40, 160, 16, 1, "2DD", 0, -1,
+         "slot 1 holds the records of cylinder 0 head 1, a head that a 1DD disk lacks"},
+        {"1DD, 8 x 1024 on 4 slots", 0x40, 4, 8, 3, "2HD", 0, -1,
+         "slot 0 holds 8192 data bytes, more than the 6250 of a 1DD track, and slot 1 holds the "
+         "records of cylinder 0 head 1"},
         // An empty track needs no slot of the disk.
         {"2D, 16 x 256 on 84 slots, slots 84 to 163 present but empty", 0x00, 84, 16, 1, nullptr, 0,
          84},
@@ -1894,10 +2090,16 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
             disk.tracks[slot] = formattedTrack(slot, c.sectors, c.sizeCode, [&](int) {
                 return Bytes(static_cast<std::size_t>(128 << c.sizeCode), 0);
             });
+            if (c.lastSizeCode >= 0) {
+                disk.tracks[slot].back().n = static_cast<std::uint8_t>(c.lastSizeCode);
+            }
+            if (c.lastDataBytes >= 0) {
+                disk.tracks[slot].back().data.assign(static_cast<std::size_t>(c.lastDataBytes), 0);
+            }
             if (c.extraBytes > 0) {
                 SectorRecord extra = disk.tracks[slot].back();
                 extra.r = static_cast<std::uint8_t>(c.sectors + 1);
-                extra.n = 0;
+                extra.n = 1;
                 extra.data.assign(static_cast<std::size_t>(c.extraBytes), 0);
                 disk.tracks[slot].push_back(extra);
             }
@@ -1910,7 +2112,7 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         const ImageReport report = inspect(writeDisk(disk));
         const auto found = problemsWith(report, ProblemCode::MediaLayoutMismatch);
         const bool tooLarge =
-            c.sectors * (128 << c.sizeCode) + c.extraBytes > (c.media == 0x20 ? 10416 : 6250);
+            c.sectors * (128 << c.sizeCode) + c.extraBytes > (c.media == 0x20 ? 12500 : 6250);
         if (c.fits == nullptr && !tooLarge) {
             EXPECT_TRUE(found.empty()) << found[0]->message;
             continue;
@@ -1995,6 +2197,18 @@ TEST(Text, ProblemsOfACodeAreOneLineUnlessAllAreAsked) {
     EXPECT_NE(
         grouped.find("  geometry       1 cylinder x 2 heads, 16 x 256 bytes a track, 8 KiB\n"),
         std::string::npos);
+
+    // Problems of one track name their slot, once.
+    const std::string oneTrack = renderText(inspect(damagedDisk([](DiskLayout& d) {
+                                                for (std::size_t i : {2u, 3u, 4u, 5u}) {
+                                                    d.tracks[1][i].status = 0xB0;
+                                                }
+                                            })),
+                                            {});
+    EXPECT_NE(oneTrack.find("  warning  sector-status              disk 0: 4 times, slot 1; the "
+                            "first: status 0xB0 (data CRC error)\n"),
+              std::string::npos)
+        << oneTrack;
 }
 
 TEST(Text, ADiskNotOfTheSeriesIsOneLine) {
