@@ -172,6 +172,24 @@ Bytes withGapAfterSlotZero(Bytes image, const Bytes& gap) {
     return image;
 }
 
+// `image`, one disk as writeDisk writes it, with a track table of 160
+// entries, as some dumping tools write it: the 16 bytes of slots 160 to 163
+// taken out, so that every track starts 16 bytes earlier, the first at 672.
+Bytes withShortTrackTable(Bytes image) {
+    constexpr std::size_t Cut = d88::TrackSlots - 160;
+    constexpr std::uint32_t Shift = Cut * d88::TrackTableEntrySize;
+    const auto tableEnd = static_cast<std::ptrdiff_t>(d88::DiskHeaderSize);
+    image.erase(image.begin() + tableEnd - Shift, image.begin() + tableEnd);
+    for (int slot = 0; slot < 160; ++slot) {
+        const std::uint32_t offset = d88::readLE32(image.data() + trackTableField(0, slot));
+        if (offset != 0) {
+            putLE32(image, trackTableField(0, slot), offset - Shift);
+        }
+    }
+    putLE32(image, diskSizeField(0), d88::readLE32(image.data() + diskSizeField(0)) - Shift);
+    return image;
+}
+
 std::vector<Fixture> fixtures() {
     using std::nullopt;
     return {
@@ -206,6 +224,8 @@ std::vector<Fixture> fixtures() {
                             [](Bytes& b) { b[0x10] = 'G'; });
          },
          0, nullopt, nullopt, 0, "hold no zero byte"},
+        {"short-track-table", "info", [] { return withShortTrackTable(plainDisk()); }, 0, nullopt,
+         nullopt, 672, "takes slot 161 at offset 16 for a track"},
         {"track-offset-outside-disk", "error",
          [] {
              return patched(plainDisk(), [](Bytes& b) { putLE32(b, trackTableField(0, 5), 100); });
@@ -507,6 +527,78 @@ TEST(Chain, HeaderFieldsAsStored) {
     EXPECT_NE(text.find("name           \"A\\x83g\\x5C\\x22\""), std::string::npos) << text;
     EXPECT_NE(text.find("0x20 (2HD)"), std::string::npos);
     EXPECT_NE(text.find("0x10 (protected)"), std::string::npos);
+}
+
+// A track table of 160 entries, the first track at 672 right after them: the
+// 16 bytes after them are that track's first record header, which d88info
+// reads no tracks from, while tolvcut's reader takes them for four more
+// entries and the report says what it makes of them.
+TEST(TrackTable, OfOneHundredAndSixtyEntries) {
+    struct Case {
+        const char* what;
+        Bytes image;
+        bool isShort;
+        const char* says;  // a part of the short-track-table message
+        int lastSlot;      // of the tracks listed
+    };
+    DiskLayout emptyFirst = formattedDisk(2);
+    emptyFirst.tracks[0] = {SectorRecord{}};
+    emptyFirst.tracks[0][0].sectorCount = 0;  // an empty track: one header that says so
+    DiskLayout slot163 = formattedDisk(2);
+    slot163.tracks[163] = formattedTrack(163, 16, 1, [](int) { return Bytes(256, 0xE5); });
+    const Case cases[] = {
+        // C 0 H 0 R 1 N 1 read as offset 16842752, the count 16 as offset 16,
+        // the status as 0 and the data size 256 as 16777216: only 16 lies
+        // within the disk.
+        {"game disk 1A", withShortTrackTable(writeDisk(syntheticSeriesDisk(1, 'A'))), true,
+         "(16842752, 16, 0, 16777216) are its first record's header, not tracks; tolvcut's "
+         "reader reads 164 entries and takes slot 161 at offset 16 for a track: its verdict and "
+         "its cut plan follow that reading",
+         27},
+        // The empty track's count is 0, and its data size: slots 161 and 163
+        // are absent to tolvcut too.
+        {"an empty first track", withShortTrackTable(writeDisk(emptyFirst)), true,
+         "(16842752, 0, 0, 0) are its first record's header, not tracks; tolvcut's reader, "
+         "which reads 164 entries, finds no track in them either",
+         1},
+        // A track inside the table is no sign of a shorter one.
+        {"the first track at 680",
+         patched(plainDisk(), [](Bytes& b) { putLE32(b, trackTableField(0, 0), 680); }), false, "",
+         1},
+        {"a track in slot 163", writeDisk(slot163), false, "", 163},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImageReport report = inspect(c.image, true);
+        ASSERT_EQ(report.disks.size(), 1u);
+        const DiskReport& disk = report.disks[0];
+        const auto notes = problemsWith(report, ProblemCode::ShortTrackTable);
+        EXPECT_EQ(disk.tracks.back().slot, c.lastSlot);
+        EXPECT_EQ(report.looksLikeD88, c.isShort || disk.tracks.front().listed);
+        if (!c.isShort) {
+            EXPECT_TRUE(notes.empty()) << notes[0]->message;
+            continue;
+        }
+        ASSERT_EQ(notes.size(), 1u) << renderText(report, {});
+        EXPECT_EQ(notes[0]->offset, 672);
+        EXPECT_NE(notes[0]->message.find(c.says), std::string::npos) << notes[0]->message;
+        // The first track is listed from 672, and no track from slots 160 on.
+        EXPECT_EQ(disk.tracks.front().slot, 0);
+        EXPECT_EQ(disk.tracks.front().offset, 672u);
+        EXPECT_TRUE(disk.tracks.front().listed);
+        EXPECT_EQ(disk.tracks.front().end, d88::ListingEnd::Complete);
+        EXPECT_EQ(countProblems(report, Severity::Error) + countProblems(report, Severity::Warning),
+                  0u)
+            << renderText(report, {});
+    }
+    // tolvcut reads the game disk whole, as the verdict says.
+    const ImageReport game = inspect(cases[0].image);
+    ASSERT_EQ(game.disks[0].tolvcut.kind, VerdictKind::Recognised);
+    ASSERT_EQ(game.disks[0].tolvcut.files.size(), 4u);
+    for (const PlannedFile& file : game.disks[0].tolvcut.files) {
+        EXPECT_EQ(file.bytes, file.expected) << file.name;
+    }
+    EXPECT_EQ(game.disks[0].tracks.front().recordCount, 16);
 }
 
 TEST(Escaping, NonPrintableAndNonAsciiBytesBecomeHex) {
