@@ -1837,4 +1837,104 @@ TEST(Dump, TheRecordAtItsPlace) {
     }
 }
 
+// A record by its address, as tolvcut's search finds it in the slot the
+// disk's layout gives: the very dump of its place where the track lists it,
+// the record itself where the search reads on past the listing, and why
+// there is none where the search does not find it.
+TEST(Dump, TheRecordAtItsAddress) {
+    EXPECT_FALSE(parseRecordAddress("0:1:2:3"));
+    EXPECT_FALSE(parseRecordAddress("0:1:2:3:4:5"));
+    EXPECT_FALSE(parseRecordAddress("0:256:0:1:1"));
+    EXPECT_FALSE(parseRecordAddress("0:0:0:1:x"));
+    EXPECT_FALSE(parseRecordPlace("0:1:2:3:4"));
+    ASSERT_TRUE(parseRecordAddress("1:12:1:4:255"));
+    EXPECT_EQ(parseRecordAddress("1:12:1:4:255")->n, 255);
+
+    // Disk 0 two-sided, its slot 0 as the search sees it: records 0 to 9
+    // listed (the first says 10), but record 9's count keeps the search on
+    // through the six stored after them. Disk 1 one-sided, a track a slot.
+    Bytes image = hiddenRecords([](DiskLayout& d) { d.tracks[0][9].sectorCount = 16; });
+    DiskLayout oneSided;
+    oneSided.mediaType = 0x30;
+    for (int cylinder = 0; cylinder < 10; ++cylinder) {
+        oneSided.tracks[cylinder] = formattedTrack(0, 16, 1, [cylinder](int r) {
+            return Bytes(256, static_cast<std::uint8_t>(cylinder * 16 + r));
+        });
+        for (SectorRecord& record : oneSided.tracks[cylinder]) {
+            record.c = static_cast<std::uint8_t>(cylinder);
+        }
+    }
+    append(image, writeDisk(oneSided));
+    // Disk 2: the search of slot 0 stops after record 5, whose count is 6.
+    append(image, damagedDisk([](DiskLayout& d) { d.tracks[0][5].sectorCount = 6; }));
+    const ImageReport report = inspect(image, true);
+    ASSERT_EQ(report.disks.size(), 3u);
+    ASSERT_EQ(report.disks[1].layout, Layout::OnePerSlot);
+    std::string text;
+    std::string error;
+    const auto dump = [&](const RecordAddressName& address, bool raw) {
+        text.clear();
+        error.clear();
+        return dumpRecordByAddress(report, image.data(), image.size(), address, raw, text, error);
+    };
+
+    struct Listed {
+        RecordAddressName address;
+        RecordPlaceName place;
+    };
+    for (const Listed& c : {Listed{{0, 0, 1, 4, 1}, {0, 1, 3}}, Listed{{0, 0, 0, 1, 1}, {0, 0, 0}},
+                            Listed{{1, 7, 0, 4, 1}, {1, 7, 3}}}) {
+        SCOPED_TRACE(concat("slot ", c.place.slot, " record ", c.place.record));
+        for (const bool raw : {false, true}) {
+            std::string byPlace;
+            ASSERT_TRUE(
+                dumpRecord(report, image.data(), image.size(), c.place, raw, byPlace, error));
+            ASSERT_TRUE(dump(c.address, raw)) << error;
+            EXPECT_EQ(text, byPlace);
+        }
+    }
+    EXPECT_EQ(text, std::string(256, static_cast<char>(7 * 16 + 4)))
+        << "the data of the one-sided disk's slot 7, R 4";
+
+    // R 12 is record 11 of slot 0, past the ten listed.
+    ASSERT_TRUE(dump({0, 0, 0, 12, 1}, false)) << error;
+    EXPECT_EQ(text.rfind(concat("disk 0 slot 0, C 0 H 0 R 12 N 1, a record tolvcut's search finds "
+                                "and d88info does not list: header at file offset ",
+                                recordAt(0, 11), ", data at ", recordAt(0, 11) + 16,
+                                "\n  C 0  H 0  R 12  N 1  count 10\n"),
+                         0),
+              0u)
+        << text;
+    ASSERT_TRUE(dump({0, 0, 0, 12, 1}, true));
+    EXPECT_EQ(text, std::string(256, static_cast<char>(12)));
+
+    struct Missing {
+        RecordAddressName address;
+        std::string error;
+    };
+    const Missing missing[] = {
+        {{3, 0, 0, 1, 1}, "no disk 3 (the file holds 3)"},
+        {{0, 0, 2, 1, 1},
+         "disk 0 has no slot for H 2: its tracks lie at slot 2C + H, heads 0 and 1"},
+        {{0, 82, 0, 1, 1},
+         "disk 0 has no slot for C 82 H 0: slot 2C + H would be 164, past the track table's 164"},
+        {{1, 164, 0, 1, 1},
+         "disk 1 has no slot for C 164 H 0: slot C would be 164, past the track table's 164"},
+        {{0, 2, 1, 1, 1}, "disk 0 has no track in slot 5, where C 2 H 1 R 1 N 1 would be"},
+        {{0, 0, 1, 17, 1}, "tolvcut's search of slot 1 of disk 0 finds no record C 0 H 1 R 17 N 1"},
+        {{0, 0, 1, 4, 2}, "tolvcut's search of slot 1 of disk 0 finds no record C 0 H 1 R 4 N 2"},
+        // The one-sided disk's slot 7 holds C 7 H 0 alone.
+        {{1, 7, 1, 4, 1}, "tolvcut's search of slot 7 of disk 1 finds no record C 7 H 1 R 4 N 1"},
+        {{2, 0, 0, 8, 1},
+         "tolvcut's search of slot 0 of disk 2 finds no record C 0 H 0 R 8 N 1: record 7 of the "
+         "track has it, past where the search stops"},
+    };
+    for (const Missing& c : missing) {
+        SCOPED_TRACE(c.error);
+        EXPECT_FALSE(dump(c.address, false));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(text, "");
+    }
+}
+
 }  // namespace
