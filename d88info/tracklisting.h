@@ -14,8 +14,9 @@
 //                 the count, density and deleted mark as the next, and so on
 // Such a table is known by the lowest nonzero offset of its first 160
 // entries being 672: a 164-entry table could not start a track inside
-// itself. tolvcut's reader always reads 164 entries (what it makes of the
-// last four is the inspection's to say); d88info reads 160 there.
+// itself. d88info reads 160 entries there; tolvcut's reader reads 164
+// whatever the table, and the inspection says what it takes from the last
+// four.
 
 #include <cstdint>
 #include <vector>
