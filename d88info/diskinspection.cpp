@@ -10,6 +10,7 @@
 #include "d88info/fieldnames.h"
 #include "d88info/filedamage.h"
 #include "d88info/recorddamage.h"
+#include "d88info/tracklisting.h"
 #include "d88info/verdict.h"
 #include "series/labelsector.h"
 
@@ -208,6 +209,7 @@ private:
         disk.writeProtect = image_.writeProtect();
         disk.media = image_.mediaType();
         disk.sectorsListed = listSectors_;
+        table_ = trackTableOf(image_);
         disk.layout = isOneSided(disk.media) ? findLayout(disk) : Layout::TwoSided;
         trackZero_.clear();
         damage_.clear();
@@ -215,13 +217,13 @@ private:
         listedEnds_.clear();
         checkHeader(disk);
         std::size_t present = 0;
-        for (std::int32_t slot = 0; slot < d88::TrackSlots; ++slot) {
+        for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
             if (image_.trackOffsetField(slot) != 0) {
                 ++present;
             }
         }
         disk.tracks.reserve(present);
-        for (std::int32_t slot = 0; slot < d88::TrackSlots; ++slot) {
+        for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
             if (image_.trackOffsetField(slot) != 0) {
                 disk.tracks.push_back(inspectTrack(disk, slot));
                 disk.sectorCount += disk.tracks.back().recordCount;
@@ -248,10 +250,8 @@ private:
     Layout findLayout(const DiskReport& disk) {
         std::int64_t onePerSlot = 0;
         std::int64_t twoSided = 0;
-        for (std::int32_t slot = 0; slot < d88::TrackSlots; ++slot) {
-            const std::uint32_t field = image_.trackOffsetField(slot);
-            if (field < static_cast<std::uint32_t>(d88::DiskHeaderSize) ||
-                field >= disk.sizeField) {
+        for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
+            if (!listsRecords(table_, image_.trackOffsetField(slot), disk.sizeField)) {
                 continue;
             }
             d88::TrackListing listing{};
@@ -296,6 +296,43 @@ private:
             note(ProblemCode::NameUnterminated, place,
                  concat("the name field's ", d88::DiskNameSize, " bytes hold no zero byte"));
         }
+        checkTrackTable(disk);
+    }
+
+    // A track table of 160 entries: d88info reads no tracks from the first
+    // record's header that follows them, but tolvcut's reader reads 164
+    // entries all the same, and what it finds in the last four is what its
+    // verdict and its runs go by.
+    void checkTrackTable(const DiskReport& disk) {
+        if (!table_.isShort()) {
+            return;
+        }
+        std::string offsets;
+        std::string tracks;  // those tolvcut's reader takes for tracks
+        std::int32_t taken = 0;
+        for (std::int32_t slot = ShortTrackTableSlots; slot < d88::TrackSlots; ++slot) {
+            const std::uint32_t offset = image_.trackOffsetField(slot);
+            offsets += concat(slot == ShortTrackTableSlots ? "" : ", ", offset);
+            // A listing of no records tells only whether the reader's walk of
+            // the slot starts at all: whether the slot holds a track to it.
+            SectorRecordInfo none{};
+            if (image_.listRecords(slot, &none, 0).end != d88::ListingEnd::Absent) {
+                tracks += concat(taken++ == 0 ? "" : ", ", "slot ", slot, " at offset ", offset);
+            }
+        }
+        note(ProblemCode::ShortTrackTable,
+             Place{disk.index, {}, {}, disk.offset + ShortTrackTableEnd, {}},
+             concat("the track table holds ", ShortTrackTableSlots,
+                    " entries: the first track starts at offset ", ShortTrackTableEnd,
+                    ", where they end, and the ", d88::TrackSlots - ShortTrackTableSlots,
+                    " entries a ", d88::TrackSlots, "-entry table would have after them (", offsets,
+                    ") are its first record's header, not tracks; ",
+                    taken == 0
+                        ? concat("tolvcut's reader, which reads ", d88::TrackSlots,
+                                 " entries, finds no track in them either")
+                        : concat("tolvcut's reader reads ", d88::TrackSlots, " entries and takes ",
+                                 tracks, taken == 1 ? " for a track" : " for tracks",
+                                 ": its verdict and its cut plan follow that reading")));
     }
 
     TrackReport inspectTrack(const DiskReport& disk, std::int32_t slot) {
@@ -308,16 +345,13 @@ private:
         // listing below says where it cannot.
         searchLeavesListing_.set(static_cast<std::size_t>(slot));
         const Place place{disk.index, slot, {}, start, {}};
-        if (track.offset < static_cast<std::uint32_t>(d88::DiskHeaderSize)) {
+        if (!listsRecords(table_, track.offset, disk.sizeField)) {
             note(ProblemCode::TrackOffsetOutsideDisk, place,
-                 concat("track offset ", track.offset, " lies inside the ", d88::DiskHeaderSize,
-                        "-byte disk header"));
-            return track;
-        }
-        if (track.offset > disk.sizeField) {
-            note(ProblemCode::TrackOffsetOutsideDisk, place,
-                 concat("track offset ", track.offset, " is at or beyond the disk size ",
-                        disk.sizeField));
+                 track.offset < table_.headerSize
+                     ? concat("track offset ", track.offset, " lies inside the ", table_.headerSize,
+                              "-byte disk header")
+                     : concat("track offset ", track.offset, " is at or beyond the disk size ",
+                              disk.sizeField));
             return track;
         }
         // The reader takes a track at the disk's very end as present: its
@@ -354,21 +388,11 @@ private:
         return track;
     }
 
-    // Lists the records of `slot` into an array of the inspector's that only
-    // grows, and only for the rare track that needs more than usual.
+    // Lists the records of `slot` into an array of the inspector's, as the
+    // comparison lists them.
     Records listTrack(std::int32_t slot, d88::TrackListing& listing) {
-        constexpr std::size_t UsualCapacity = 256;
-        if (listing_.size() < UsualCapacity) {
-            listing_.resize(UsualCapacity);
-        }
-        for (;;) {
-            const auto capacity = static_cast<std::int32_t>(listing_.size());
-            listing = image_.listRecords(slot, listing_.data(), capacity);
-            if (listing.end != d88::ListingEnd::Capacity || capacity == d88::MaxRecordsPerTrack) {
-                return Records{listing_.data(), static_cast<std::size_t>(listing.records)};
-            }
-            listing_.resize(static_cast<std::size_t>(d88::MaxRecordsPerTrack));
-        }
+        listing = listTrackRecords(image_, slot, listing_);
+        return Records{listing_.data(), static_cast<std::size_t>(listing.records)};
     }
 
     // Where the track's records end in the file: an empty track is the one
@@ -951,6 +975,7 @@ private:
     std::vector<SectorRecordInfo> trackZero_;           // the current disk's, for the verdict
     std::vector<RecordDamage> damage_;                  // the current disk's damaged listed records
     std::bitset<d88::TrackSlots> searchLeavesListing_;  // and its slots searched past them
+    TrackTable table_{};                                // the current disk's
     std::vector<Extent> extents_;                       // the current disk's tracks
     std::vector<std::int64_t> starts_;                  // where they start, in order
     std::vector<ListedEnd> listedEnds_;                 // the current disk's complete tracks

@@ -93,19 +93,26 @@ bool writeOutput(const std::string& text) {
 }
 
 // --dump: the record on standard output (with --raw its data alone, byte for
-// byte), or why there is none on standard error.
+// byte), or why there is none on standard error. The record is named by its
+// place, or else by its address (the command line took one or the other).
 int dumpOnFile(const std::string& path, ImageInspector& inspector, const Options& options) {
-    const RecordPlaceName place = *parseRecordPlace(*options.dump);
+    const std::optional<RecordPlaceName> place = parseRecordPlace(*options.dump);
+    const std::optional<RecordAddressName> address =
+        place ? std::nullopt : parseRecordAddress(*options.dump);
+    const std::int32_t index = place ? place->disk : address->disk;
     std::string text;
     std::string error;
-    if (static_cast<std::size_t>(place.disk) >= inspector.summary().diskCount) {
+    if (static_cast<std::size_t>(index) >= inspector.summary().diskCount) {
         std::fprintf(stderr, "d88info: %s: no disk %d (the file holds %zu)\n",
-                     escapeBytes(path).c_str(), place.disk, inspector.summary().diskCount);
+                     escapeBytes(path).c_str(), index, inspector.summary().diskCount);
         return Failure;
     }
-    inspector.skipTo(static_cast<std::size_t>(place.disk));
+    inspector.skipTo(static_cast<std::size_t>(index));
     const DiskReport disk = inspector.nextDisk();
-    const bool dumped = dumpRecord(disk, inspector.window(), place, options.raw, text, error);
+    const bool dumped = place
+                            ? dumpRecord(disk, inspector.window(), *place, options.raw, text, error)
+                            : dumpRecordByAddress(disk, inspector.window(), inspector.reader(),
+                                                  *address, options.raw, text, error);
     if (inspector.failed()) {
         sayCannot(path, inspector.failure());
         return Failure;

@@ -223,7 +223,8 @@ TEST_F(D88infoCli, UsageErrorsHelpAndVersion) {
     }
     const ToolRun help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--disk", "--tracks", "--sectors", "--json", "--version", "IMAGE"}) {
+    for (const char* option : {"--disk", "--tracks", "--sectors", "--json", "--version", "IMAGE",
+                               "--dump DISK:SLOT:RECORD|DISK:C:H:R:N"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const ToolRun version = run({"--version"});
@@ -285,7 +286,7 @@ TEST_F(D88infoCli, DumpPlaceIsThreeDecimalNumbers) {
         std::string said;  // the first line of standard output, or all of standard error
     };
     const auto usage = [](const std::string& place) {
-        return "--dump: not DISK:SLOT:RECORD: " + place +
+        return "--dump: not DISK:SLOT:RECORD or DISK:C:H:R:N: " + place +
                "\nRun with --help for more information.\n";
     };
     const std::string label = "disk 0 slot 0 record 15: header at file offset 4768, data at 4784";
@@ -304,6 +305,16 @@ TEST_F(D88infoCli, DumpPlaceIsThreeDecimalNumbers) {
         {"0:0:0:0", 1, usage("0:0:0:0")},
         {"0:0:+1", 1, usage("0:0:+1")},
         {" 0:0:0", 1, usage(" 0:0:0")},
+        // By address: C, H, R, N, each a byte.
+        {"0:0:0:16:1", 0, label},
+        {"0:000:0:016:01", 0, label},
+        {"8:0:0:16:1", 1, "d88info: sample.d88: no disk 8 (the file holds 8)\n"},
+        {"0:0:0:17:1", 1,
+         "d88info: sample.d88: tolvcut's search of slot 0 of disk 0 finds no record C 0 H 0 R 17 "
+         "N 1\n"},
+        {"0:0:0:256:1", 1, usage("0:0:0:256:1")},
+        {"0:0:0:16:1:0", 1, usage("0:0:0:16:1:0")},
+        {"0:0:0:16:", 1, usage("0:0:0:16:")},
     };
     for (const Case& c : cases) {
         const ToolRun result = run({"--dump", c.place, "sample.d88"});
@@ -1018,6 +1029,9 @@ TEST_F(D88infoCli, DumpsOneRecord) {
                     image.begin() + static_cast<std::ptrdiff_t>(label + 256)));
     const ToolRun shown = run({"--dump", "0:0:15", "sample.d88"});
     EXPECT_EQ(shown.status, 0);
+    // The label sector by its address: the same record, the same bytes.
+    EXPECT_EQ(run({"--dump", "0:0:0:16:1", "sample.d88"}).out, shown.out);
+    EXPECT_EQ(run({"--dump", "0:0:0:16:1", "--raw", "sample.d88"}).out, raw.out);
     const std::vector<std::string> shownLines = lines(shown.out);
     ASSERT_GE(shownLines.size(), 5u);
     EXPECT_EQ(shownLines[1], "  C 0  H 0  R 16  N 1  count 16");

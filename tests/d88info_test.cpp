@@ -178,6 +178,24 @@ Bytes withGapAfterSlotZero(Bytes image, const Bytes& gap) {
     return image;
 }
 
+// `image`, one disk as writeDisk writes it, with a track table of 160
+// entries, as some dumping tools write it: the 16 bytes of slots 160 to 163
+// taken out, so that every track starts 16 bytes earlier, the first at 672.
+Bytes withShortTrackTable(Bytes image) {
+    constexpr std::size_t Cut = d88::TrackSlots - 160;
+    constexpr std::uint32_t Shift = Cut * d88::TrackTableEntrySize;
+    const auto tableEnd = static_cast<std::ptrdiff_t>(d88::DiskHeaderSize);
+    image.erase(image.begin() + tableEnd - Shift, image.begin() + tableEnd);
+    for (int slot = 0; slot < 160; ++slot) {
+        const std::uint32_t offset = d88::readLE32(image.data() + trackTableField(0, slot));
+        if (offset != 0) {
+            putLE32(image, trackTableField(0, slot), offset - Shift);
+        }
+    }
+    putLE32(image, diskSizeField(0), d88::readLE32(image.data() + diskSizeField(0)) - Shift);
+    return image;
+}
+
 std::vector<Fixture> fixtures() {
     using std::nullopt;
     return {
@@ -212,6 +230,8 @@ std::vector<Fixture> fixtures() {
                             [](Bytes& b) { b[0x10] = 'G'; });
          },
          0, nullopt, nullopt, 0, "hold no zero byte"},
+        {"short-track-table", "info", [] { return withShortTrackTable(plainDisk()); }, 0, nullopt,
+         nullopt, 672, "takes slot 161 at offset 16 for a track"},
         {"track-offset-outside-disk", "error",
          [] {
              return patched(plainDisk(), [](Bytes& b) { putLE32(b, trackTableField(0, 5), 100); });
@@ -691,6 +711,78 @@ TEST(Chain, HeaderFieldsAsStored) {
     EXPECT_NE(text.find("name           \"A\\x83g\\x5C\\x22\""), std::string::npos) << text;
     EXPECT_NE(text.find("0x20 (2HD)"), std::string::npos);
     EXPECT_NE(text.find("0x10 (protected)"), std::string::npos);
+}
+
+// A track table of 160 entries, the first track at 672 right after them: the
+// 16 bytes after them are that track's first record header, which d88info
+// reads no tracks from, while tolvcut's reader takes them for four more
+// entries and the report says what it makes of them.
+TEST(TrackTable, OfOneHundredAndSixtyEntries) {
+    struct Case {
+        const char* what;
+        Bytes image;
+        bool isShort;
+        const char* says;  // a part of the short-track-table message
+        int lastSlot;      // of the tracks listed
+    };
+    DiskLayout emptyFirst = formattedDisk(2);
+    emptyFirst.tracks[0] = {SectorRecord{}};
+    emptyFirst.tracks[0][0].sectorCount = 0;  // an empty track: one header that says so
+    DiskLayout slot163 = formattedDisk(2);
+    slot163.tracks[163] = formattedTrack(163, 16, 1, [](int) { return Bytes(256, 0xE5); });
+    const Case cases[] = {
+        // C 0 H 0 R 1 N 1 read as offset 16842752, the count 16 as offset 16,
+        // the status as 0 and the data size 256 as 16777216: only 16 lies
+        // within the disk.
+        {"game disk 1A", withShortTrackTable(writeDisk(syntheticSeriesDisk(1, 'A'))), true,
+         "(16842752, 16, 0, 16777216) are its first record's header, not tracks; tolvcut's "
+         "reader reads 164 entries and takes slot 161 at offset 16 for a track: its verdict and "
+         "its cut plan follow that reading",
+         27},
+        // The empty track's count is 0, and its data size: slots 161 and 163
+        // are absent to tolvcut too.
+        {"an empty first track", withShortTrackTable(writeDisk(emptyFirst)), true,
+         "(16842752, 0, 0, 0) are its first record's header, not tracks; tolvcut's reader, "
+         "which reads 164 entries, finds no track in them either",
+         1},
+        // A track inside the table is no sign of a shorter one.
+        {"the first track at 680",
+         patched(plainDisk(), [](Bytes& b) { putLE32(b, trackTableField(0, 0), 680); }), false, "",
+         1},
+        {"a track in slot 163", writeDisk(slot163), false, "", 163},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImageReport report = inspect(c.image, true);
+        ASSERT_EQ(report.disks.size(), 1u);
+        const DiskReport& disk = report.disks[0];
+        const auto notes = problemsWith(report, ProblemCode::ShortTrackTable);
+        EXPECT_EQ(disk.tracks.back().slot, c.lastSlot);
+        EXPECT_EQ(report.looksLikeD88, c.isShort || disk.tracks.front().listed);
+        if (!c.isShort) {
+            EXPECT_TRUE(notes.empty()) << notes[0]->message;
+            continue;
+        }
+        ASSERT_EQ(notes.size(), 1u) << renderText(report, {});
+        EXPECT_EQ(notes[0]->offset, 672);
+        EXPECT_NE(notes[0]->message.find(c.says), std::string::npos) << notes[0]->message;
+        // The first track is listed from 672, and no track from slots 160 on.
+        EXPECT_EQ(disk.tracks.front().slot, 0);
+        EXPECT_EQ(disk.tracks.front().offset, 672u);
+        EXPECT_TRUE(disk.tracks.front().listed);
+        EXPECT_EQ(disk.tracks.front().end, d88::ListingEnd::Complete);
+        EXPECT_EQ(countProblems(report, Severity::Error) + countProblems(report, Severity::Warning),
+                  0u)
+            << renderText(report, {});
+    }
+    // tolvcut reads the game disk whole, as the verdict says.
+    const ImageReport game = inspect(cases[0].image);
+    ASSERT_EQ(game.disks[0].tolvcut.kind, VerdictKind::Recognised);
+    ASSERT_EQ(game.disks[0].tolvcut.files.size(), 4u);
+    for (const PlannedFile& file : game.disks[0].tolvcut.files) {
+        EXPECT_EQ(file.bytes, file.expected) << file.name;
+    }
+    EXPECT_EQ(game.disks[0].tracks.front().recordCount, 16);
 }
 
 TEST(Escaping, NonPrintableAndNonAsciiBytesBecomeHex) {
@@ -2337,6 +2429,106 @@ TEST(Dump, TheRecordAtItsPlace) {
          {RecordPlaceName{2, 0, 0}, RecordPlaceName{0, 5, 0}, RecordPlaceName{0, 1, 16}}) {
         EXPECT_FALSE(dumpRecord(report, image.data(), image.size(), missing, false, text, error));
         EXPECT_FALSE(error.empty());
+    }
+}
+
+// A record by its address, as tolvcut's search finds it in the slot the
+// disk's layout gives: the very dump of its place where the track lists it,
+// the record itself where the search reads on past the listing, and why
+// there is none where the search does not find it.
+TEST(Dump, TheRecordAtItsAddress) {
+    EXPECT_FALSE(parseRecordAddress("0:1:2:3"));
+    EXPECT_FALSE(parseRecordAddress("0:1:2:3:4:5"));
+    EXPECT_FALSE(parseRecordAddress("0:256:0:1:1"));
+    EXPECT_FALSE(parseRecordAddress("0:0:0:1:x"));
+    EXPECT_FALSE(parseRecordPlace("0:1:2:3:4"));
+    ASSERT_TRUE(parseRecordAddress("1:12:1:4:255"));
+    EXPECT_EQ(parseRecordAddress("1:12:1:4:255")->n, 255);
+
+    // Disk 0 two-sided, its slot 0 as the search sees it: records 0 to 9
+    // listed (the first says 10), but record 9's count keeps the search on
+    // through the six stored after them. Disk 1 one-sided, a track a slot.
+    Bytes image = hiddenRecords([](DiskLayout& d) { d.tracks[0][9].sectorCount = 16; });
+    DiskLayout oneSided;
+    oneSided.mediaType = 0x30;
+    for (int cylinder = 0; cylinder < 10; ++cylinder) {
+        oneSided.tracks[cylinder] = formattedTrack(0, 16, 1, [cylinder](int r) {
+            return Bytes(256, static_cast<std::uint8_t>(cylinder * 16 + r));
+        });
+        for (SectorRecord& record : oneSided.tracks[cylinder]) {
+            record.c = static_cast<std::uint8_t>(cylinder);
+        }
+    }
+    append(image, writeDisk(oneSided));
+    // Disk 2: the search of slot 0 stops after record 5, whose count is 6.
+    append(image, damagedDisk([](DiskLayout& d) { d.tracks[0][5].sectorCount = 6; }));
+    const ImageReport report = inspect(image, true);
+    ASSERT_EQ(report.disks.size(), 3u);
+    ASSERT_EQ(report.disks[1].layout, Layout::OnePerSlot);
+    std::string text;
+    std::string error;
+    const auto dump = [&](const RecordAddressName& address, bool raw) {
+        text.clear();
+        error.clear();
+        return dumpRecordByAddress(report, image.data(), image.size(), address, raw, text, error);
+    };
+
+    struct Listed {
+        RecordAddressName address;
+        RecordPlaceName place;
+    };
+    for (const Listed& c : {Listed{{0, 0, 1, 4, 1}, {0, 1, 3}}, Listed{{0, 0, 0, 1, 1}, {0, 0, 0}},
+                            Listed{{1, 7, 0, 4, 1}, {1, 7, 3}}}) {
+        SCOPED_TRACE(concat("slot ", c.place.slot, " record ", c.place.record));
+        for (const bool raw : {false, true}) {
+            std::string byPlace;
+            ASSERT_TRUE(
+                dumpRecord(report, image.data(), image.size(), c.place, raw, byPlace, error));
+            ASSERT_TRUE(dump(c.address, raw)) << error;
+            EXPECT_EQ(text, byPlace);
+        }
+    }
+    EXPECT_EQ(text, std::string(256, static_cast<char>(7 * 16 + 4)))
+        << "the data of the one-sided disk's slot 7, R 4";
+
+    // R 12 is record 11 of slot 0, past the ten listed.
+    ASSERT_TRUE(dump({0, 0, 0, 12, 1}, false)) << error;
+    EXPECT_EQ(text.rfind(concat("disk 0 slot 0, C 0 H 0 R 12 N 1, a record tolvcut's search finds "
+                                "and d88info does not list: header at file offset ",
+                                recordAt(0, 11), ", data at ", recordAt(0, 11) + 16,
+                                "\n  C 0  H 0  R 12  N 1  count 10\n"),
+                         0),
+              0u)
+        << text;
+    ASSERT_TRUE(dump({0, 0, 0, 12, 1}, true));
+    EXPECT_EQ(text, std::string(256, static_cast<char>(12)));
+
+    struct Missing {
+        RecordAddressName address;
+        std::string error;
+    };
+    const Missing missing[] = {
+        {{3, 0, 0, 1, 1}, "no disk 3 (the file holds 3)"},
+        {{0, 0, 2, 1, 1},
+         "disk 0 has no slot for H 2: its tracks lie at slot 2C + H, heads 0 and 1"},
+        {{0, 82, 0, 1, 1},
+         "disk 0 has no slot for C 82 H 0: slot 2C + H would be 164, past the track table's 164"},
+        {{1, 164, 0, 1, 1},
+         "disk 1 has no slot for C 164 H 0: slot C would be 164, past the track table's 164"},
+        {{0, 2, 1, 1, 1}, "disk 0 has no track in slot 5, where C 2 H 1 R 1 N 1 would be"},
+        {{0, 0, 1, 17, 1}, "tolvcut's search of slot 1 of disk 0 finds no record C 0 H 1 R 17 N 1"},
+        {{0, 0, 1, 4, 2}, "tolvcut's search of slot 1 of disk 0 finds no record C 0 H 1 R 4 N 2"},
+        // The one-sided disk's slot 7 holds C 7 H 0 alone.
+        {{1, 7, 1, 4, 1}, "tolvcut's search of slot 7 of disk 1 finds no record C 7 H 1 R 4 N 1"},
+        {{2, 0, 0, 8, 1},
+         "tolvcut's search of slot 0 of disk 2 finds no record C 0 H 0 R 8 N 1: record 7 of the "
+         "track has it, past where the search stops"},
+    };
+    for (const Missing& c : missing) {
+        SCOPED_TRACE(c.error);
+        EXPECT_FALSE(dump(c.address, false));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(text, "");
     }
 }
 
