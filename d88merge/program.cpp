@@ -4,18 +4,15 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "d88info/asciitext.h"
 #include "d88info/imagefile.h"
 #include "d88info/inspection.h"
-#include "d88merge/cutfiles.h"
-#include "d88merge/diskmerge.h"
+#include "d88merge/imagemerge.h"
 #include "d88merge/mergedoutput.h"
 #include "d88merge/mergejson.h"
 #include "d88merge/mergetext.h"
-#include "d88merge/samedisks.h"
 #include "files/fileidentity.h"
 
 namespace d88merge {
@@ -82,21 +79,6 @@ bool openInputs(const Options& options, std::vector<std::unique_ptr<Input>>& inp
     return usable;
 }
 
-bool sameNames(const std::vector<MergeSource>& sources) {
-    const d88info::DiskReport* first = nullptr;
-    for (const MergeSource& source : sources) {
-        if (source.disk == nullptr) {
-            continue;
-        }
-        if (first == nullptr) {
-            first = source.disk;
-        } else if (source.disk->nameField != first->nameField) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool printReport(const MergeReport& report, bool json) {
     const std::string text = json ? renderMergeJson(report) : renderMergeText(report);
     errno = 0;
@@ -107,14 +89,6 @@ bool printReport(const MergeReport& report, bool json) {
         return false;
     }
     return true;
-}
-
-void count(MergeReport& report, const DiskMerge& disk) {
-    report.damagedRecords += disk.damaged.size();
-    report.conflicts += disk.conflicts.size();
-    for (const MergedFile& file : disk.files) {
-        report.damagedFiles += file.clean ? 0 : 1;
-    }
 }
 
 }  // namespace
@@ -129,18 +103,12 @@ int mergeFiles(const Options& options) {
     }
     MergeReport report;
     report.output = options.output;
-    std::vector<d88::D88Image*> readers;
-    std::vector<std::size_t> diskCounts;
-    std::size_t disks = 0;
+    MergeInputs merged;
     for (const auto& input : inputs) {
-        const std::size_t count = input->inspector->summary().diskCount;
-        report.inputs.push_back(InputSummary{input->path, count});
-        readers.push_back(&input->inspector->reader());
-        diskCounts.push_back(count);
-        report.diskCountsDiffer = report.diskCountsDiffer || count != diskCounts.front();
-        disks = std::max(disks, count);
+        merged.inspectors.push_back(input->inspector.get());
+        merged.paths.push_back(input->path);
     }
-    const DiskSameness sameness = checkSameDisks(readers, diskCounts);
+    const DiskSameness sameness = checkInputs(merged, report);
     if (!sameness.same) {
         std::fprintf(stderr, "d88merge: not dumps of the same disks: %s; nothing written\n",
                      sameness.why.c_str());
@@ -152,44 +120,21 @@ int mergeFiles(const Options& options) {
         say(options.output, "cannot write: " + error);
         return Failure;
     }
-    std::int64_t written = 0;
-    std::vector<d88info::DiskReport> inspected(inputs.size());
-    std::vector<MergeSource> sources(inputs.size());
-    for (std::size_t index = 0; index < disks; ++index) {
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            d88info::ImageInspector& inspector = *inputs[i]->inspector;
-            sources[i] = MergeSource{&inspector.window(), nullptr};
-            if (!inspector.moreDisks()) {
-                continue;
-            }
-            inspected[i] = inspector.nextDisk();
-            if (inspector.failed()) {
-                say(inputs[i]->path, inspector.failure());
-                output.abandon();
-                return Failure;
-            }
-            sources[i].disk = &inspected[i];
-        }
-        MergedDisk merged = mergeDisk(static_cast<std::int32_t>(index), sources);
-        if (merged.bytes.empty() ||
-            written > d88::MaxImagePosition - static_cast<std::int64_t>(merged.bytes.size())) {
-            say(options.output, d88info::concat("cannot write: the merged image would reach past "
-                                                "the ",
-                                                d88::MaxImagePosition,
-                                                " bytes that D88 positions reach; nothing "
-                                                "written"));
+    const DiskWriter write = [&output](const std::vector<std::uint8_t>& disk, std::string& why) {
+        return output.write(disk.data(), disk.size(), why);
+    };
+    switch (mergeImages(merged, sameness, write, report, error)) {
+        case MergeEnd::Merged:
+            break;
+        case MergeEnd::ReadFailed:
             output.abandon();
+            std::fprintf(stderr, "d88merge: %s; nothing written\n", error.c_str());
             return Failure;
-        }
-        merged.report.namesDiffer = !sameness.labelled[index] && !sameNames(sources);
-        describeCutFiles(merged);
-        if (!output.write(merged.bytes.data(), merged.bytes.size(), error)) {
-            say(options.output, "cannot write: " + error);
+        case MergeEnd::TooLarge:
+        case MergeEnd::WriteFailed:
+            output.abandon();
+            say(options.output, "cannot write: " + error + "; nothing written");
             return Failure;
-        }
-        written += static_cast<std::int64_t>(merged.bytes.size());
-        count(report, merged.report);
-        report.disks.push_back(std::move(merged.report));
     }
     if (!output.commit(error)) {
         say(options.output, "cannot write: " + error);
