@@ -171,14 +171,17 @@ TEST_F(MergeCli, AnEarlierOutputIsReplaced) {
     ASSERT_EQ(::chmod(scratch.file("merged.d88").c_str(), 0640), 0);
     ASSERT_EQ(::symlink("merged.d88", scratch.file("out-link.d88").c_str()), 0);
     EXPECT_EQ(run({"-o", "out-link.d88", "a.d88", "b.d88"}).status, 0);
+    EXPECT_EQ(written().size(), 2u) << "no temporary file left";
+    if (launcherName() == "wine") {
+        // Windows sees no Unix link: the name itself is replaced.
+        EXPECT_EQ(readFile(scratch.file("out-link.d88")), dump(0));
+        return;
+    }
     EXPECT_TRUE(std::filesystem::is_symlink(scratch.file("out-link.d88")));
     EXPECT_EQ(readFile(scratch.file("merged.d88")), dump(0));
     struct stat status {};
     ASSERT_EQ(::stat(scratch.file("merged.d88").c_str(), &status), 0);
-    if (launcherName() != "wine") {
-        EXPECT_EQ(status.st_mode & 0777, 0640u);
-    }
-    EXPECT_EQ(written().size(), 2u) << "no temporary file left";
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
 
 // A write that fails (a full file system the free space did not show)
