@@ -14,9 +14,9 @@ struct Options {
 };
 
 // Exit statuses.
-constexpr int Clean = 0;          // written, no record damaged, in conflict or missing
-constexpr int NotClean = 2;       // written, with some of those
-constexpr int Failure = 1;        // a usage error, an input not read, no output written
+constexpr int Clean = 0;     // written, no record damaged, in conflict or missing
+constexpr int NotClean = 2;  // written, with some of those
+constexpr int Failure = 1;   // a usage error, an input not read, no output written
 
 // Parses the arguments into `options`. Returns the exit status when the
 // program ends here: after --help or --version (0), after a usage error (1,

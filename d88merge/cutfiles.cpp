@@ -14,15 +14,16 @@ namespace {
 // The origin of the record whose header lies at `offset` of the merged
 // disk, or null.
 const RecordOrigin* originAt(const std::vector<RecordOrigin>& origins, std::int32_t offset) {
-    const auto at = std::lower_bound(
-        origins.begin(), origins.end(), offset,
-        [](const RecordOrigin& origin, std::int32_t o) { return origin.offset < static_cast<std::size_t>(o); });
+    const auto at = std::lower_bound(origins.begin(), origins.end(), offset,
+                                     [](const RecordOrigin& origin, std::int32_t o) {
+                                         return origin.offset < static_cast<std::size_t>(o);
+                                     });
     return at != origins.end() && at->offset == static_cast<std::size_t>(offset) ? &*at : nullptr;
 }
 
 std::string stopText(const d88::SectorAddress& stop) {
-    return d88info::concat("slot ", stop.track, " C ", stop.c, " H ", stop.h, " R ", stop.r,
-                           " N ", stop.n, " not read");
+    return d88info::concat("slot ", stop.track, " C ", stop.c, " H ", stop.h, " R ", stop.r, " N ",
+                           stop.n, " not read");
 }
 
 }  // namespace

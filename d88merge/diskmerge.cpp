@@ -147,9 +147,8 @@ private:
             }
             std::size_t group = copies_.size();
             for (std::size_t k = 0; k < copies_.size(); ++k) {
-                if (copies_[k].group == k &&
-                    sameData(recordOf(slot, record, inputs_[k]), inputs_[k],
-                             recordOf(slot, record, i), i)) {
+                if (copies_[k].group == k && sameData(recordOf(slot, record, inputs_[k]),
+                                                      inputs_[k], recordOf(slot, record, i), i)) {
                     group = k;
                     break;
                 }

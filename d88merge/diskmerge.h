@@ -39,7 +39,7 @@ struct RecordOrigin {
 };
 
 struct MergedDisk {
-    std::vector<std::uint8_t> bytes;   // the whole disk, header first; empty when too large
+    std::vector<std::uint8_t> bytes;    // the whole disk, header first; empty when too large
     std::vector<RecordOrigin> origins;  // in the order of their offsets
     DiskMerge report;
 };

@@ -79,8 +79,8 @@ MergeEnd mergeImages(const MergeInputs& inputs, const DiskSameness& sameness,
         MergedDisk merged = mergeDisk(static_cast<std::int32_t>(index), sources);
         if (merged.bytes.empty() ||
             written > d88::MaxImagePosition - static_cast<std::int64_t>(merged.bytes.size())) {
-            error = d88info::concat("the merged image would reach past the ",
-                                    d88::MaxImagePosition, " bytes that D88 positions reach");
+            error = d88info::concat("the merged image would reach past the ", d88::MaxImagePosition,
+                                    " bytes that D88 positions reach");
             return MergeEnd::TooLarge;
         }
         merged.report.namesDiffer = !sameness.labelled[index] && !sameNames(sources);

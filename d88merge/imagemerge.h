@@ -34,9 +34,9 @@ DiskSameness checkInputs(const MergeInputs& inputs, MergeReport& report);
 
 enum class MergeEnd {
     Merged,
-    ReadFailed,  // a read of an input failed: `error` names the input and why
-    TooLarge,    // the merged image would reach past D88's positions
-    WriteFailed, // the writer refused: `error` says why
+    ReadFailed,   // a read of an input failed: `error` names the input and why
+    TooLarge,     // the merged image would reach past D88's positions
+    WriteFailed,  // the writer refused: `error` says why
 };
 
 // Merges the inputs disk by disk, after checkInputs, into `write` and the

@@ -43,9 +43,9 @@ struct CopyDamage {
 // base's was damaged, or undamaged copies of other inputs outvoted it.
 struct Replacement {
     RecordAddress address;
-    std::size_t from;         // the input the copy was taken from
-    std::size_t base;         // the input whose copy it replaced
-    std::string why;          // of the base's copy: "data CRC error", "outvoted by B, C"
+    std::size_t from;  // the input the copy was taken from
+    std::size_t base;  // the input whose copy it replaced
+    std::string why;   // of the base's copy: "data CRC error", "outvoted by B, C"
 };
 
 // Undamaged copies whose data differ with no strict majority among them:
@@ -105,8 +105,8 @@ struct MergedFile {
 struct DiskMerge {
     std::int32_t index = 0;
     std::array<std::uint8_t, d88::DiskNameSize> name{};
-    std::vector<std::size_t> holders;  // the inputs that hold the disk
-    std::int64_t records = 0;          // in the merged disk
+    std::vector<std::size_t> holders;       // the inputs that hold the disk
+    std::int64_t records = 0;               // in the merged disk
     std::vector<std::int64_t> recordsFrom;  // by input
     std::vector<Replacement> replaced;
     std::vector<Conflict> conflicts;

@@ -34,8 +34,8 @@ std::string nameText(const std::array<std::uint8_t, d88::DiskNameSize>& name) {
 }
 
 void renderDisk(std::string& text, const DiskMerge& disk, std::size_t inputs) {
-    text += concat("disk ", disk.index, " \"", nameText(disk.name), "\": ",
-                   plural(static_cast<std::size_t>(disk.records), "record", "records"));
+    text += concat("disk ", disk.index, " \"", nameText(disk.name),
+                   "\": ", plural(static_cast<std::size_t>(disk.records), "record", "records"));
     std::string from;
     for (std::size_t i = 0; i < disk.recordsFrom.size(); ++i) {
         if (disk.recordsFrom[i] > 0) {
@@ -48,14 +48,15 @@ void renderDisk(std::string& text, const DiskMerge& disk, std::size_t inputs) {
                 inputName(disk.holders.front()) + "\n";
     }
     if (disk.namesDiffer) {
-        text += "  warning: the disk names differ, and the labels cannot tell whether the disks "
-                "are the same: merged as disk " +
-                std::to_string(disk.index) + " of each\n";
+        text +=
+            "  warning: the disk names differ, and the labels cannot tell whether the disks "
+            "are the same: merged as disk " +
+            std::to_string(disk.index) + " of each\n";
     }
     for (const Replacement& replaced : disk.replaced) {
         text += "  replaced " + addressText(replaced.address) + " from " +
-                inputName(replaced.from) + " (" + inputName(replaced.base) + ": " +
-                replaced.why + ")\n";
+                inputName(replaced.from) + " (" + inputName(replaced.base) + ": " + replaced.why +
+                ")\n";
     }
     for (const Conflict& conflict : disk.conflicts) {
         text += "  conflict " + addressText(conflict.address) + ": the undamaged copies of " +
@@ -115,9 +116,8 @@ void renderDisk(std::string& text, const DiskMerge& disk, std::size_t inputs) {
 }  // namespace
 
 std::string renderMergeText(const MergeReport& report) {
-    std::string text = "d88merge: " +
-                       plural(report.inputs.size(), "image", "images") + " merged into " +
-                       escapeBytes(report.output) + "\n";
+    std::string text = "d88merge: " + plural(report.inputs.size(), "image", "images") +
+                       " merged into " + escapeBytes(report.output) + "\n";
     for (std::size_t i = 0; i < report.inputs.size(); ++i) {
         text += "  " + inputName(i) + ": " + escapeBytes(report.inputs[i].path) + ", " +
                 plural(report.inputs[i].diskCount, "disk", "disks") + "\n";

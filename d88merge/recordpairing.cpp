@@ -58,8 +58,9 @@ std::vector<KeyedRecord> sortedKeys(const std::vector<std::uint64_t>& keys) {
 }
 
 std::int32_t find(const std::vector<KeyedRecord>& sorted, std::uint64_t key) {
-    const auto at = std::lower_bound(sorted.begin(), sorted.end(), key,
-                                     [](const KeyedRecord& x, std::uint64_t k) { return x.key < k; });
+    const auto at =
+        std::lower_bound(sorted.begin(), sorted.end(), key,
+                         [](const KeyedRecord& x, std::uint64_t k) { return x.key < k; });
     return at != sorted.end() && at->key == key ? at->index : NoCopy;
 }
 

@@ -41,7 +41,8 @@ DiskSameness checkSameDisks(const std::vector<d88::D88Image*>& readers,
                 sameness.why = d88info::concat(
                     "disk ", index, ": ", inputName(first), " is ",
                     d88info::diskDescription(firstIdentity.title, firstIdentity.letter), ", ",
-                    inputName(i), " is ", d88info::diskDescription(identity.title, identity.letter));
+                    inputName(i), " is ",
+                    d88info::diskDescription(identity.title, identity.letter));
             }
         }
         sameness.labelled[index] = labelled;

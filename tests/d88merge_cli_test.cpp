@@ -199,8 +199,8 @@ TEST_F(MergeCli, AFailedWriteKeepsTheEarlierOutput) {
                          {"TOLVCUT_FAIL_WRITING", std::to_string(ENOSPC) + ":1"}};
     const ToolRun result = run({"-o", "merged.d88", "a.d88", "b.d88"}, setup);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "d88merge: merged.d88: cannot write: " + std::string(std::strerror(ENOSPC)) +
-                              "; nothing written\n");
+    EXPECT_EQ(result.err, "d88merge: merged.d88: cannot write: " +
+                              std::string(std::strerror(ENOSPC)) + "; nothing written\n");
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(written(), (std::map<std::string, Bytes>{{"merged.d88", Bytes(10, 1)}}));
 #endif
@@ -230,9 +230,8 @@ TEST_F(MergeCli, AFolderThatAllowsNoNewFile) {
     const ToolRun result = run({"-o", "closed/merged.d88", "a.d88", "b.d88"}, setup);
     ::chmod(folder.c_str(), 0755);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(unixText(result.err),
-              "d88merge: closed/merged.d88: cannot write: " + std::string(std::strerror(EACCES)) +
-                  "\n");
+    EXPECT_EQ(unixText(result.err), "d88merge: closed/merged.d88: cannot write: " +
+                                        std::string(std::strerror(EACCES)) + "\n");
     EXPECT_EQ(readFile(scratch.file("closed/merged.d88")), Bytes(10, 1));
 }
 

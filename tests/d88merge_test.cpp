@@ -98,7 +98,8 @@ const d88merge::MergedFile& fileNamed(const d88merge::DiskMerge& disk, const std
 
 // The codes of the problems of severity error or warning d88info finds.
 std::set<std::string> seriousProblems(const Bytes& image) {
-    const d88info::ImageReport report = d88info::inspectImage("", image.data(), image.size(), false);
+    const d88info::ImageReport report =
+        d88info::inspectImage("", image.data(), image.size(), false);
     std::set<std::string> codes;
     for (const d88info::Problem& problem : report.problems) {
         const d88info::ProblemKind& kind = d88info::problemKind(problem.code);
@@ -156,11 +157,12 @@ TEST(RecordPairing, PairsByAddressAndRepeat) {
     const std::vector<d88::SectorRecordInfo> a{record(1), record(2), record(2), record(3)};
     const std::vector<d88::SectorRecordInfo> b{record(3), record(2), record(9), record(1)};
     const std::vector<d88::SectorRecordInfo> c{record(2), record(2), record(2)};
-    const std::vector<d88merge::PairedRecord> paired = d88merge::pairRecords({&a, &b, nullptr, &c}, 0);
+    const std::vector<d88merge::PairedRecord> paired =
+        d88merge::pairRecords({&a, &b, nullptr, &c}, 0);
     const std::vector<std::vector<std::int32_t>> copies = {
-        {0, 3, -1, -1}, {1, 1, -1, 0}, {2, -1, -1, 1}, {3, 0, -1, -1},
-        {-1, 2, -1, -1},  // R 9, B's alone
-        {-1, -1, -1, 2},  // the third R 2, C's alone
+        {0, 3, -1, -1},  {1, 1, -1, 0},   {2, -1, -1, 1},
+        {3, 0, -1, -1},  {-1, 2, -1, -1},  // R 9, B's alone
+        {-1, -1, -1, 2},                   // the third R 2, C's alone
     };
     ASSERT_EQ(paired.size(), copies.size());
     for (std::size_t i = 0; i < copies.size(); ++i) {
@@ -333,14 +335,15 @@ TEST(Merge, TheSameDisksOnly) {
     {
         Merged merged;
         std::string error;
-        EXPECT_FALSE(d88merge::mergeImageBytes(
-            images({gameDisk(), syntheticSeriesDisk(Title, 'B')}), merged.image, merged.report,
-            error));
+        EXPECT_FALSE(
+            d88merge::mergeImageBytes(images({gameDisk(), syntheticSeriesDisk(Title, 'B')}),
+                                      merged.image, merged.report, error));
         EXPECT_EQ(error, "disk 0: A is title 2, game disk A, B is title 2, game disk B");
     }
     DiskLayout x;
     x.name = "WORK 1";
-    x.tracks[0] = formattedTrack(0, 16, 1, [](int r) { return Bytes(256, static_cast<std::uint8_t>(r)); });
+    x.tracks[0] =
+        formattedTrack(0, 16, 1, [](int r) { return Bytes(256, static_cast<std::uint8_t>(r)); });
     DiskLayout y = x;
     y.name = "WORK 2";
     const Merged merged = merge(images({x, y}));
