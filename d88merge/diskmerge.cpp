@@ -119,13 +119,15 @@ private:
         }
         const std::vector<PairedRecord> paired = pairRecords(slot.tracks, base);
         bytes.beginTrack(s);
-        for (const PairedRecord& record : paired) {
-            // A track holds at most 65,535 records: what the base lacks
-            // beyond that has no room.
-            if (bytes.trackRecords() == static_cast<std::size_t>(d88::MaxRecordsPerTrack)) {
-                break;
-            }
-            mergeRecord(s, slot, record, base, holders.size(), bytes, merged);
+        // A track holds at most 65,535 records: what the base lacks beyond
+        // that has no room, and is reported.
+        const std::size_t room =
+            std::min(paired.size(), static_cast<std::size_t>(d88::MaxRecordsPerTrack));
+        for (std::size_t i = 0; i < room; ++i) {
+            mergeRecord(s, slot, paired[i], base, holders.size(), bytes, merged);
+        }
+        if (room < paired.size()) {
+            report.leftOut.push_back(LeftOut{s, static_cast<std::int64_t>(paired.size() - room)});
         }
         bytes.endTrack();
     }

@@ -31,6 +31,9 @@ bool sameNames(const std::vector<MergeSource>& sources) {
 void count(MergeReport& report, const DiskMerge& disk) {
     report.damagedRecords += disk.damaged.size();
     report.conflicts += disk.conflicts.size();
+    for (const LeftOut& track : disk.leftOut) {
+        report.leftOut += track.records;
+    }
     for (const MergedFile& file : disk.files) {
         report.damagedFiles += file.clean ? 0 : 1;
     }

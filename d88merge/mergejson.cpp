@@ -134,6 +134,10 @@ void diskObject(Writer& json, const DiskMerge& disk) {
         inputs(json, "inputs", record.holders);
         text(json, "from", inputName(record.from));
     });
+    array(json, "leftOut", disk.leftOut, [&](const LeftOut& track) {
+        number(json, "slot", track.slot);
+        number(json, "records", track.records);
+    });
     cutFiles(json, disk);
     json.EndObject();
 }
@@ -163,6 +167,7 @@ std::string renderMergeJson(const MergeReport& report) {
     number(json, "damagedRecords", static_cast<std::int64_t>(report.damagedRecords));
     number(json, "conflicts", static_cast<std::int64_t>(report.conflicts));
     number(json, "damagedFiles", static_cast<std::int64_t>(report.damagedFiles));
+    number(json, "leftOut", report.leftOut);
     flag(json, "clean", report.clean());
     json.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize()) + "\n";

@@ -78,6 +78,13 @@ struct PartialTrack {
     std::size_t base;
 };
 
+// Records of a track left out of the merged disk: the track would hold
+// more than the 65,535 records a count can say.
+struct LeftOut {
+    std::int32_t slot;
+    std::int64_t records;
+};
+
 // A record of a cut file's run taken from another input than its track's base.
 struct FileSector {
     std::int32_t slot;
@@ -113,6 +120,7 @@ struct DiskMerge {
     std::vector<StillDamaged> damaged;
     std::vector<PartialRecord> partialRecords;
     std::vector<PartialTrack> partialTracks;
+    std::vector<LeftOut> leftOut;
     // The labels could not be read in every input, and the inputs' disk
     // names differ.
     bool namesDiffer = false;
@@ -131,8 +139,11 @@ struct MergeReport {
     std::size_t damagedRecords = 0;
     std::size_t conflicts = 0;
     std::size_t damagedFiles = 0;  // cut from damaged records, or short
+    std::int64_t leftOut = 0;      // records with no room in their merged track
 
-    bool clean() const { return damagedRecords == 0 && conflicts == 0 && damagedFiles == 0; }
+    bool clean() const {
+        return damagedRecords == 0 && conflicts == 0 && damagedFiles == 0 && leftOut == 0;
+    }
 };
 
 }  // namespace d88merge

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "d88info/asciitext.h"
+#include "image/d88image.h"
 
 namespace d88merge {
 
@@ -76,6 +77,11 @@ void renderDisk(std::string& text, const DiskMerge& disk, std::size_t inputs) {
         text += concat("  track slot ", track.slot, " only in ", inputList(track.holders),
                        "; based on ", inputName(track.base), "\n");
     }
+    for (const LeftOut& track : disk.leftOut) {
+        text += concat("  track slot ", track.slot, ": ", track.records,
+                       track.records == 1 ? " record" : " records",
+                       " left out: a track holds at most ", d88::MaxRecordsPerTrack, "\n");
+    }
     for (const PartialRecord& record : disk.partialRecords) {
         text += "  record " + addressText(record.address) + " only in " +
                 inputList(record.holders) + "; from " + inputName(record.from) + "\n";
@@ -141,6 +147,7 @@ std::string renderMergeText(const MergeReport& report) {
     add(report.damagedRecords, "record still damaged", "records still damaged");
     add(report.conflicts, "conflict", "conflicts");
     add(report.damagedFiles, "file still damaged", "files still damaged");
+    add(static_cast<std::size_t>(report.leftOut), "record left out", "records left out");
     text += "merged image: not clean: " + why + "\n";
     return text;
 }
