@@ -47,6 +47,9 @@ if(WIN32)
   if(d88info IN_LIST TOLVCUT_PROGRAMS)
     windows_text(${PROJECT_SOURCE_DIR}/d88info/SCHEMA.md d88info-schema.txt)
   endif()
+  if(d88merge IN_LIST TOLVCUT_PROGRAMS)
+    windows_text(${PROJECT_SOURCE_DIR}/d88merge/SCHEMA.md d88merge-schema.txt)
+  endif()
   if(GROFF_COMMAND)
     foreach(program IN LISTS TOLVCUT_PROGRAMS)
       windows_text(${PROJECT_SOURCE_DIR}/man/${program}.1 ${program}-manual.txt -DGROFF=${GROFF_COMMAND})
@@ -120,6 +123,10 @@ else()
     install(FILES d88info/SCHEMA.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}
       RENAME d88info-schema.md COMPONENT programs)
   endif()
+  if(d88merge IN_LIST TOLVCUT_PROGRAMS)
+    install(FILES d88merge/SCHEMA.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}
+      RENAME d88merge-schema.md COMPONENT programs)
+  endif()
 
   # The reader, for other disk tools.
   install(TARGETS d88image EXPORT tolvcutTargets
@@ -160,7 +167,11 @@ byte.
 .
 d88info, in the same package, shows what a D88 file holds (its disks,
 tracks and sectors, and any damage, each kind with a stable code) and why
-tolvcut does or does not cut files from each disk, as text or as JSON.")
+tolvcut does or does not cut files from each disk, as text or as JSON.
+.
+d88merge merges several dumps of the same disks, each damaged in other
+sectors, into one image, record by record, and reports what came from where
+and the state of the files tolvcut cuts from the result.")
 
   set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${PROJECT_NAME}-dev)
   set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)

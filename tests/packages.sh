@@ -60,7 +60,8 @@ for program in $programs; do
     set -- "$@" "usr/bin/$program" "usr/share/man/man1/$program.1.gz"
 done
 holds "$programs_deb" "$@" usr/share/doc/tolvcut/copyright usr/share/doc/tolvcut/changelog.gz \
-    usr/share/doc/tolvcut/README.md usr/share/doc/tolvcut/d88info-schema.md
+    usr/share/doc/tolvcut/README.md usr/share/doc/tolvcut/d88info-schema.md \
+    usr/share/doc/tolvcut/d88merge-schema.md
 holds "$dev_deb" "usr/include/tolvcut/image/*.h" "usr/lib/$multiarch/libd88image.a" \
     "usr/lib/$multiarch/cmake/tolvcut/tolvcutConfig.cmake" \
     "usr/lib/$multiarch/cmake/tolvcut/tolvcutConfigVersion.cmake" \
@@ -99,6 +100,10 @@ echo "installed from the package: 17 files written, 23 cut"
     fail "the installed d88info finds problems in the sample image: $(cat "$root/d88info.out")"
 [ "$(grep -c '^disk ' "$root/d88info.out")" -eq 8 ] || fail "the installed d88info: $(cat "$root/d88info.out")"
 echo "the installed d88info reports the sample's 8 disks, no problems"
+(cd "$root/out" && ../usr/bin/d88merge -o merged.d88 "$linux/sample.d88" "$linux/sample.d88" >../d88merge.out) ||
+    fail "the installed d88merge: $(cat "$root/d88merge.out")"
+cmp -s "$root/out/merged.d88" "$linux/sample.d88" || fail "the installed d88merge changed the sample merged with itself"
+echo "the installed d88merge merges the sample with itself into the same bytes"
 
 # The reader from tolvcut-dev alone, found through its CMake package in the
 # multiarch folder.
@@ -121,7 +126,8 @@ rm -rf "$unpacked" && mkdir -p "$unpacked"
 [ "$(ls "$unpacked" | wc -l)" -eq 1 ] || fail "$(basename "$zip") holds more than one folder"
 folder=$unpacked/$(ls "$unpacked")
 expected=$( (for program in $programs; do echo "$program.exe" && echo "$program-manual.txt"; done
-             echo README.txt && echo LICENSE.txt && echo CHANGELOG.txt && echo d88info-schema.txt) | sort)
+             echo README.txt && echo LICENSE.txt && echo CHANGELOG.txt && echo d88info-schema.txt
+             echo d88merge-schema.txt) | sort)
 listing=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort)
 [ "$listing" = "$expected" ] || fail "$(basename "$zip") holds $(echo $listing), not $(echo $expected)"
 

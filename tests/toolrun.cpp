@@ -20,6 +20,9 @@
 #ifndef D88INFO_PROGRAM
 #define D88INFO_PROGRAM ""
 #endif
+#ifndef D88MERGE_PROGRAM
+#define D88MERGE_PROGRAM ""
+#endif
 
 namespace {
 
@@ -41,6 +44,10 @@ std::string programPath() {
 
 std::string d88infoPath() {
     return environment("D88INFO_PROGRAM", D88INFO_PROGRAM);
+}
+
+std::string d88mergePath() {
+    return environment("D88MERGE_PROGRAM", D88MERGE_PROGRAM);
 }
 
 std::string unixText(std::string text) {

@@ -67,6 +67,9 @@ std::string programArgv0();
 // The d88info the tests start (D88INFO_PROGRAM when set: d88info.exe, say).
 std::string d88infoPath();
 
+// The d88merge the tests start (D88MERGE_PROGRAM when set).
+std::string d88mergePath();
+
 // A program's text with the line ends of its platform made "\n".
 std::string unixText(std::string text);
 

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Times d88merge beside cat on two copies of the benchmark's 64-disk image.
+
+Builds the Release tree build-bench/ (as run.py does), makes the image of
+DISKS game disks on full 2D geometry and a copy of it with one damaged record
+on every disk (a data CRC error in the status byte and one data byte changed,
+in a music sector), then runs `d88merge -o OUT IMAGE COPY` and
+`cat IMAGE COPY > OUT2` alternately RUNS times, the report to /dev/null, and
+prints the median wall times and the median of the run-by-run ratios, each
+with its quartiles; the peak memory of the merge (its maximum resident set,
+through /usr/bin/time) and the bytes it read (rchar of /proc/PID/io) against
+the two files; and checks that the merged image is the undamaged image, byte
+for byte. Last the targets, the core count and the load average, for the
+machine may be busy with other work.
+
+    python3 bench/d88merge.py [--runs N] [--disks N]
+"""
+
+import argparse
+import os
+import statistics
+import struct
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run as benchmark  # noqa: E402  (the build and the folders of run.py)
+from d88info import measured, mib, peak_memory  # noqa: E402
+
+# The targets: the merge's median wall time at most this many times that of
+# cat writing both files into one (the merge reads each input once and writes
+# one image); its peak memory bounded as d88info's is, a window an input and
+# one merged disk, not the files.
+TARGET_RATIO = 3.0
+TARGET_MEMORY = 16 << 20
+TARGET_READS = 1.05
+
+HEADER_SIZE = 688
+DAMAGED_SLOT = 40  # a track every disk of the image holds in full
+DATA_CRC_ERROR = 0xB0
+
+
+def damaged_copy(image):
+    """The image's bytes with one record of every disk damaged: record
+    (disk index mod 16) of slot DAMAGED_SLOT."""
+    data = bytearray(image)
+    disk = 0
+    at = 0
+    while at + HEADER_SIZE <= len(data):
+        size = struct.unpack_from("<I", data, at + 0x1C)[0]
+        track = at + struct.unpack_from("<I", data, at + 0x20 + 4 * DAMAGED_SLOT)[0]
+        record = track
+        for _ in range(disk % 16):
+            record += 16 + struct.unpack_from("<H", data, record + 14)[0]
+        data[record + 8] = DATA_CRC_ERROR
+        data[record + 16 + 40] ^= 0x01
+        at += size
+        disk += 1
+    return bytes(data), disk
+
+
+def timed_shell(command):
+    start = time.perf_counter()
+    subprocess.run(command, shell=True, check=False)
+    return time.perf_counter() - start
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--runs", type=int, default=31)
+    parser.add_argument("--disks", type=int, default=64)
+    options = parser.parse_args()
+
+    benchmark.build()
+    os.makedirs(benchmark.WORK, exist_ok=True)
+    image = os.path.join(benchmark.WORK, "disks%d.d88" % options.disks)
+    copy = os.path.join(benchmark.WORK, "disks%d-damaged.d88" % options.disks)
+    merged = os.path.join(benchmark.WORK, "disks%d-merged.d88" % options.disks)
+    joined = os.path.join(benchmark.WORK, "disks%d-cat.d88" % options.disks)
+    subprocess.run([os.path.join(benchmark.BUILD, "bench", "makebenchimage"), str(options.disks),
+                    image, image + ".manifest"], check=True)
+    with open(image, "rb") as f:
+        original = f.read()
+    damaged, disks = damaged_copy(original)
+    with open(copy, "wb") as f:
+        f.write(damaged)
+    d88merge = [os.path.join(benchmark.BUILD, "d88merge"), "-o", merged, copy, image]
+    cat = "cat '%s' '%s' > '%s'" % (image, copy, joined)
+    files = 2 * len(original)
+
+    # Warm the page cache, and check the merge once.
+    subprocess.run(d88merge, check=False, stdout=subprocess.DEVNULL)
+    timed_shell(cat)
+    with open(merged, "rb") as f:
+        whole = f.read() == original
+    times, floors, ratios = [], [], []
+    read = 0
+    for _ in range(options.runs):
+        t, r = measured(d88merge)
+        f = timed_shell(cat)
+        times.append(t)
+        floors.append(f)
+        ratios.append(t / f)
+        read = max(read, r)
+    memory = max(peak_memory(d88merge) for _ in range(3))
+    (t, tq), (f, fq), (ratio, rq) = [(statistics.median(v), statistics.quantiles(v, n=4))
+                                     for v in (times, floors, ratios)]
+
+    print("%d cores, load average %.2f %.2f %.2f" % ((os.cpu_count() or 0,) + os.getloadavg()))
+    print("two copies of %d disks, %.1f MB each, %d damaged records in the second"
+          % (options.disks, len(original) / 1e6, disks))
+    print("  d88merge  %7.2f [%6.2f .. %6.2f] ms" % (t * 1e3, tq[0] * 1e3, tq[2] * 1e3))
+    print("  cat A B   %7.2f [%6.2f .. %6.2f] ms" % (f * 1e3, fq[0] * 1e3, fq[2] * 1e3))
+    print("  ratio     %7.2f [%6.2f .. %6.2f]" % (ratio, rq[0], rq[2]))
+    print("  peak memory %.1f MiB, read %.4f x the two files" % (mib(memory), read / files))
+    print("  the merged image is the undamaged image: %s" % ("yes" if whole else "NO"))
+    print("(%d runs each, taken alternately: medians [quartiles]; the ratio is that of the"
+          " run-by-run ratios; memory and reads the largest of the runs)" % options.runs)
+    print("targets:")
+    for what, ok in (("ratio %.2f <= %.1f" % (ratio, TARGET_RATIO), ratio <= TARGET_RATIO),
+                     ("peak memory %.1f MiB <= 16 MiB" % mib(memory), memory <= TARGET_MEMORY),
+                     ("read %.4f x the files <= %.2f" % (read / files, TARGET_READS),
+                      read <= TARGET_READS * files),
+                     ("the merged image is whole", whole)):
+        print("  %-4s %s" % ("met" if ok else "MISS", what))
+    print("load average at the end %.2f %.2f %.2f" % os.getloadavg())
+    for path in (merged, joined, copy):
+        os.remove(path)
+
+
+if __name__ == "__main__":
+    main()

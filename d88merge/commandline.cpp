@@ -1,0 +1,40 @@
+#include "d88merge/commandline.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+namespace d88merge {
+
+std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
+    CLI::App app{
+        "Merges several dumps of the same D88 disk images, each damaged in other sectors, into "
+        "one image: record by record the undamaged copy, and a report of what came from where "
+        "and of the files tolvcut cuts from the result.",
+        "d88merge"};
+    app.set_version_flag("--version", "d88merge " D88MERGE_VERSION);
+    // Paths on Windows may start with a slash, as on every other system;
+    // options start with dashes everywhere.
+    app.allow_windows_style_options(false);
+    app.add_option("-o,--output", options.output, "The merged image is written to OUT")
+        ->type_name("OUT")
+        ->required();
+    app.add_flag("--json", options.json, "The report as one JSON document, on one line");
+    app.add_option("IMAGE", options.images, "Two or more dumps of the same disks")->required();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // Help and version end the program successfully; the rest are usage errors.
+        return app.exit(error) == 0 ? Clean : Failure;
+    }
+    if (options.images.size() < 2) {
+        std::fprintf(stderr, "d88merge: give two or more IMAGEs to merge\n");
+        return Failure;
+    }
+    if (options.output.empty()) {
+        std::fprintf(stderr, "d88merge: -o takes the name of the merged image\n");
+        return Failure;
+    }
+    return std::nullopt;
+}
+
+}  // namespace d88merge

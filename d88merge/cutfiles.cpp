@@ -1,0 +1,67 @@
+#include "d88merge/cutfiles.h"
+
+#include <algorithm>
+
+#include "d88info/asciitext.h"
+#include "d88info/filedamage.h"
+#include "d88info/inspection.h"
+#include "d88info/textreport.h"
+
+namespace d88merge {
+
+namespace {
+
+// The origin of the record whose header lies at `offset` of the merged
+// disk, or null.
+const RecordOrigin* originAt(const std::vector<RecordOrigin>& origins, std::int32_t offset) {
+    const auto at = std::lower_bound(origins.begin(), origins.end(), offset,
+                                     [](const RecordOrigin& origin, std::int32_t o) {
+                                         return origin.offset < static_cast<std::size_t>(o);
+                                     });
+    return at != origins.end() && at->offset == static_cast<std::size_t>(offset) ? &*at : nullptr;
+}
+
+std::string stopText(const d88::SectorAddress& stop) {
+    return d88info::concat("slot ", stop.track, " C ", stop.c, " H ", stop.h, " R ", stop.r, " N ",
+                           stop.n, " not read");
+}
+
+}  // namespace
+
+void describeCutFiles(MergedDisk& merged) {
+    DiskMerge& report = merged.report;
+    if (merged.bytes.empty() || report.index >= d88::MaxDisks) {
+        return;
+    }
+    const d88info::ImageReport inspection =
+        d88info::inspectImage("", merged.bytes.data(), merged.bytes.size(), true);
+    if (inspection.disks.empty()) {
+        return;
+    }
+    const d88info::Verdict& verdict = inspection.disks.front().tolvcut;
+    if (verdict.kind != d88info::VerdictKind::Recognised) {
+        return;
+    }
+    report.recognised = true;
+    report.label = d88info::diskDescription(verdict.title, static_cast<char>(*verdict.letter));
+    for (const d88info::PlannedFile& planned : verdict.files) {
+        MergedFile file;
+        file.name = planned.name;
+        file.bytes = planned.bytes;
+        file.expected = planned.expected;
+        file.clean = planned.bytes == planned.expected && planned.damage.empty();
+        file.damage = d88info::damageSummary(planned.damage);
+        if (planned.stop) {
+            file.stop = stopText(*planned.stop);
+        }
+        for (const d88info::PlannedSector& sector : planned.sectors) {
+            const RecordOrigin* origin = originAt(merged.origins, sector.record);
+            if (origin != nullptr && origin->from != origin->base) {
+                file.fromOthers.push_back(FileSector{origin->slot, origin->r, origin->from});
+            }
+        }
+        report.files.push_back(std::move(file));
+    }
+}
+
+}  // namespace d88merge

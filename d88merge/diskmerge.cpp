@@ -1,0 +1,287 @@
+#include "d88merge/diskmerge.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "d88info/recorddamage.h"
+#include "d88merge/mergedbytes.h"
+#include "d88merge/recordchoice.h"
+#include "d88merge/recordpairing.h"
+
+namespace d88merge {
+
+namespace {
+
+using d88::SectorRecordInfo;
+using d88info::ImageWindow;
+using d88info::TrackReport;
+
+// The file ends inside a record's data: the dump was cut short there.
+const char DataCutShort[] = "data cut short by the end of the file";
+
+std::int64_t recordEnd(const SectorRecordInfo& record) {
+    return std::int64_t{record.offset} + d88::SectorHeaderSize + record.dataSize;
+}
+
+// The records of each input's track of one slot, and how each copy fares.
+struct SlotCopies {
+    std::vector<const std::vector<SectorRecordInfo>*> tracks;  // by input; null: no track
+    std::vector<std::vector<bool>> damaged;                    // by input, by record
+};
+
+RecordAddress addressOf(std::int32_t slot, const SectorRecordInfo& record) {
+    return RecordAddress{slot, record.c, record.h, record.r, record.n};
+}
+
+class DiskMerger {
+public:
+    DiskMerger(std::int32_t index, const std::vector<MergeSource>& sources)
+        : sources_(sources), index_(index) {}
+
+    MergedDisk merge() {
+        MergedDisk merged;
+        DiskMerge& report = merged.report;
+        report.index = index_;
+        report.recordsFrom.assign(sources_.size(), 0);
+        for (std::size_t i = 0; i < sources_.size(); ++i) {
+            if (sources_[i].disk != nullptr) {
+                report.holders.push_back(i);
+            }
+        }
+        const d88info::DiskReport& first = *sources_[report.holders.front()].disk;
+        report.name = first.nameField;
+        MergedDiskBytes bytes(first.nameField, first.writeProtect, first.media);
+        // Each input's tracks are in slot order: one cursor an input.
+        std::vector<std::size_t> next(sources_.size(), 0);
+        SlotCopies slot;
+        slot.tracks.resize(sources_.size());
+        slot.damaged.resize(sources_.size());
+        for (std::int32_t s = 0; s < d88::TrackSlots; ++s) {
+            bool any = false;
+            for (std::size_t i = 0; i < sources_.size(); ++i) {
+                slot.tracks[i] = trackOf(i, s, next[i]);
+                any = any || slot.tracks[i] != nullptr;
+            }
+            if (any) {
+                mergeTrack(s, slot, bytes, merged);
+            }
+        }
+        merged.bytes = bytes.finish();
+        return merged;
+    }
+
+private:
+    // Input `input`'s records of slot `slot`, where it holds the disk and
+    // the track with at least one record listed.
+    const std::vector<SectorRecordInfo>* trackOf(std::size_t input, std::int32_t slot,
+                                                 std::size_t& cursor) const {
+        const d88info::DiskReport* disk = sources_[input].disk;
+        if (disk == nullptr) {
+            return nullptr;
+        }
+        const std::vector<TrackReport>& tracks = disk->tracks;
+        while (cursor < tracks.size() && tracks[cursor].slot < slot) {
+            ++cursor;
+        }
+        if (cursor == tracks.size() || tracks[cursor].slot != slot || !tracks[cursor].listed ||
+            tracks[cursor].records.empty()) {
+            return nullptr;
+        }
+        return &tracks[cursor].records;
+    }
+
+    void mergeTrack(std::int32_t s, SlotCopies& slot, MergedDiskBytes& bytes, MergedDisk& merged) {
+        DiskMerge& report = merged.report;
+        // The base: the most undamaged records, the earliest input on a tie.
+        std::size_t base = sources_.size();
+        std::size_t bestUndamaged = 0;
+        std::vector<std::size_t> holders;
+        for (std::size_t i = 0; i < sources_.size(); ++i) {
+            slot.damaged[i].clear();
+            if (slot.tracks[i] == nullptr) {
+                continue;
+            }
+            holders.push_back(i);
+            std::size_t undamaged = 0;
+            for (const SectorRecordInfo& record : *slot.tracks[i]) {
+                std::string what;
+                const bool damaged = copyDamage(record, *sources_[i].window, what);
+                slot.damaged[i].push_back(damaged);
+                undamaged += damaged ? 0 : 1;
+            }
+            if (base == sources_.size() || undamaged > bestUndamaged) {
+                base = i;
+                bestUndamaged = undamaged;
+            }
+        }
+        if (holders.size() < report.holders.size()) {
+            report.partialTracks.push_back(PartialTrack{s, holders, base});
+        }
+        const std::vector<PairedRecord> paired = pairRecords(slot.tracks, base);
+        bytes.beginTrack(s);
+        // A track holds at most 65,535 records: what the base lacks beyond
+        // that has no room, and is reported.
+        const std::size_t room =
+            std::min(paired.size(), static_cast<std::size_t>(d88::MaxRecordsPerTrack));
+        for (std::size_t i = 0; i < room; ++i) {
+            mergeRecord(s, slot, paired[i], base, holders.size(), bytes, merged);
+        }
+        if (room < paired.size()) {
+            report.leftOut.push_back(LeftOut{s, static_cast<std::int64_t>(paired.size() - room)});
+        }
+        bytes.endTrack();
+    }
+
+    void mergeRecord(std::int32_t s, const SlotCopies& slot, const PairedRecord& record,
+                     std::size_t base, std::size_t trackHolders, MergedDiskBytes& bytes,
+                     MergedDisk& merged) {
+        DiskMerge& report = merged.report;
+        copies_.clear();
+        inputs_.clear();
+        std::size_t baseCopy = 0;
+        for (std::size_t i = 0; i < record.copies.size(); ++i) {
+            const std::int32_t index = record.copies[i];
+            if (index == NoCopy) {
+                continue;
+            }
+            if (i == base) {
+                baseCopy = copies_.size();
+            }
+            std::size_t group = copies_.size();
+            for (std::size_t k = 0; k < copies_.size(); ++k) {
+                if (copies_[k].group == k && sameData(recordOf(slot, record, inputs_[k]),
+                                                      inputs_[k], recordOf(slot, record, i), i)) {
+                    group = k;
+                    break;
+                }
+            }
+            copies_.push_back(
+                RecordCopy{i, slot.damaged[i][static_cast<std::size_t>(index)], group});
+            inputs_.push_back(i);
+        }
+        // A record the base lacks counts the earliest input's copy as the base's.
+        if (!record.inBase) {
+            baseCopy = 0;
+        }
+        const RecordChoice choice = chooseCopy(copies_, baseCopy);
+        const std::size_t from = copies_[choice.copy].input;
+        const SectorRecordInfo& chosen = recordOf(slot, record, from);
+        const RecordAddress address = addressOf(s, chosen);
+        const std::size_t baseInput = copies_[baseCopy].input;
+        switch (choice.kind) {
+            case ChoiceKind::Base:
+                break;
+            case ChoiceKind::Repaired: {
+                std::string what;
+                copyDamage(recordOf(slot, record, baseInput), *sources_[baseInput].window, what);
+                report.replaced.push_back(Replacement{address, from, baseInput, what});
+                break;
+            }
+            case ChoiceKind::Outvoted: {
+                std::string majority;
+                for (const RecordCopy& copy : copies_) {
+                    if (!copy.damaged && copy.group == copies_[choice.copy].group) {
+                        majority += (majority.empty() ? "" : ", ") + inputName(copy.input);
+                    }
+                }
+                report.replaced.push_back(
+                    Replacement{address, from, baseInput, "outvoted by " + majority});
+                break;
+            }
+            case ChoiceKind::Conflict: {
+                Conflict conflict{address, {}, from};
+                for (const RecordCopy& copy : copies_) {
+                    if (!copy.damaged) {
+                        conflict.inputs.push_back(copy.input);
+                    }
+                }
+                report.conflicts.push_back(conflict);
+                break;
+            }
+            case ChoiceKind::StillDamaged: {
+                StillDamaged damaged{address, {}, from, choice.majority};
+                for (const RecordCopy& copy : copies_) {
+                    std::string what;
+                    copyDamage(recordOf(slot, record, copy.input), *sources_[copy.input].window,
+                               what);
+                    damaged.copies.push_back(CopyDamage{copy.input, what});
+                }
+                report.damaged.push_back(damaged);
+                break;
+            }
+        }
+        if (copies_.size() < trackHolders) {
+            report.partialRecords.push_back(PartialRecord{address, inputs_, from});
+        }
+        const std::size_t offset = writeRecord(chosen, *sources_[from].window, bytes);
+        merged.origins.push_back(RecordOrigin{offset, s, chosen.r, from, base});
+        ++report.recordsFrom[from];
+        ++report.records;
+    }
+
+    static const SectorRecordInfo& recordOf(const SlotCopies& slot, const PairedRecord& record,
+                                            std::size_t input) {
+        return (*slot.tracks[input])[static_cast<std::size_t>(record.copies[input])];
+    }
+
+    // Whether copies `x` of input `a` and `y` of input `b` hold the same
+    // data: the same data size, and the same bytes as far as each file holds
+    // them. Each copy is read through its own input's window, so that both
+    // views stay valid together.
+    bool sameData(const SectorRecordInfo& x, std::size_t a, const SectorRecordInfo& y,
+                  std::size_t b) const {
+        if (x.dataSize != y.dataSize) {
+            return false;
+        }
+        const auto size = static_cast<std::size_t>(x.dataSize);
+        const d88info::ByteSpan dataX =
+            sources_[a].window->view(std::int64_t{x.offset} + d88::SectorHeaderSize, size);
+        const d88info::ByteSpan dataY =
+            sources_[b].window->view(std::int64_t{y.offset} + d88::SectorHeaderSize, size);
+        return dataX.size == dataY.size &&
+               (dataX.size == 0 || std::memcmp(dataX.bytes, dataY.bytes, dataX.size) == 0);
+    }
+
+    static std::size_t writeRecord(const SectorRecordInfo& record, ImageWindow& window,
+                                   MergedDiskBytes& bytes) {
+        const auto total = static_cast<std::size_t>(d88::SectorHeaderSize + record.dataSize);
+        const d88info::ByteSpan span = window.view(record.offset, total);
+        std::uint8_t header[d88::SectorHeaderSize] = {};
+        if (span.size >= static_cast<std::size_t>(d88::SectorHeaderSize)) {
+            std::memcpy(header, span.bytes, sizeof header);
+        }
+        if (span.size <= sizeof header) {
+            return bytes.addRecord(header, header, 0);
+        }
+        return bytes.addRecord(header, span.bytes + sizeof header, span.size - sizeof header);
+    }
+
+    const std::vector<MergeSource>& sources_;
+    std::int32_t index_;
+    std::vector<RecordCopy> copies_;
+    std::vector<std::size_t> inputs_;
+};
+
+}  // namespace
+
+bool copyDamage(const SectorRecordInfo& record, const ImageWindow& window, std::string& what) {
+    std::vector<d88info::RecordDamage> damage;
+    d88info::addHeaderDamage(record, 0, 0, damage);
+    what.clear();
+    for (const d88info::RecordDamage& entry : damage) {
+        if (entry.code == d88info::ProblemCode::SectorStatus ||
+            entry.code == d88info::ProblemCode::SizeMismatch) {
+            what += (what.empty() ? "" : ", ") + entry.what;
+        }
+    }
+    if (recordEnd(record) > window.size()) {
+        what += (what.empty() ? "" : ", ") + std::string(DataCutShort);
+    }
+    return !what.empty();
+}
+
+MergedDisk mergeDisk(std::int32_t index, const std::vector<MergeSource>& sources) {
+    return DiskMerger(index, sources).merge();
+}
+
+}  // namespace d88merge

@@ -1,0 +1,57 @@
+#pragma once
+// One disk merged from the inputs that hold it: track by track the base
+// input chosen, the records paired (recordpairing.h), a copy of each chosen
+// (recordchoice.h) and written (mergedbytes.h), and all of it noted for the
+// report.
+//
+// A track's base is the input whose track has the most undamaged records
+// (ties: the earliest input); the merged track has the base's records in the
+// base's order, then those the base lacks. A track no input holds stays
+// absent; one the base's disk of the first input lacks comes from the inputs
+// that hold it, as any other.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "d88info/imagewindow.h"
+#include "d88info/report.h"
+#include "d88merge/mergereport.h"
+
+namespace d88merge {
+
+// One input as the merge of a disk reads it: the window that holds the disk
+// now, and its inspection with every record listed; null where the input
+// holds no disk of that index.
+struct MergeSource {
+    d88info::ImageWindow* window;
+    const d88info::DiskReport* disk;
+};
+
+// Where a record of the merged disk came from: for the report of the files
+// cut from it.
+struct RecordOrigin {
+    std::size_t offset;  // of its header, within the merged disk
+    std::int32_t slot;
+    std::int32_t r;
+    std::size_t from;  // the input whose copy it is
+    std::size_t base;  // the input its track is based on
+};
+
+struct MergedDisk {
+    std::vector<std::uint8_t> bytes;    // the whole disk, header first; empty when too large
+    std::vector<RecordOrigin> origins;  // in the order of their offsets
+    DiskMerge report;
+};
+
+// Merges disk `index` of `sources` (at least one of which holds it).
+MergedDisk mergeDisk(std::int32_t index, const std::vector<MergeSource>& sources);
+
+// Whether a copy of `record` in the file `window` reads is damaged, and by
+// what, into `what` (for people): a failed read's status or a data size
+// other than its size code's, as d88info names them, or data the file cuts
+// short.
+bool copyDamage(const d88::SectorRecordInfo& record, const d88info::ImageWindow& window,
+                std::string& what);
+
+}  // namespace d88merge

@@ -1,0 +1,130 @@
+#include "d88merge/imagemerge.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "d88info/asciitext.h"
+#include "d88info/memorybytes.h"
+#include "d88merge/cutfiles.h"
+#include "d88merge/diskmerge.h"
+
+namespace d88merge {
+
+namespace {
+
+// Whether the disks that `sources` holds have the same name field.
+bool sameNames(const std::vector<MergeSource>& sources) {
+    const d88info::DiskReport* first = nullptr;
+    for (const MergeSource& source : sources) {
+        if (source.disk == nullptr) {
+            continue;
+        }
+        if (first == nullptr) {
+            first = source.disk;
+        } else if (source.disk->nameField != first->nameField) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void count(MergeReport& report, const DiskMerge& disk) {
+    report.damagedRecords += disk.damaged.size();
+    report.conflicts += disk.conflicts.size();
+    for (const LeftOut& track : disk.leftOut) {
+        report.leftOut += track.records;
+    }
+    for (const MergedFile& file : disk.files) {
+        report.damagedFiles += file.clean ? 0 : 1;
+    }
+}
+
+}  // namespace
+
+DiskSameness checkInputs(const MergeInputs& inputs, MergeReport& report) {
+    std::vector<d88::D88Image*> readers;
+    std::vector<std::size_t> diskCounts;
+    report.inputs.clear();
+    for (std::size_t i = 0; i < inputs.inspectors.size(); ++i) {
+        const std::size_t disks = inputs.inspectors[i]->summary().diskCount;
+        report.inputs.push_back(InputSummary{inputs.paths[i], disks});
+        readers.push_back(&inputs.inspectors[i]->reader());
+        diskCounts.push_back(disks);
+        report.diskCountsDiffer = report.diskCountsDiffer || disks != diskCounts.front();
+    }
+    return checkSameDisks(readers, diskCounts);
+}
+
+MergeEnd mergeImages(const MergeInputs& inputs, const DiskSameness& sameness,
+                     const DiskWriter& write, MergeReport& report, std::string& error) {
+    const std::size_t count = inputs.inspectors.size();
+    std::size_t disks = 0;
+    for (const d88info::ImageInspector* inspector : inputs.inspectors) {
+        disks = std::max(disks, inspector->summary().diskCount);
+    }
+    std::int64_t written = 0;
+    std::vector<d88info::DiskReport> inspected(count);
+    std::vector<MergeSource> sources(count);
+    for (std::size_t index = 0; index < disks; ++index) {
+        for (std::size_t i = 0; i < count; ++i) {
+            d88info::ImageInspector& inspector = *inputs.inspectors[i];
+            sources[i] = MergeSource{&inspector.window(), nullptr};
+            if (!inspector.moreDisks()) {
+                continue;
+            }
+            inspected[i] = inspector.nextDisk();
+            if (inspector.failed()) {
+                error = d88info::escapeBytes(inputs.paths[i]) + ": " + inspector.failure();
+                return MergeEnd::ReadFailed;
+            }
+            sources[i].disk = &inspected[i];
+        }
+        MergedDisk merged = mergeDisk(static_cast<std::int32_t>(index), sources);
+        if (merged.bytes.empty() ||
+            written > d88::MaxImagePosition - static_cast<std::int64_t>(merged.bytes.size())) {
+            error = d88info::concat("the merged image would reach past the ", d88::MaxImagePosition,
+                                    " bytes that D88 positions reach");
+            return MergeEnd::TooLarge;
+        }
+        merged.report.namesDiffer = !sameness.labelled[index] && !sameNames(sources);
+        describeCutFiles(merged);
+        if (!write(merged.bytes, error)) {
+            return MergeEnd::WriteFailed;
+        }
+        written += static_cast<std::int64_t>(merged.bytes.size());
+        d88merge::count(report, merged.report);
+        report.disks.push_back(std::move(merged.report));
+    }
+    return MergeEnd::Merged;
+}
+
+bool mergeImageBytes(const std::vector<std::vector<std::uint8_t>>& images,
+                     std::vector<std::uint8_t>& merged, MergeReport& report, std::string& error) {
+    std::vector<std::unique_ptr<d88info::MemoryBytes>> files;
+    std::vector<std::unique_ptr<d88info::ImageInspector>> inspectors;
+    MergeInputs inputs;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        files.push_back(std::make_unique<d88info::MemoryBytes>(images[i].data(), images[i].size()));
+        inspectors.push_back(
+            std::make_unique<d88info::ImageInspector>(inputName(i), *files.back(), true));
+        if (!inspectors.back()->summary().looksLikeD88) {
+            error = inputName(i) + ": not merged: it does not look like a D88 image";
+            return false;
+        }
+        inputs.inspectors.push_back(inspectors.back().get());
+        inputs.paths.push_back(inputName(i));
+    }
+    const DiskSameness sameness = checkInputs(inputs, report);
+    if (!sameness.same) {
+        error = sameness.why;
+        return false;
+    }
+    merged.clear();
+    const DiskWriter write = [&](const std::vector<std::uint8_t>& disk, std::string&) {
+        merged.insert(merged.end(), disk.begin(), disk.end());
+        return true;
+    };
+    return mergeImages(inputs, sameness, write, report, error) == MergeEnd::Merged;
+}
+
+}  // namespace d88merge

@@ -1,0 +1,52 @@
+#pragma once
+// The bytes of one disk of the merged image, built track by track: the disk
+// header (name, write-protect and media from the input the disk's fields
+// come from; the reserved bytes zero), then each track's records back to
+// back in slot order, the track table and the disk size computed from where
+// they land. Every record of a track carries the track's record count, since
+// tolvcut's search of a track goes by the count of the record it has just
+// read: one record with another count ends the search early, or lets it run
+// on past the track.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "image/d88layout.h"
+
+namespace d88merge {
+
+class MergedDiskBytes {
+public:
+    // Starts a disk with these header fields.
+    MergedDiskBytes(const std::array<std::uint8_t, d88::DiskNameSize>& name, int writeProtect,
+                    int media);
+
+    // The records that follow, up to endTrack, are slot `slot`'s.
+    void beginTrack(std::int32_t slot);
+
+    // Appends one record: its 16 header bytes as an input holds them, then
+    // `held` bytes of its data, and zero bytes up to the data size its header
+    // gives where the input's file ended before it. The record count is set
+    // by endTrack. Returns the record's offset within the disk.
+    std::size_t addRecord(const std::uint8_t* header, const std::uint8_t* data, std::size_t held);
+
+    // Ends the track: its records' counts set to how many it holds.
+    void endTrack();
+
+    // How many records the current track holds.
+    std::size_t trackRecords() const { return trackRecords_.size(); }
+
+    // The disk's bytes, with its size field set; a disk of more bytes than
+    // a size field holds is refused (empty).
+    const std::vector<std::uint8_t>& finish();
+
+    std::size_t size() const { return bytes_.size(); }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    std::vector<std::size_t> trackRecords_;  // the offsets of the current track's records
+};
+
+}  // namespace d88merge

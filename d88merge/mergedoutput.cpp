@@ -1,0 +1,135 @@
+#include "d88merge/mergedoutput.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "driver/filecalls.h"
+#include "driver/outputfile.h"
+#include "driver/unfinishedfile.h"
+
+namespace d88merge {
+
+namespace {
+
+constexpr int TemporaryNameAttempts = 100;
+
+// The longest name of one entry of a folder that file systems take, in bytes.
+constexpr std::size_t LongestEntryName = 255;
+
+std::size_t baseNameAt(const std::string& path) {
+    std::size_t base = path.size();
+    while (base > 0 && !isDirectorySeparator(path[base - 1])) {
+        --base;
+    }
+    return base;
+}
+
+// Attempt `attempt` at a temporary name beside `target`: ".NAME.<pid>.<n>.tmp",
+// or ".d88merge.<pid>.<n>.tmp" where that is longer than a folder's entry
+// may be.
+std::string temporaryName(const std::string& target, int attempt) {
+    const std::size_t base = baseNameAt(target);
+    const std::string suffix =
+        "." + std::to_string(processId()) + "." + std::to_string(attempt) + ".tmp";
+    std::string entry = "." + target.substr(base) + suffix;
+    if (entry.size() > LongestEntryName) {
+        entry = ".d88merge" + suffix;
+    }
+    return target.substr(0, base) + entry;
+}
+
+}  // namespace
+
+std::string systemReason(int error) {
+    return error == NoFreeTemporaryName ? "no free name for a temporary file beside it"
+                                        : std::strerror(error);
+}
+
+MergedOutputFile::~MergedOutputFile() {
+    abandon();
+}
+
+bool MergedOutputFile::create(const std::string& target, std::string& error) {
+    const OutputTarget existing = lookUpOutputTarget(target.c_str());
+    replaced_ = target;
+    if (existing.exists) {
+        if (!existing.regular) {
+            error = existing.link && !existing.identity.known
+                        ? "a symbolic link that leads nowhere"
+                        : "not a regular file, and never written in place";
+            return false;
+        }
+        if (existing.link) {
+            char linked[4096];
+            if (const int failure = resolveLink(target.c_str(), linked, sizeof linked)) {
+                error = systemReason(failure);
+                return false;
+            }
+            replaced_ = linked;
+        }
+    }
+    for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
+        temporary_ = temporaryName(replaced_, attempt);
+        // Noted before it exists: a signal between the two removes nothing
+        // that is another's, as the name holds this process's id.
+        noteUnfinishedFile(temporary_.c_str(), -1);
+        errno = 0;
+        descriptor_ = createExclusively(temporary_.c_str());
+        if (descriptor_ >= 0) {
+            noteUnfinishedFile(temporary_.c_str(), descriptor_);
+            if (existing.exists) {
+                keepMode(descriptor_, existing.mode);
+            }
+            return true;
+        }
+        const int failure = errno != 0 ? errno : EIO;
+        forgetUnfinishedFile();
+        if (failure != EEXIST) {
+            error = systemReason(failure);
+            return false;
+        }
+    }
+    error = systemReason(NoFreeTemporaryName);
+    return false;
+}
+
+bool MergedOutputFile::write(const std::uint8_t* bytes, std::size_t size, std::string& error) {
+    if (const int failure = writeAll(descriptor_, bytes, size)) {
+        error = systemReason(failure);
+        abandon();
+        return false;
+    }
+    return true;
+}
+
+bool MergedOutputFile::commit(std::string& error) {
+    // Closed first, so that an error the file system reports only at the
+    // close (NFS) keeps the earlier file; Windows moves no open file anyway.
+    int failure = closeFile(descriptor_);
+    descriptor_ = -1;
+    if (failure == 0) {
+        failure = replaceFile(temporary_.c_str(), replaced_.c_str());
+    }
+    if (failure != 0) {
+        removeFile(temporary_.c_str());
+        error = systemReason(failure);
+    }
+    forgetUnfinishedFile();
+    temporary_.clear();
+    return failure == 0;
+}
+
+void MergedOutputFile::abandon() {
+    if (descriptor_ >= 0) {
+        closeFile(descriptor_);
+        descriptor_ = -1;
+    }
+    if (!temporary_.empty()) {
+        removeFile(temporary_.c_str());
+        forgetUnfinishedFile();
+        temporary_.clear();
+    }
+}
+
+}  // namespace d88merge

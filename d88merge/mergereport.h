@@ -1,0 +1,149 @@
+#pragma once
+// What a merge did, as plain data: for each disk which input each record
+// came from, what was replaced and why, where the inputs disagree or are all
+// damaged, and what tolvcut cuts from the merged disk. Built once while the
+// disks are merged, then rendered as text for people or as JSON for scripts.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/d88layout.h"
+
+namespace d88merge {
+
+// An input's name in the report: "A" for the first, "B" for the second, ...,
+// "Z", then "AA", "AB", ... as spreadsheets name their columns.
+std::string inputName(std::size_t input);
+
+struct InputSummary {
+    std::string path;  // as given
+    std::size_t diskCount = 0;
+};
+
+// A record's place: its track slot and its address.
+struct RecordAddress {
+    std::int32_t slot = 0;
+    std::int32_t c = 0;
+    std::int32_t h = 0;
+    std::int32_t r = 0;
+    std::int32_t n = 0;
+};
+
+// What one copy of a record is damaged by, for people: "data CRC error",
+// "data size 0 for 256", "data cut short by the end of the file".
+struct CopyDamage {
+    std::size_t input;
+    std::string what;
+};
+
+// A record of the merged disk whose copy is not the track's base's own: the
+// base's was damaged, or undamaged copies of other inputs outvoted it.
+struct Replacement {
+    RecordAddress address;
+    std::size_t from;  // the input the copy was taken from
+    std::size_t base;  // the input whose copy it replaced
+    std::string why;   // of the base's copy: "data CRC error", "outvoted by B, C"
+};
+
+// Undamaged copies whose data differ with no strict majority among them:
+// the base's copy is kept.
+struct Conflict {
+    RecordAddress address;
+    std::vector<std::size_t> inputs;  // those with an undamaged copy
+    std::size_t kept;
+};
+
+// A record damaged in every input that holds it.
+struct StillDamaged {
+    RecordAddress address;
+    std::vector<CopyDamage> copies;
+    std::size_t kept;
+    bool majority;  // a strict majority of the copies hold the same data
+};
+
+// A record that not every input holding the track holds.
+struct PartialRecord {
+    RecordAddress address;
+    std::vector<std::size_t> holders;
+    std::size_t from;  // the input whose copy the merged disk has
+};
+
+// A track slot that some inputs holding the disk have and others lack.
+struct PartialTrack {
+    std::int32_t slot;
+    std::vector<std::size_t> holders;
+    std::size_t base;
+};
+
+// Records of a track left out of the merged disk: the track would hold
+// more than the 65,535 records a count can say.
+struct LeftOut {
+    std::int32_t slot;
+    std::int64_t records;
+};
+
+// A record of a cut file's run taken from another input than its track's base.
+struct FileSector {
+    std::int32_t slot;
+    std::int32_t r;
+    std::size_t from;
+};
+
+// A file tolvcut cuts from the merged disk.
+struct MergedFile {
+    std::string name;
+    std::int32_t bytes = 0;     // what tolvcut writes: 0 = the file is not cut
+    std::int32_t expected = 0;  // what the catalogue says
+    // Whole (all `expected` bytes) and read from no damaged record.
+    bool clean = false;
+    // The sectors of its run that came from another input than their
+    // track's base.
+    std::vector<FileSector> fromOthers;
+    // As d88info says it: "1 damaged record: slot 26 R 6 data CRC error";
+    // empty for no damage.
+    std::string damage;
+    // Where the run stopped short of the catalogue's length, for people.
+    std::string stop;
+};
+
+struct DiskMerge {
+    std::int32_t index = 0;
+    std::array<std::uint8_t, d88::DiskNameSize> name{};
+    std::vector<std::size_t> holders;       // the inputs that hold the disk
+    std::int64_t records = 0;               // in the merged disk
+    std::vector<std::int64_t> recordsFrom;  // by input
+    std::vector<Replacement> replaced;
+    std::vector<Conflict> conflicts;
+    std::vector<StillDamaged> damaged;
+    std::vector<PartialRecord> partialRecords;
+    std::vector<PartialTrack> partialTracks;
+    std::vector<LeftOut> leftOut;
+    // The labels could not be read in every input, and the inputs' disk
+    // names differ.
+    bool namesDiffer = false;
+    // tolvcut recognises the merged disk.
+    bool recognised = false;
+    std::string label;  // "title 1, disk A" once recognised
+    std::vector<MergedFile> files;
+};
+
+struct MergeReport {
+    std::string output;  // OUT as given
+    std::vector<InputSummary> inputs;
+    bool diskCountsDiffer = false;
+    std::vector<DiskMerge> disks;
+    // The counts of what leaves the merged image not clean.
+    std::size_t damagedRecords = 0;
+    std::size_t conflicts = 0;
+    std::size_t damagedFiles = 0;  // cut from damaged records, or short
+    std::int64_t leftOut = 0;      // records with no room in their merged track
+
+    bool clean() const {
+        return damagedRecords == 0 && conflicts == 0 && damagedFiles == 0 && leftOut == 0;
+    }
+};
+
+}  // namespace d88merge

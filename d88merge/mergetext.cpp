@@ -1,0 +1,155 @@
+#include "d88merge/mergetext.h"
+
+#include <algorithm>
+
+#include "d88info/asciitext.h"
+#include "image/d88image.h"
+
+namespace d88merge {
+
+namespace {
+
+using d88info::concat;
+using d88info::escapeBytes;
+
+std::string addressText(const RecordAddress& address) {
+    return concat("slot ", address.slot, " C ", address.c, " H ", address.h, " R ", address.r,
+                  " N ", address.n);
+}
+
+std::string inputList(const std::vector<std::size_t>& inputs) {
+    std::string text;
+    for (const std::size_t input : inputs) {
+        text += (text.empty() ? "" : ", ") + inputName(input);
+    }
+    return text;
+}
+
+std::string plural(std::size_t count, const char* one, const char* many) {
+    return concat(count, " ", count == 1 ? one : many);
+}
+
+std::string nameText(const std::array<std::uint8_t, d88::DiskNameSize>& name) {
+    const auto end = std::find(name.begin(), name.end(), 0);
+    return escapeBytes(name.data(), static_cast<std::size_t>(end - name.begin()));
+}
+
+void renderDisk(std::string& text, const DiskMerge& disk, std::size_t inputs) {
+    text += concat("disk ", disk.index, " \"", nameText(disk.name),
+                   "\": ", plural(static_cast<std::size_t>(disk.records), "record", "records"));
+    std::string from;
+    for (std::size_t i = 0; i < disk.recordsFrom.size(); ++i) {
+        if (disk.recordsFrom[i] > 0) {
+            from += concat(from.empty() ? "" : ", ", disk.recordsFrom[i], " from ", inputName(i));
+        }
+    }
+    text += (from.empty() ? "" : ": " + from) + "\n";
+    if (disk.holders.size() < inputs) {
+        text += "  only in " + inputList(disk.holders) + "; its header from " +
+                inputName(disk.holders.front()) + "\n";
+    }
+    if (disk.namesDiffer) {
+        text +=
+            "  warning: the disk names differ, and the labels cannot tell whether the disks "
+            "are the same: merged as disk " +
+            std::to_string(disk.index) + " of each\n";
+    }
+    for (const Replacement& replaced : disk.replaced) {
+        text += "  replaced " + addressText(replaced.address) + " from " +
+                inputName(replaced.from) + " (" + inputName(replaced.base) + ": " + replaced.why +
+                ")\n";
+    }
+    for (const Conflict& conflict : disk.conflicts) {
+        text += "  conflict " + addressText(conflict.address) + ": the undamaged copies of " +
+                inputList(conflict.inputs) + " differ, no majority; kept " +
+                inputName(conflict.kept) + "\n";
+    }
+    for (const StillDamaged& damaged : disk.damaged) {
+        std::string copies;
+        for (const CopyDamage& copy : damaged.copies) {
+            copies += (copies.empty() ? "" : "; ") + inputName(copy.input) + ": " + copy.what;
+        }
+        text += "  damaged " + addressText(damaged.address) + " in every input (" + copies +
+                "); kept " + inputName(damaged.kept) +
+                (damaged.majority ? ", the data most copies hold" : "") + "\n";
+    }
+    for (const PartialTrack& track : disk.partialTracks) {
+        text += concat("  track slot ", track.slot, " only in ", inputList(track.holders),
+                       "; based on ", inputName(track.base), "\n");
+    }
+    for (const LeftOut& track : disk.leftOut) {
+        text += concat("  track slot ", track.slot, ": ", track.records,
+                       track.records == 1 ? " record" : " records",
+                       " left out: a track holds at most ", d88::MaxRecordsPerTrack, "\n");
+    }
+    for (const PartialRecord& record : disk.partialRecords) {
+        text += "  record " + addressText(record.address) + " only in " +
+                inputList(record.holders) + "; from " + inputName(record.from) + "\n";
+    }
+    if (!disk.recognised) {
+        return;
+    }
+    text += "  tolvcut " + disk.label + ": " +
+            (disk.files.empty() ? std::string("nothing to cut")
+                                : plural(disk.files.size(), "file", "files")) +
+            "\n";
+    for (const MergedFile& file : disk.files) {
+        text += "    " + file.name + ": ";
+        if (file.clean) {
+            text += "clean";
+            std::string sectors;
+            for (const FileSector& sector : file.fromOthers) {
+                sectors += concat(sectors.empty() ? "" : ", ", "slot ", sector.slot, " R ",
+                                  sector.r, " from ", inputName(sector.from));
+            }
+            text += sectors.empty() ? "" : " (" + sectors + ")";
+        } else {
+            text += "still damaged: ";
+            std::string what;
+            if (file.bytes < file.expected) {
+                what = concat(file.bytes, " of ", file.expected, " bytes");
+                what += file.stop.empty() ? "" : ", " + file.stop;
+            }
+            if (!file.damage.empty()) {
+                what += (what.empty() ? "" : "; ") + file.damage;
+            }
+            text += what;
+        }
+        text += "\n";
+    }
+}
+
+}  // namespace
+
+std::string renderMergeText(const MergeReport& report) {
+    std::string text = "d88merge: " + plural(report.inputs.size(), "image", "images") +
+                       " merged into " + escapeBytes(report.output) + "\n";
+    for (std::size_t i = 0; i < report.inputs.size(); ++i) {
+        text += "  " + inputName(i) + ": " + escapeBytes(report.inputs[i].path) + ", " +
+                plural(report.inputs[i].diskCount, "disk", "disks") + "\n";
+    }
+    if (report.diskCountsDiffer) {
+        text += "warning: the images hold different numbers of disks: merged disk by disk\n";
+    }
+    for (const DiskMerge& disk : report.disks) {
+        renderDisk(text, disk, report.inputs.size());
+    }
+    if (report.clean()) {
+        text += "merged image: clean\n";
+        return text;
+    }
+    std::string why;
+    const auto add = [&](std::size_t count, const char* one, const char* many) {
+        if (count > 0) {
+            why += (why.empty() ? "" : ", ") + plural(count, one, many);
+        }
+    };
+    add(report.damagedRecords, "record still damaged", "records still damaged");
+    add(report.conflicts, "conflict", "conflicts");
+    add(report.damagedFiles, "file still damaged", "files still damaged");
+    add(static_cast<std::size_t>(report.leftOut), "record left out", "records left out");
+    text += "merged image: not clean: " + why + "\n";
+    return text;
+}
+
+}  // namespace d88merge

@@ -1,0 +1,149 @@
+#include "d88merge/program.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "d88info/asciitext.h"
+#include "d88info/imagefile.h"
+#include "d88info/inspection.h"
+#include "d88merge/imagemerge.h"
+#include "d88merge/mergedoutput.h"
+#include "d88merge/mergejson.h"
+#include "d88merge/mergetext.h"
+#include "files/fileidentity.h"
+
+namespace d88merge {
+
+namespace {
+
+using d88info::escapeBytes;
+
+void say(const std::string& path, const std::string& what) {
+    std::fprintf(stderr, "d88merge: %s: %s\n", escapeBytes(path).c_str(), what.c_str());
+}
+
+// One input: its file, read through the inspection's window, a disk at a
+// time.
+struct Input {
+    std::string path;
+    d88info::ImageFile file;
+    std::unique_ptr<d88info::ImageInspector> inspector;
+};
+
+// Whether OUT is one of the inputs, by another name or a link: the merge
+// would replace a dump it reads. Said on standard error.
+bool outputIsAnInput(const Options& options) {
+    const FileIdentity output = identifyPath(options.output.c_str());
+    if (!output.known) {
+        return false;
+    }
+    for (const std::string& image : options.images) {
+        if (isSameFile(output, identifyPath(image.c_str()))) {
+            say(options.output, "is the input " + escapeBytes(image) +
+                                    ": the merged image goes to a file of its own; nothing "
+                                    "written");
+            return true;
+        }
+    }
+    return false;
+}
+
+// Opens and inspects each input; every one is tried, so that what is wrong
+// with any is said at once.
+bool openInputs(const Options& options, std::vector<std::unique_ptr<Input>>& inputs) {
+    bool usable = true;
+    for (const std::string& path : options.images) {
+        auto input = std::make_unique<Input>();
+        input->path = path;
+        std::string error;
+        if (!input->file.open(path, error)) {
+            say(path, error);
+            usable = false;
+            inputs.push_back(std::move(input));
+            continue;
+        }
+        input->inspector = std::make_unique<d88info::ImageInspector>(path, input->file, true);
+        const d88info::ImageSummary& summary = input->inspector->summary();
+        if (input->inspector->failed()) {
+            say(path, input->inspector->failure());
+            usable = false;
+        } else if (!summary.looksLikeD88 || summary.diskCount == 0) {
+            say(path, "not merged: it does not look like a D88 image");
+            usable = false;
+        }
+        inputs.push_back(std::move(input));
+    }
+    return usable;
+}
+
+bool printReport(const MergeReport& report, bool json) {
+    const std::string text = json ? renderMergeJson(report) : renderMergeText(report);
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "d88merge: cannot write standard output: %s\n",
+                     std::strerror(errno != 0 ? errno : EIO));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int mergeFiles(const Options& options) {
+    if (outputIsAnInput(options)) {
+        return Failure;
+    }
+    std::vector<std::unique_ptr<Input>> inputs;
+    if (!openInputs(options, inputs)) {
+        return Failure;
+    }
+    MergeReport report;
+    report.output = options.output;
+    MergeInputs merged;
+    for (const auto& input : inputs) {
+        merged.inspectors.push_back(input->inspector.get());
+        merged.paths.push_back(input->path);
+    }
+    const DiskSameness sameness = checkInputs(merged, report);
+    if (!sameness.same) {
+        std::fprintf(stderr, "d88merge: not dumps of the same disks: %s; nothing written\n",
+                     sameness.why.c_str());
+        return Failure;
+    }
+    MergedOutputFile output;
+    std::string error;
+    if (!output.create(options.output, error)) {
+        say(options.output, "cannot write: " + error);
+        return Failure;
+    }
+    const DiskWriter write = [&output](const std::vector<std::uint8_t>& disk, std::string& why) {
+        return output.write(disk.data(), disk.size(), why);
+    };
+    switch (mergeImages(merged, sameness, write, report, error)) {
+        case MergeEnd::Merged:
+            break;
+        case MergeEnd::ReadFailed:
+            output.abandon();
+            std::fprintf(stderr, "d88merge: %s; nothing written\n", error.c_str());
+            return Failure;
+        case MergeEnd::TooLarge:
+        case MergeEnd::WriteFailed:
+            output.abandon();
+            say(options.output, "cannot write: " + error + "; nothing written");
+            return Failure;
+    }
+    if (!output.commit(error)) {
+        say(options.output, "cannot write: " + error);
+        return Failure;
+    }
+    if (!printReport(report, options.json)) {
+        return Failure;
+    }
+    return report.clean() ? Clean : NotClean;
+}
+
+}  // namespace d88merge

@@ -1,0 +1,379 @@
+// The merge on images built in code: which copy of each record it takes, and
+// what the merged image holds, read back with tolvcut's own calls and judged
+// by d88info's inspection.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "d88info/inspection.h"
+#include "d88merge/imagemerge.h"
+#include "d88merge/recordchoice.h"
+#include "d88merge/recordpairing.h"
+#include "image/d88image.h"
+#include "series/catalogue.h"
+#include "series/labelsector.h"
+#include "tools/d88writer.h"
+#include "tools/syntheticseries.h"
+
+namespace {
+
+using d88merge::ChoiceKind;
+using d88merge::MergeReport;
+using d88merge::RecordCopy;
+
+constexpr std::uint8_t DataCrcError = 0xB0;
+
+// The synthetic game disk A of title 2, whose MUS103 is slot 26.
+constexpr int Title = 2;
+constexpr int Mus103Slot = 26;
+
+DiskLayout gameDisk() {
+    return syntheticSeriesDisk(Title, 'A');
+}
+
+// Record R `r` of `slot` read with a data CRC error, one byte of it wrong.
+void damage(DiskLayout& disk, int slot, int r, std::uint8_t wrong = 0x20) {
+    SectorRecord& record = disk.tracks.at(slot).at(static_cast<std::size_t>(r - 1));
+    record.status = DataCrcError;
+    record.data.at(17) ^= wrong;
+}
+
+// Record R `r` of `slot` read cleanly, but with other data in one byte.
+void alter(DiskLayout& disk, int slot, int r, std::uint8_t wrong) {
+    disk.tracks.at(slot).at(static_cast<std::size_t>(r - 1)).data.at(40) ^= wrong;
+}
+
+struct Merged {
+    Bytes image;
+    MergeReport report;
+};
+
+Merged merge(const std::vector<Bytes>& inputs) {
+    Merged merged;
+    std::string error;
+    EXPECT_TRUE(d88merge::mergeImageBytes(inputs, merged.image, merged.report, error)) << error;
+    return merged;
+}
+
+std::vector<Bytes> images(const std::vector<DiskLayout>& disks) {
+    std::vector<Bytes> result;
+    for (const DiskLayout& disk : disks) {
+        result.push_back(writeDisk(disk));
+    }
+    return result;
+}
+
+// What tolvcut cuts for `name` from disk `index` of `image`: the very calls
+// it makes, its plan's run read through the reader.
+Bytes cut(const Bytes& image, int index, int title, char letter, const std::string& name) {
+    d88::D88Image reader;
+    EXPECT_TRUE(reader.openBytes(image.data(), image.size()));
+    EXPECT_TRUE(reader.selectDisk(index));
+    reader.setSectorRange(series::FirstSectorNumber, series::LastSectorNumber);
+    series::PlannedFile files[series::MaxPlannedFiles];
+    const int count = series::listPlannedFiles(*series::extractionPlan(title, letter), files);
+    for (int i = 0; i < count; ++i) {
+        if (name == files[i].name) {
+            Bytes bytes(static_cast<std::size_t>(files[i].entry.length));
+            const series::SectorAddress at = series::firstSectorOf(files[i].entry);
+            bytes.resize(static_cast<std::size_t>(reader.readRun(
+                at.track, at.c, at.h, at.r, at.n, bytes.data(), files[i].entry.length)));
+            return bytes;
+        }
+    }
+    ADD_FAILURE() << "no " << name << " in the plan";
+    return {};
+}
+
+const d88merge::MergedFile& fileNamed(const d88merge::DiskMerge& disk, const std::string& name) {
+    const auto file = std::find_if(disk.files.begin(), disk.files.end(),
+                                   [&](const d88merge::MergedFile& f) { return f.name == name; });
+    EXPECT_NE(file, disk.files.end()) << name;
+    return *file;
+}
+
+// The codes of the problems of severity error or warning d88info finds.
+std::set<std::string> seriousProblems(const Bytes& image) {
+    const d88info::ImageReport report =
+        d88info::inspectImage("", image.data(), image.size(), false);
+    std::set<std::string> codes;
+    for (const d88info::Problem& problem : report.problems) {
+        const d88info::ProblemKind& kind = d88info::problemKind(problem.code);
+        if (kind.severity != d88info::Severity::Info) {
+            codes.insert(kind.name);
+        }
+    }
+    return codes;
+}
+
+// The rules of choosing, on the copies alone: damaged or not, and which
+// share their data (the group: the first copy with the same data).
+TEST(RecordChoice, ChoosesByDamageAndMajority) {
+    struct Case {
+        const char* what;
+        std::vector<RecordCopy> copies;
+        std::size_t base;
+        std::size_t chosen;
+        ChoiceKind kind;
+        bool majority;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"all agree, base clean",          {{0, false, 0}, {1, false, 0}},                0, 0, ChoiceKind::Base,         false},
+        {"base damaged, another clean",    {{0, true, 0}, {1, false, 1}},                 0, 1, ChoiceKind::Repaired,     false},
+        {"base damaged, two clean agree",  {{0, true, 0}, {1, false, 1}, {2, false, 1}},  0, 1, ChoiceKind::Repaired,     false},
+        {"base clean, outvoted by two",    {{0, false, 0}, {1, false, 1}, {2, false, 1}}, 0, 1, ChoiceKind::Outvoted,     false},
+        {"base clean, two-way split",      {{0, false, 0}, {1, false, 1}},                0, 0, ChoiceKind::Conflict,     false},
+        {"base damaged, clean copies split", {{0, true, 0}, {1, false, 1}, {2, false, 2}}, 0, 0, ChoiceKind::Conflict,    false},
+        {"a damaged copy does not vote",   {{0, false, 0}, {1, true, 1}, {2, true, 1}},   0, 0, ChoiceKind::Base,         false},
+        {"damaged everywhere, no majority", {{0, true, 0}, {1, true, 1}},                 0, 0, ChoiceKind::StillDamaged, false},
+        {"damaged everywhere, two agree",  {{0, true, 0}, {1, true, 1}, {2, true, 1}},    0, 1, ChoiceKind::StillDamaged, true},
+        {"damaged everywhere, base agrees", {{0, true, 0}, {1, true, 1}, {2, true, 0}},   0, 0, ChoiceKind::StillDamaged, true},
+        {"a base other than the first",    {{0, false, 0}, {1, false, 0}},                1, 1, ChoiceKind::Base,         false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const d88merge::RecordChoice choice = d88merge::chooseCopy(c.copies, c.base);
+        EXPECT_EQ(choice.copy, c.chosen);
+        EXPECT_EQ(choice.kind, c.kind);
+        EXPECT_EQ(choice.majority, c.majority);
+    }
+}
+
+// Records paired by address, the second of a repeated address with the
+// second; the base's in its order first, then the others' in theirs.
+TEST(RecordPairing, PairsByAddressAndRepeat) {
+    const auto record = [](int r) {
+        d88::SectorRecordInfo info{};
+        info.r = r;
+        info.n = 1;
+        return info;
+    };
+    const std::vector<d88::SectorRecordInfo> a{record(1), record(2), record(2), record(3)};
+    const std::vector<d88::SectorRecordInfo> b{record(3), record(2), record(9), record(1)};
+    const std::vector<d88::SectorRecordInfo> c{record(2), record(2), record(2)};
+    const std::vector<d88merge::PairedRecord> paired =
+        d88merge::pairRecords({&a, &b, nullptr, &c}, 0);
+    const std::vector<std::vector<std::int32_t>> copies = {
+        {0, 3, -1, -1},  {1, 1, -1, 0},   {2, -1, -1, 1},
+        {3, 0, -1, -1},  {-1, 2, -1, -1},  // R 9, B's alone
+        {-1, -1, -1, 2},                   // the third R 2, C's alone
+    };
+    ASSERT_EQ(paired.size(), copies.size());
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        EXPECT_EQ(paired[i].copies, copies[i]) << i;
+        EXPECT_EQ(paired[i].inBase, i < 4) << i;
+    }
+}
+
+// Two dumps of a game disk, each with one CRC error in a different sector
+// of MUS103: the merge holds every byte, and tolvcut cuts each file equal
+// to the undamaged original.
+TEST(Merge, ComplementaryDamageMakesTheWholeDisk) {
+    DiskLayout a = gameDisk();
+    damage(a, Mus103Slot, 6);
+    DiskLayout b = gameDisk();
+    damage(b, Mus103Slot, 9);
+    const Merged merged = merge(images({a, b}));
+    const Bytes original = writeDisk(gameDisk());
+    EXPECT_EQ(merged.image, original);
+    for (const char* name : {"DRIVER", "MUS100", "MUS101", "MUS102", "MUS103", "MUS104"}) {
+        EXPECT_EQ(cut(merged.image, 0, Title, 'A', name), cut(original, 0, Title, 'A', name))
+            << name;
+    }
+    EXPECT_EQ(cut(merged.image, 0, Title, 'A', "MUS103"),
+              syntheticRun(Title, 'A', Mus103Slot, 1, 16));
+
+    ASSERT_EQ(merged.report.disks.size(), 1u);
+    const d88merge::DiskMerge& disk = merged.report.disks[0];
+    ASSERT_EQ(disk.replaced.size(), 1u);
+    EXPECT_EQ(disk.replaced[0].address.slot, Mus103Slot);
+    EXPECT_EQ(disk.replaced[0].address.r, 6);
+    EXPECT_EQ(disk.replaced[0].from, 1u);
+    EXPECT_EQ(disk.replaced[0].base, 0u);
+    EXPECT_EQ(disk.replaced[0].why, "data CRC error");
+    EXPECT_EQ(disk.recordsFrom, (std::vector<std::int64_t>{6 * 16 - 1, 1}));
+    const d88merge::MergedFile& mus103 = fileNamed(disk, "MUS103");
+    EXPECT_TRUE(mus103.clean);
+    ASSERT_EQ(mus103.fromOthers.size(), 1u);
+    EXPECT_EQ(mus103.fromOthers[0].r, 6);
+    EXPECT_TRUE(merged.report.clean());
+}
+
+// Three dumps: a weak sector read without an error but wrongly in A, and
+// alike in B and C, which outvote it. The merge also goes the other way: a
+// damaged base with two clean copies.
+TEST(Merge, TwoOfThreeAgreeingOnAWeakSector) {
+    DiskLayout a = gameDisk();
+    alter(a, Mus103Slot, 6, 0x01);
+    const Merged merged = merge(images({a, gameDisk(), gameDisk()}));
+    EXPECT_EQ(cut(merged.image, 0, Title, 'A', "MUS103"),
+              syntheticRun(Title, 'A', Mus103Slot, 1, 16));
+    const d88merge::DiskMerge& disk = merged.report.disks[0];
+    ASSERT_EQ(disk.replaced.size(), 1u);
+    EXPECT_EQ(disk.replaced[0].why, "outvoted by B, C");
+    EXPECT_EQ(disk.replaced[0].from, 1u);
+    EXPECT_TRUE(disk.conflicts.empty());
+    EXPECT_TRUE(merged.report.clean());
+}
+
+// Two undamaged copies that differ, with no majority: the base's is kept,
+// and the merge is not clean.
+TEST(Merge, AConflictKeepsTheBase) {
+    DiskLayout a = gameDisk();
+    damage(a, Mus103Slot, 2);  // B is the base of the track
+    DiskLayout b = gameDisk();
+    alter(b, Mus103Slot, 6, 0x01);
+    const Merged merged = merge(images({a, b}));
+    const d88merge::DiskMerge& disk = merged.report.disks[0];
+    ASSERT_EQ(disk.conflicts.size(), 1u);
+    EXPECT_EQ(disk.conflicts[0].address.r, 6);
+    EXPECT_EQ(disk.conflicts[0].kept, 1u);
+    EXPECT_EQ(disk.conflicts[0].inputs, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(cut(merged.image, 0, Title, 'A', "MUS103"),
+              cut(writeDisk(b), 0, Title, 'A', "MUS103"));
+    EXPECT_FALSE(merged.report.clean());
+    EXPECT_EQ(merged.report.conflicts, 1u);
+}
+
+// A record damaged in every dump stays damaged: the base's copy where the
+// copies differ, the copy most of them hold where they agree.
+TEST(Merge, DamagedEverywhereStaysDamaged) {
+    DiskLayout a = gameDisk();
+    damage(a, Mus103Slot, 6, 0x01);
+    DiskLayout b = gameDisk();
+    damage(b, Mus103Slot, 6, 0x02);
+    DiskLayout c = gameDisk();
+    damage(c, Mus103Slot, 6, 0x02);
+    {
+        const Merged merged = merge(images({a, b}));
+        const d88merge::DiskMerge& disk = merged.report.disks[0];
+        ASSERT_EQ(disk.damaged.size(), 1u);
+        EXPECT_EQ(disk.damaged[0].kept, 0u);
+        EXPECT_FALSE(disk.damaged[0].majority);
+        ASSERT_EQ(disk.damaged[0].copies.size(), 2u);
+        EXPECT_EQ(disk.damaged[0].copies[1].what, "data CRC error");
+        const d88merge::MergedFile& mus103 = fileNamed(disk, "MUS103");
+        EXPECT_FALSE(mus103.clean);
+        EXPECT_EQ(mus103.damage, "1 damaged record: slot 26 R 6 data CRC error");
+        EXPECT_EQ(merged.report.damagedRecords, 1u);
+        EXPECT_EQ(merged.report.damagedFiles, 1u);
+        EXPECT_EQ(merged.image, writeDisk(a));
+    }
+    {
+        const Merged merged = merge(images({a, b, c}));
+        const d88merge::DiskMerge& disk = merged.report.disks[0];
+        ASSERT_EQ(disk.damaged.size(), 1u);
+        EXPECT_EQ(disk.damaged[0].kept, 1u);
+        EXPECT_TRUE(disk.damaged[0].majority);
+        EXPECT_EQ(merged.image, writeDisk(b));
+    }
+}
+
+// A track the first dump lacks comes from the one that holds it; a record
+// only one dump holds is added after the base's, and every record of the
+// merged track carries the merged track's count.
+TEST(Merge, TracksAndRecordsOnlySomeDumpsHold) {
+    DiskLayout a = gameDisk();
+    a.tracks.erase(27);  // MUS104
+    DiskLayout b = gameDisk();
+    SectorRecord extra = b.tracks.at(0).back();
+    extra.r = 17;
+    b.tracks.at(0).insert(b.tracks.at(0).begin(), extra);
+    // Two damaged records leave A the track's base, with the most undamaged.
+    damage(b, 0, 2);
+    damage(b, 0, 3);
+    const Merged merged = merge(images({a, b}));
+    EXPECT_EQ(cut(merged.image, 0, Title, 'A', "MUS104"), syntheticRun(Title, 'A', 27, 1, 16));
+    const d88merge::DiskMerge& disk = merged.report.disks[0];
+    ASSERT_EQ(disk.partialTracks.size(), 1u);
+    EXPECT_EQ(disk.partialTracks[0].slot, 27);
+    EXPECT_EQ(disk.partialTracks[0].base, 1u);
+    ASSERT_EQ(disk.partialRecords.size(), 1u);
+    EXPECT_EQ(disk.partialRecords[0].address.r, 17);
+    EXPECT_EQ(disk.partialRecords[0].from, 1u);
+    EXPECT_TRUE(merged.report.clean());
+
+    d88::D88Image reader;
+    ASSERT_TRUE(reader.openBytes(merged.image.data(), merged.image.size()));
+    ASSERT_TRUE(reader.selectDisk(0));
+    d88::SectorRecordInfo records[32];
+    const d88::TrackListing listing = reader.listRecords(0, records, 32);
+    ASSERT_EQ(listing.records, 17);
+    EXPECT_EQ(listing.end, d88::ListingEnd::Complete);
+    for (int i = 0; i < 17; ++i) {
+        EXPECT_EQ(records[i].r, i + 1) << "the base's order, the added record last";
+        EXPECT_EQ(records[i].sectorCount, 17) << i;
+    }
+}
+
+// Inputs with different disk counts are merged disk by disk: a disk only
+// one holds comes from it.
+TEST(Merge, DifferentDiskCounts) {
+    Bytes a = writeDisk(gameDisk());
+    append(a, writeDisk(syntheticSeriesDisk(Title, 'B')));
+    DiskLayout damagedA = gameDisk();
+    damage(damagedA, Mus103Slot, 6);
+    Bytes b = writeDisk(damagedA);
+    const Merged merged = merge({b, a});
+    EXPECT_TRUE(merged.report.diskCountsDiffer);
+    ASSERT_EQ(merged.report.disks.size(), 2u);
+    EXPECT_EQ(merged.report.disks[1].holders, (std::vector<std::size_t>{1}));
+    EXPECT_EQ(merged.image, a);
+    EXPECT_TRUE(merged.report.clean());
+}
+
+// Disks whose labels tolvcut reads as others are never merged; disks it
+// cannot read the labels of go by their index, and differing names are
+// warned of.
+TEST(Merge, TheSameDisksOnly) {
+    {
+        Merged merged;
+        std::string error;
+        EXPECT_FALSE(
+            d88merge::mergeImageBytes(images({gameDisk(), syntheticSeriesDisk(Title, 'B')}),
+                                      merged.image, merged.report, error));
+        EXPECT_EQ(error, "disk 0: A is title 2, game disk A, B is title 2, game disk B");
+    }
+    DiskLayout x;
+    x.name = "WORK 1";
+    x.tracks[0] =
+        formattedTrack(0, 16, 1, [](int r) { return Bytes(256, static_cast<std::uint8_t>(r)); });
+    DiskLayout y = x;
+    y.name = "WORK 2";
+    const Merged merged = merge(images({x, y}));
+    EXPECT_TRUE(merged.report.disks[0].namesDiffer);
+    EXPECT_FALSE(merged.report.disks[0].recognised);
+    EXPECT_EQ(merged.image, writeDisk(x));
+}
+
+// d88info finds nothing wrong with the merged image that the inputs did not
+// already hold: here A's track carries a wrong count and a short record,
+// which the merge does not take, and B's a CRC error.
+TEST(Merge, TheMergedImageIsNoWorseThanItsInputs) {
+    DiskLayout a = gameDisk();
+    a.tracks.at(25).at(3).sectorCount = 3;
+    a.tracks.at(24).at(4).data.resize(100);
+    DiskLayout b = gameDisk();
+    damage(b, 23, 1);
+    const std::vector<Bytes> inputs = images({a, b});
+    const Merged merged = merge(inputs);
+    std::set<std::string> before;
+    for (const Bytes& input : inputs) {
+        const std::set<std::string> codes = seriousProblems(input);
+        before.insert(codes.begin(), codes.end());
+    }
+    const std::set<std::string> after = seriousProblems(merged.image);
+    for (const std::string& code : after) {
+        EXPECT_TRUE(before.count(code) > 0) << code;
+    }
+    EXPECT_TRUE(after.empty());
+    EXPECT_EQ(merged.image, writeDisk(gameDisk()));
+}
+
+}  // namespace
