@@ -36,7 +36,7 @@
         return new Promise((resolve) => {
             let worker;
             try {
-                worker = new Worker(`worker.js#${program}`);
+                worker = new Worker('worker.js', { name: program });
             } catch (error) {
                 resolve(null);
                 return;

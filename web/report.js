@@ -48,6 +48,11 @@
         const errors = countBySeverity(problems, 'error');
         const warnings = countBySeverity(problems, 'warning');
         const sentences = [];
+        if (notAnImage(report)) {
+            // What d88info read into it as disks is noise: no cards for them.
+            sentences.push(t.notD88NoCards, t.fileSummary(report.size, report.disks.length), t.foundProblems(errors, warnings));
+            return sentences.join(t.join);
+        }
         if (notD88(report)) {
             sentences.push(t.notD88, t.fileSummary(report.size, report.disks.length), t.foundProblems(errors, warnings));
             return sentences.join(t.join);
@@ -216,18 +221,6 @@
         return card;
     }
 
-    // The files tolvcut writes, by name, each with the plan of the disk that
-    // writes it last: the disk stored later wins for every name two disks plan.
-    function plannedFiles(report) {
-        const planned = new Map();
-        for (const disk of report.disks) {
-            for (const file of (disk.tolvcut && disk.tolvcut.files) || []) {
-                planned.set(file.name, file);
-            }
-        }
-        return planned;
-    }
-
     function problemsByDisk(report) {
         const byDisk = new Map(report.disks.map((disk) => [disk.index, []]));
         const fileLevel = [];
@@ -248,12 +241,12 @@
         if (fileLevel.length > 0) {
             parts.append(element('h3', null, t.fileProblems), problemList(fileLevel, view));
         }
-        if (report.disks.length > 0) {
-            parts.append(mapLegend(t));
-        }
-        const open = report.disks.length <= OpenCardsUpTo;
-        for (const disk of report.disks) {
-            parts.append(diskCard(disk, byDisk.get(disk.index), view, open));
+        if (report.disks.length > 0 && !notAnImage(report)) {
+            parts.append(mapLegend(t, view.colours));
+            const open = report.disks.length <= OpenCardsUpTo;
+            for (const disk of report.disks) {
+                parts.append(diskCard(disk, byDisk.get(disk.index), view, open));
+            }
         }
         container.append(parts);
     }
@@ -313,5 +306,4 @@
     root.renderReport = renderReport;
     root.drawMaps = drawMaps;
     root.mapsFailed = mapsFailed;
-    root.plannedFiles = plannedFiles;
 })(this);

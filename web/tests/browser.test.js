@@ -144,8 +144,11 @@ async function shown(page, name) {
         return {
             sections: sections.map((node) => node.dataset.name),
             exit: section.querySelector('[data-testid=status]').dataset.exit,
-            status: section.querySelector('[data-testid=status]').textContent,
+            status: section.querySelector('[data-testid=status]').hidden ? '' : section.querySelector('[data-testid=status]').textContent,
             outcome: (section.querySelector('[data-testid=outcome]') || {}).textContent,
+            verdict: (section.querySelector('.outcome') || { dataset: {} }).dataset.verdict,
+            recognised: (section.querySelector('.outcome .recognised') || {}).textContent,
+            cards: section.querySelectorAll('details.disk').length,
             messages: messages === null ? '' : messages.textContent,
             files: [...section.querySelectorAll('[data-testid=file]')].map((item) => ({
                 name: item.dataset.name, bytes: Number(item.dataset.bytes), state: item.dataset.state,
@@ -160,8 +163,8 @@ async function shown(page, name) {
     }, name);
 }
 
-// The colours of cells of slot 0 in the map of disk `disk` (at a cell's
-// centre, or on its left edge where a frame is drawn), and the colours the
+// The colours of cells of slot 0 in the map of disk `disk` (inside a cell,
+// beside its mark, or on its left edge where a frame is drawn), and the colours the
 // style sheet gives the states named: each canvas read back once.
 async function mapPixels(page, disk, cells, states) {
     return page.evaluate(([index, points, names]) => {
@@ -169,9 +172,10 @@ async function mapPixels(page, disk, cells, states) {
         const { Left, Top, Cell } = DiskMapGeometry;
         const scale = canvas.width / parseFloat(canvas.style.width);
         const image = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+        // Inside the cell, the point its mark leaves free: above the middle of a cross.
         const drawn = points.map(([record, where]) => {
-            const x = Math.floor((where === 'edge' ? Left + 1 : Left + Cell / 2) * scale);
-            const y = Math.floor((Top + record * Cell + Cell / 2) * scale);
+            const x = Math.floor((where === 'edge' ? Left + 1 : Left + 4.5) * scale);
+            const y = Math.floor((Top + record * Cell + (where === 'edge' ? Cell / 2 : 2.5)) * scale);
             return image.data.slice((y * image.width + x) * 4, (y * image.width + x) * 4 + 4).join();
         });
         const wanted = names.map((name) => {
@@ -246,13 +250,46 @@ function expectNativeResult(result, image) {
     return native;
 }
 
+// report.txt of a zip: what the outcome says, then a line a file with its
+// state as the page shows it, then (with d88info) d88info's own text report
+// of `image`, line for line.
+function expectReportText(bytes, name, result, image) {
+    const text = new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes);
+    assert.ok(text.startsWith('\ufeff'), 'a byte order mark');
+    assert.doesNotMatch(text.replace(/\r\n/g, ''), /\n/, 'CR LF');
+    const lines = text.slice(1).split('\r\n');
+    assert.equal(lines[0], `tolvcut and d88info on ${name}`);
+    assert.ok(lines[2] !== '' && result.outcome.startsWith(lines[2]), lines[2]);
+    const words = { complete: 'complete', missing: 'not on the disk', unchecked: 'not checked' };
+    for (const file of result.files) {
+        const line = lines.find((each) => each.startsWith(`  ${file.name} `));
+        assert.ok(line !== undefined, `${file.name} in report.txt`);
+        assert.ok(line.includes(`${file.bytes.toLocaleString('en')} bytes`), line);
+        if (words[file.state]) {
+            assert.ok(line.endsWith(words[file.state]), line);
+        } else {
+            assert.match(line, file.state === 'short' ? /short: / : /may be damaged: /);
+        }
+    }
+    if (image) {
+        const native = Buffer.from(support.nativeRun(d88info, { image, options: [] }).stdout).toString().replace(/\n$/, '');
+        const at = lines.indexOf('What is in the image (d88info)');
+        assert.ok(at > 0, 'd88info\'s report in report.txt');
+        assert.equal(lines.slice(at + 2, -1).join('\n'), native);
+    }
+}
+
 function expectNativeReport(result, image) {
     if (d88info === undefined) {
         return;
     }
     const report = nativeReport(image);
-    assert.deepEqual([...result.problems].sort(), report.warnings.map((problem) => problem.code).sort(), 'problems');
-    assert.equal(result.maps, report.disks.length, 'a map per disk');
+    // A file that is no D88 image shows no disk: only the file's own problems.
+    const noImage = result.verdict === 'not-d88';
+    const problems = report.warnings.filter((problem) => !noImage || problem.disk === null);
+    assert.deepEqual([...result.problems].sort(), problems.map((problem) => problem.code).sort(), 'problems');
+    assert.equal(result.maps, noImage ? 0 : report.disks.length, 'a map per disk');
+    assert.equal(result.cards, noImage ? 0 : report.disks.length, 'a card per disk');
 }
 
 function expectQuiet(watch, allowed) {
@@ -297,8 +334,11 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const native = expectNativeResult(result, sampleImage);
             expectNativeReport(result, sampleImage);
             assert.deepEqual(result.sections, ['sample.d88']);
-            assert.equal(result.status, 'tolvcut finished on sample.d88.');
-            assert.equal(result.outcome, '17 files cut, all complete.');
+            // One status line: the activity line's; the result's own is for failures.
+            assert.equal(result.status, '');
+            assert.equal(await page.textContent('#phase'), 'Done: 1 image handled.');
+            assert.equal(result.outcome, 'All 17 files complete.');
+            assert.equal(result.verdict, 'complete');
             assert.equal(await page.getAttribute(activity, 'data-programs'), 'worker', 'served, the programs run in workers');
             // The outcome comes first: the download button above the fold, above the log.
             const [zipBox, logBox] = await Promise.all(['[data-testid=zip]', '[data-testid=messages]']
@@ -313,10 +353,11 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const zip = await download(page, '[data-testid=zip]');
             assert.equal(zip.name, 'sample.zip');
             const unpacked = unzipSync(new Uint8Array(zip.bytes));
-            assert.deepEqual(Object.keys(unpacked).sort(), native.files.map((file) => file.name));
+            assert.deepEqual(Object.keys(unpacked).sort(), [...native.files.map((file) => file.name), 'report.txt'].sort());
             for (const file of native.files) {
                 assert.deepEqual(Buffer.from(unpacked[file.name]), Buffer.from(file.bytes), file.name);
             }
+            expectReportText(unpacked['report.txt'], 'sample.d88', result, d88info && sampleImage);
 
             // The log, folded to a few lines, opens; scrolled, it is still clean to axe.
             const folded = await page.locator('[data-testid=messages]').evaluate((node) => node.clientHeight);
@@ -343,7 +384,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                     .filter((node) => node.matches('[data-testid=zip], [data-testid=zip-all]')).length);
                 assert.equal(visibleZips, files > 0 ? 1 : 0, `${image.name}: download buttons`);
                 if (files === 0) {
-                    assert.match(result.outcome, /No files cut/);
+                    assert.match(result.outcome, /^This is not a D88 image[.:]/);
                     assert.doesNotMatch(result.report, /nothing wrong/);
                 }
             }
@@ -369,15 +410,38 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 assert.deepEqual(result.sections, images.map((each) => each.name));
                 expectNativeResult(result, image);
             }
+            // The overview: a row an image, in order, with its verdict and counts, above the results.
+            const overview = await page.evaluate(() => {
+                const table = document.querySelector('[data-testid=overview]');
+                return {
+                    above: table.compareDocumentPosition(document.querySelector('[data-testid=result]')) === Node.DOCUMENT_POSITION_FOLLOWING,
+                    rows: [...table.querySelectorAll('[data-testid=overview-row]')].map((row) => ({
+                        name: row.dataset.name, verdict: row.dataset.verdict,
+                        cells: [...row.querySelectorAll('td')].map((cell) => cell.textContent),
+                        target: document.querySelector(row.querySelector('a').getAttribute('href')).dataset.name,
+                    })),
+                };
+            });
+            assert.ok(overview.above, 'the overview comes before the results');
+            const verdicts = d88info === undefined ? ['unchecked', 'unchecked', 'unchecked'] : ['complete', 'truncated', 'not-d88'];
+            assert.deepEqual(overview.rows.map((row) => [row.name, row.verdict, row.target]),
+                images.map((image, i) => [image.name, verdicts[i], image.name]));
+            if (d88info !== undefined) {
+                assert.deepEqual(overview.rows[0].cells, ['all files complete', '17', '0', '0', '0']);
+                assert.deepEqual(overview.rows[1].cells, ['the dump is incomplete', '7', '0', '1', '0']);
+            }
             const all = await download(page, '[data-testid=zip-all]');
             const unpacked = unzipSync(new Uint8Array(all.bytes));
             const wanted = [];
             for (const image of images) {
+                const folder = image.name.replace(/\.[^.]*$/, '');
                 for (const file of support.nativeRun(tolvcut, { image }).files) {
-                    const name = `${image.name.replace(/\.[^.]*$/, '')}/${file.name}`;
+                    const name = `${folder}/${file.name}`;
                     wanted.push(name);
                     assert.deepEqual(Buffer.from(unpacked[name]), Buffer.from(file.bytes), name);
                 }
+                wanted.push(`${folder}/report.txt`);
+                expectReportText(unpacked[`${folder}/report.txt`], image.name, await shown(page, image.name), d88info && image);
             }
             assert.deepEqual(Object.keys(unpacked).filter((name) => !name.endsWith('/')).sort(), wanted.sort());
             expectQuiet(watch, served);
@@ -386,28 +450,34 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
 
         await t.test('served: damaged images, their file states and a file that is no D88 image', async () => {
             const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
-            const cases = [
-                [damaged['truncated-in-half.d88'], /^8 files cut\. 1 file is incomplete\.$/],
-                [damaged['truncated-in-driver.d88'], /^No files cut\.$/],
-                [damaged['size-code-changed.d88'], /all complete/],
-                [damaged['not-a-disk.txt'], /^No files cut\.$/],
-                [damaged['empty.d88'], /^No files cut\.$/],
-                ...Object.values(oneDisk).map((image) => [image, image.outcome]),
+            const cases = d88info === undefined ? [] : [
+                [damaged['truncated-in-half.d88'], /^The file ends inside disk 4 \(title 2, disk A\): the dump is incomplete, dump it again\. 8 files cut\. 1 file is incomplete\.$/, 'truncated'],
+                [damaged['truncated-in-driver.d88'], /^The file ends inside disk 0: the dump is incomplete, dump it again\. No files cut\.$/, 'truncated'],
+                [damaged['one-byte-short.d88'], /^The file ends inside disk 7: the dump is incomplete, dump it again\. All 17 files complete\.$/, 'truncated'],
+                [damaged['size-code-changed.d88'], /^All 17 files complete\.$/, 'complete'],
+                [damaged['not-a-disk.txt'], /^This is not a D88 image\.$/, 'not-d88'],
+                [damaged['png.d88'], /^This is not a D88 image\.$/, 'not-d88'],
+                [damaged['empty.d88'], /^This is not a D88 image: the file is empty\.$/, 'not-d88'],
+                ...Object.values(oneDisk).map((image) => [image, image.outcome, image.verdict]),
             ];
-            for (const [image, outcome] of cases) {
+            for (const [image, outcome, verdict] of cases) {
                 await choose(page, image);
                 const result = await shown(page);
                 expectNativeResult(result, image);
                 expectNativeReport(result, image);
                 assert.match(result.outcome, outcome, image.name);
+                assert.equal(result.verdict, verdict, image.name);
                 assert.notEqual(result.report.trim(), '', `${image.name}: the page explains what it found`);
                 if (image.name === 'empty.d88' && d88info !== undefined) {
                     assert.match(result.report, /^What is in the image \(d88info\)The file is empty: it is not a D88 image\./);
                     assert.doesNotMatch(result.report, /nothing wrong/);
                 }
-                if (image.name === 'not-a-disk.txt' && d88info !== undefined && nativeReport(image).looksLikeD88 === false) {
-                    assert.match(result.report, /This does not look like a D88 image/);
+                if (verdict === 'not-d88' && image.bytes.length > 0) {
+                    // Neither a disk card nor a disk's problems for bytes that are no disk.
+                    assert.match(result.report, /This is not a D88 image: its first disk header makes no sense/);
                     assert.doesNotMatch(result.report, /the image is damaged/);
+                    assert.equal(result.cards, 0, image.name);
+                    assert.equal(result.recognised, undefined, image.name);
                 }
             }
             expectQuiet(watch, served);
@@ -537,7 +607,15 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             }, activity);
             assert.match(await page.textContent('#phase'), /Cancelled while working on bench64\.d88.*1 more file was not handled/);
             assert.ok(await page.evaluate(() => window.cancelWasShown), 'the cancel button is shown while a program runs');
-            assert.match((await shown(page)).status, /Cancelled/);
+            // tolvcut was done, d88info not: the files are there, said to be unchecked, in the zip's report too.
+            const cancelled = await shown(page);
+            assert.equal(cancelled.status, '', 'the activity line says it was cancelled');
+            assert.equal(cancelled.verdict, 'unchecked');
+            assert.match(cancelled.outcome, /^17 files cut\. They were not checked: the inspection was cancelled/);
+            assert.ok(cancelled.files.every((file) => file.state === 'unchecked'), JSON.stringify(cancelled.files));
+            const report = new TextDecoder().decode(unzipSync(new Uint8Array((await download(page, '[data-testid=zip]')).bytes))['report.txt']);
+            assert.match(report, /They were not checked/);
+            assert.match(report, /MUS100 +4,096 bytes +not checked/);
             await choose(page, sampleImage);
             const result = await shown(page);
             assert.deepEqual(result.sections, ['sample.d88']);
@@ -559,9 +637,17 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const second = await shown(page);
             assert.equal(await page.getAttribute(activity, 'data-run'), '2');
             expectNativeResult(second, short);
-            assert.match(second.status, new RegExp(`tolvcut は ${short.name.replace('.', '\\.')} の処理を終えました。`));
+            assert.equal(second.status, '');
+            assert.equal(await page.textContent('#phase'), '完了: イメージ 1 件を処理しました。');
             if (d88info !== undefined) {
                 assert.equal(second.outcome, 'ファイル 4 個を切り出しました。1 個のファイルが不完全です。');
+                // The Japanese font has no bold: the outcome stands out by size, not weight.
+                const look = await page.evaluate(() => {
+                    const style = getComputedStyle(document.querySelector('[data-testid=outcome]'));
+                    return { weight: style.fontWeight, size: parseFloat(style.fontSize), body: parseFloat(getComputedStyle(document.body).fontSize) };
+                });
+                assert.equal(look.weight, '400');
+                assert.ok(look.size > look.body * 1.15, JSON.stringify(look));
             }
             assert.doesNotMatch(second.outcome + second.report, /。 /, 'Japanese sentences joined without spaces');
             if (d88info !== undefined) {
@@ -574,7 +660,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             await choose(page, sampleImage);
             await page.click('[data-language=en]');
             assert.equal(await page.getAttribute('html', 'lang'), 'en');
-            assert.match((await shown(page)).status, /tolvcut finished on sample\.d88\./);
+            assert.equal((await shown(page)).outcome, 'All 17 files complete.');
             expectQuiet(watch, [pathToFileURL(support.site).href + '/', 'blob:', 'data:']);
             await context.close();
         });

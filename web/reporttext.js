@@ -1,0 +1,49 @@
+// The report.txt that goes into every zip beside the files: what the outcome
+// said of the image, every file with its state, and d88info's own text
+// report, so that a file that may be damaged never travels without its note.
+// CR LF and a byte order mark, as Notepad needs to show UTF-8 as it is.
+(function (root) {
+    'use strict';
+
+    const ReportName = 'report.txt';
+    const ByteOrderMark = '\ufeff';
+
+    // The state of a file as its line in the report says it.
+    function stateWords(file, t) {
+        if (file.state === 'short') {
+            return t.fileState.short(file.bytes, file.expected);
+        }
+        if (file.state === 'damaged') {
+            return t.fileState.damaged(file.damage.length);
+        }
+        return t.fileState[file.state] || t.fileState.unchecked;
+    }
+
+    // result: as page.js keeps it; said: its imageVerdict; recognised: the
+    // sentence on its disks, or null. Returns the report's bytes.
+    function reportText(result, said, recognised, t) {
+        const lines = [t.reportTitle(result.name), '', ...said.sentences];
+        if (recognised) {
+            lines.push(recognised);
+        }
+        if (said.files.length > 0) {
+            lines.push('', t.files);
+            const width = Math.max(...said.files.map((file) => file.name.length));
+            for (const file of said.files) {
+                lines.push(`  ${file.name.padEnd(width)}  ${t.bytes(file.bytes).padStart(14)}  ${stateWords(file, t)}`);
+                for (const entry of file.damage) {
+                    lines.push(`  ${' '.repeat(width)}    ${t.damageAt(entry, t.damageCode[entry.code] || entry.code)}`);
+                }
+            }
+        }
+        const inspection = result.inspection;
+        if (inspection && typeof inspection.text === 'string') {
+            lines.push('', t.report, '', ...inspection.text.replace(/\n$/, '').split('\n'));
+        }
+        return new TextEncoder().encode(ByteOrderMark + lines.join('\r\n') + '\r\n');
+    }
+
+    root.ReportName = ReportName;
+    root.reportText = reportText;
+    root.fileStateWords = stateWords;
+})(this);
