@@ -7,6 +7,8 @@
 
     const ReportName = 'report.txt';
     const ByteOrderMark = '\ufeff';
+    // "2,147,483,647 bytes", the most a D88 file holds, fits.
+    const SizeWidth = 19;
 
     // The state of a file as its line in the report says it.
     function stateWords(file, t) {
@@ -28,11 +30,13 @@
         }
         if (said.files.length > 0) {
             lines.push('', t.files);
+            // Name, size, state in columns; a file's damage under its state.
             const width = Math.max(...said.files.map((file) => file.name.length));
+            const under = ' '.repeat(2 + width + 2 + SizeWidth + 2);
             for (const file of said.files) {
-                lines.push(`  ${file.name.padEnd(width)}  ${t.bytes(file.bytes).padStart(14)}  ${stateWords(file, t)}`);
+                lines.push(`  ${file.name.padEnd(width)}  ${t.bytes(file.bytes).padStart(SizeWidth)}  ${stateWords(file, t)}`);
                 for (const entry of file.damage) {
-                    lines.push(`  ${' '.repeat(width)}    ${t.damageAt(entry, t.damageCode[entry.code] || entry.code)}`);
+                    lines.push(under + t.damageAt(entry, t.damageCode[entry.code] || entry.code));
                 }
             }
         }

@@ -80,13 +80,23 @@ async function openPage(browser, url, locale, viewport = { width: 1280, height: 
             watch.errors.push(message.text());
         }
     });
+    // Long tasks, and long animation frames: from file:// the programs run
+    // in the page's own thread, inside frames the longtask observer does not see.
     await page.addInitScript(() => {
         window.longestTask = 0;
+        window.longestFrame = 0;
         new PerformanceObserver((list) => {
             for (const entry of list.getEntries()) {
                 window.longestTask = Math.max(window.longestTask, entry.duration);
             }
         }).observe({ type: 'longtask', buffered: true });
+        if (PerformanceObserver.supportedEntryTypes.includes('long-animation-frame')) {
+            new PerformanceObserver((list) => {
+                for (const entry of list.getEntries()) {
+                    window.longestFrame = Math.max(window.longestFrame, entry.duration);
+                }
+            }).observe({ type: 'long-animation-frame', buffered: true });
+        }
     });
     await page.goto(url);
     return { context, page, watch };
@@ -186,6 +196,30 @@ async function mapPixels(page, disk, cells, states) {
         });
         return [drawn, wanted];
     }, [disk, cells, states]);
+}
+
+// WCAG's relative luminance of an sRGB colour [r, g, b] (0 to 255), and the
+// contrast of two luminances.
+function luminance(rgb) {
+    const [r, g, b] = [...rgb].map((value) => {
+        const c = value / 255;
+        return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
+function contrast(a, b) {
+    return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+}
+
+// The colour most pixels of RGBA `pixels` have: a swatch's fill.
+function mostCommon(pixels) {
+    const counts = new Map();
+    for (let at = 0; at < pixels.length; at += 4) {
+        const key = pixels.slice(at, at + 3).join();
+        counts.set(key, (counts.get(key) || 0) + 1);
+    }
+    return [...counts].sort((a, b) => b[1] - a[1])[0][0].split(',').map(Number);
 }
 
 // The contrast between the outline of `selector` and the page's background
@@ -498,6 +532,28 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 assert.equal(drawn[0], wanted[0], `${name}: record ${record} is drawn as ${state}`);
             }
 
+            // The states differ by more than hue: every two swatches of the
+            // legend, drawn by the map's own code, differ somewhere by 3:1 or
+            // more, and each stands out from the card at 3:1 or more.
+            const legend = await page.evaluate(() => ({
+                panel: getComputedStyle(document.querySelector('details.disk')).backgroundColor.match(/\d+/g).slice(0, 3).map(Number),
+                swatches: [...document.querySelectorAll('[data-testid=legend] canvas')].map((canvas) => ({
+                    state: canvas.dataset.state, pixels: [...canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data],
+                })),
+            }));
+            const luminances = (pixels) => Array.from({ length: pixels.length / 4 }, (_, i) => luminance(pixels.slice(i * 4, i * 4 + 3)));
+            const cells = legend.swatches.map(({ state, pixels }) => ({ state, pixels, lum: luminances(pixels) }));
+            assert.equal(cells.length, 6);
+            for (const cell of cells) {
+                assert.ok(contrast(luminance(mostCommon(cell.pixels)), luminance(legend.panel)) >= 3, `${cell.state} against the card`);
+            }
+            for (const [i, a] of cells.entries()) {
+                for (const b of cells.slice(i + 1)) {
+                    const most = Math.max(...a.lum.map((value, at) => contrast(value, b.lum[at])));
+                    assert.ok(most >= 3, `${a.state} and ${b.state} differ at most ${most.toFixed(2)}:1`);
+                }
+            }
+
             // The records of the files tolvcut cuts wear a frame: DRIVER is R 2 to R 7 of slot 0.
             await choose(page, sampleImage);
             const [edges, [frame, normal]] = await mapPixels(page, 0, [0, 1, 6, 7].map((record) => [record, 'edge']), ['catalogued', 'normal']);
@@ -575,6 +631,19 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 await page.evaluate(() => document.querySelectorAll('details').forEach((node) => { node.open = true; }));
                 widths.push(await page.evaluate(() => document.documentElement.scrollWidth));
                 assert.deepEqual(widths, [390, 390], locale);
+                if (d88info !== undefined) {
+                    // A record's hex dump: fewer bytes a line, its printable column in sight.
+                    const map = '[data-testid=result] [data-testid=map][data-disk="0"]';
+                    await page.focus(`${map} canvas`);
+                    await page.keyboard.press('Enter');
+                    const dump = await page.locator(`${map} [data-testid=hex]`).evaluate((node) => ({
+                        perLine: Number(node.dataset.bytesPerLine), lines: node.textContent.split('\n').length,
+                        fits: node.scrollWidth <= node.clientWidth, first: node.textContent.split('\n')[0],
+                    }));
+                    assert.ok(dump.fits && dump.perLine < 16, JSON.stringify(dump));
+                    assert.equal(dump.lines, 256 / dump.perLine);
+                    assert.match(dump.first, new RegExp(`\\|.{${dump.perLine}}\\|$`));
+                }
                 await axe(page, `after three results in ${locale} at 390 px`);
                 expectQuiet(watch, served);
                 await context.close();
@@ -727,9 +796,54 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.equal(result.exit, '0');
             assert.equal(result.files.length, 17);
             assert.equal(result.canvases, 64);
+            if (d88info !== undefined) {
+                assert.equal(result.recognised, '64 of 64 disks recognised: title 2: 32 × disk A, 32 × disk B.');
+            }
             const open = await page.evaluate(() => document.querySelectorAll('details.disk[open]').length);
             assert.equal(open, 0, 'the cards of 64 disks start folded');
             expectQuiet(watch, served);
+            await context.close();
+        });
+
+        // 287 disks, 100 MB: twice, each time with a result on the page
+        // before it. The tasks are printed, not asserted.
+        await t.test('served: the 287-disk image of 100 MB, the disks tolvcut does not read', async () => {
+            const image = bigImage(scratch);
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            await choose(page, sampleImage);
+            for (const run of ['first', 'second']) {
+                await page.evaluate(() => { window.longestTask = 0; });
+                const times = await choose(page, image);
+                const longest = await page.evaluate(() => window.longestTask);
+                t.diagnostic(`the 287-disk image (${fs.statSync(image).size} bytes), ${run} run: outcome after ${Math.round(times.outcome)} ms, ` +
+                    `maps drawn after ${Math.round(times.maps)} ms; ` +
+                    (longest === 0 ? 'no main-thread task of 50 ms or more' : `longest main-thread task ${Math.round(longest)} ms`));
+            }
+            const result = await shown(page);
+            assert.equal(result.files.length, 17);
+            if (d88info !== undefined) {
+                assert.equal(result.recognised, '64 of 287 disks recognised: title 2: 32 × disk A, 32 × disk B. ' +
+                    'tolvcut reads only the first 64 disks of a file: 223 more disks were not read.');
+            }
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        // From file:// the programs hold the page's thread, inside animation
+        // frames: printed, for the README's figures.
+        await t.test('from disk: the 22 MB and 100 MB images, their long animation frames', async () => {
+            const url = pathToFileURL(path.join(support.site, 'index.html')).href;
+            const { context, page, watch } = await openPage(browser, url, 'en-US');
+            await choose(page, sampleImage);
+            for (const image of [path.join(scratch, 'bench64.d88'), bigImage(scratch)]) {
+                await page.evaluate(() => { window.longestFrame = 0; });
+                const times = await choose(page, image);
+                const frame = await page.evaluate(() => window.longestFrame);
+                t.diagnostic(`from disk, ${path.basename(image)} (${fs.statSync(image).size} bytes): outcome after ${Math.round(times.outcome)} ms, ` +
+                    `maps drawn after ${Math.round(times.maps)} ms; longest animation frame ${Math.round(frame)} ms`);
+                assert.equal((await shown(page)).files.length, 17);
+            }
+            expectQuiet(watch, [pathToFileURL(support.site).href + '/', 'blob:', 'data:']);
             await context.close();
         });
     } finally {
@@ -738,6 +852,16 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
         fs.rmSync(scratch, { recursive: true, force: true });
     }
 });
+
+// The benchmark's 287 disks, 100 MB, made once into `scratch`.
+function bigImage(scratch) {
+    const image = path.join(scratch, 'bench287.d88');
+    if (!fs.existsSync(image)) {
+        const made = spawnSync(path.join(support.nativeBuild, 'bench', 'makebenchimage'), ['287', image, image + '.manifest']);
+        assert.equal(made.status, 0, String(made.stderr));
+    }
+    return image;
+}
 
 function screenshotPath() {
     return process.env.TOLVCUT_SCREENSHOT || path.join(path.dirname(support.site), 'screenshot.png');
