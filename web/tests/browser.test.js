@@ -164,6 +164,7 @@ async function shown(page, name) {
                 name: item.dataset.name, bytes: Number(item.dataset.bytes), state: item.dataset.state,
                 link: (item.querySelector('a[download]') || {}).download || null,
             })),
+            damage: [...section.querySelectorAll('[data-testid=file] .damage li')].map((item) => item.textContent),
             zipShown: zip !== null && zip.offsetParent !== null,
             problems: [...section.querySelectorAll('[data-testid=problem]')].map((item) => item.dataset.code),
             maps: section.querySelectorAll('[data-testid=map]').length,
@@ -478,6 +479,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 expectReportText(unpacked[`${folder}/report.txt`], image.name, await shown(page, image.name), d88info && image);
             }
             assert.deepEqual(Object.keys(unpacked).filter((name) => !name.endsWith('/')).sort(), wanted.sort());
+            await axe(page, 'with an overview of three images');
             expectQuiet(watch, served);
             await context.close();
         });
@@ -505,6 +507,11 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 if (image.name === 'empty.d88' && d88info !== undefined) {
                     assert.match(result.report, /^What is in the image \(d88info\)The file is empty: it is not a D88 image\./);
                     assert.doesNotMatch(result.report, /nothing wrong/);
+                }
+                if (image.name === 'damaged-driver.d88' && verdict === 'damaged') {
+                    // The damaged record by the name the map gives it.
+                    const entry = nativeReport(image).disks[0].tolvcut.files[0].damage[0];
+                    assert.deepEqual(result.damage, [`track slot ${entry.slot}, record ${entry.record}: error status`]);
                 }
                 if (verdict === 'not-d88' && image.bytes.length > 0) {
                     // Neither a disk card nor a disk's problems for bytes that are no disk.
