@@ -21,6 +21,22 @@
         return t.fileState[file.state] || t.fileState.unchecked;
     }
 
+    // Where a file comes from, and the later disks that should have held it
+    // and do not: "from disk 4 (title 2, disk A)", "; not on disk 6"; empty
+    // where the report has no end state of the folder.
+    function originWords(file, t) {
+        if (!file.origin) {
+            return '';
+        }
+        const place = file.origin.title === null || file.origin.title === undefined ? null
+            : t.diskPlace(file.origin.title, file.origin.disk);
+        let words = t.fromDisk(file.origin.index, place);
+        if (file.notOn.length > 0) {
+            words += t.listSeparator + t.notOnDisks(file.notOn.map((disk) => t.diskAt(disk.index)));
+        }
+        return words;
+    }
+
     // result: as page.js keeps it; said: its imageVerdict; recognised: the
     // sentence on its disks, or null. Returns the report's bytes.
     function reportText(result, said, recognised, t) {
@@ -34,7 +50,9 @@
             const width = Math.max(...said.files.map((file) => file.name.length));
             const under = ' '.repeat(2 + width + 2 + SizeWidth + 2);
             for (const file of said.files) {
-                lines.push(`  ${file.name.padEnd(width)}  ${t.bytes(file.bytes).padStart(SizeWidth)}  ${stateWords(file, t)}`);
+                const origin = originWords(file, t);
+                lines.push(`  ${file.name.padEnd(width)}  ${t.bytes(file.bytes).padStart(SizeWidth)}  ${stateWords(file, t)}` +
+                    (origin === '' ? '' : `${t.listSeparator}${origin}`));
                 for (const entry of file.damage) {
                     lines.push(under + t.damageAt(entry, t.damageCode[entry.code] || entry.code));
                 }
@@ -50,4 +68,5 @@
     root.ReportName = ReportName;
     root.reportText = reportText;
     root.fileStateWords = stateWords;
+    root.fileOrigin = originWords;
 })(this);

@@ -36,6 +36,9 @@
         if (known) {
             item.dataset.state = file.state;
         }
+        if (file.origin) {
+            item.dataset.disk = String(file.origin.index);
+        }
         if (file.index !== null) {
             const link = element('a', null, file.name);
             link.href = result.urls.each[file.index];
@@ -49,6 +52,10 @@
             return item;
         }
         item.append(' ', element('span', 'state', fileStateWords(file, t)));
+        const origin = fileOrigin(file, t);
+        if (origin !== '') {
+            item.append(' ', element('span', 'origin', origin));
+        }
         if (file.damage.length > 0) {
             const where = element('ul', 'damage');
             for (const entry of file.damage) {

@@ -56,9 +56,22 @@
             titleDiskCounts: (title, counts) => `title ${title}: ${counts.join(', ')}`,
             diskCount: (count, letter) => `${count === 1 ? '' : `${en(count)} × `}${letter === 'U' ? 'user disk' : `disk ${letter}`}`,
             disksNotRead: (read, count) => `tolvcut reads only the first ${en(read)} disks of a file: ${plural(count, 'more disk was', 'more disks were')} not read.`,
+            replacedByTitle: (from, to, names) => (names.length === 1
+                ? `Title ${from}'s copy of ${names[0]} was replaced by title ${to}'s.`
+                : `Title ${from}'s copies of ${en(names.length)} names were replaced by title ${to}'s.`),
+            replacedFlawed: (name, from, state, to) => `Disk ${from}'s copy of ${name} ${state === 'short' ? 'is short' : 'may hold damaged bytes'}; disk ${to}'s replaced it.`,
+            keptFromTitle: (names, title, lackingTitle, letter) => `${names.join(', ')} ${names.length === 1 ? 'is' : 'are'} title ${title}'s: ` +
+                `title ${lackingTitle}'s ${letter === 'U' ? 'user disk' : `disk ${letter}`} does not hold ${names.length === 1 ? 'it' : 'them'}.`,
+            keptFromDisk: (names, from, lacking, place) => `${names.join(', ')} ${names.length === 1 ? 'comes' : 'come'} from disk ${from}: ` +
+                `disk ${lacking} (${place}) does not hold ${names.length === 1 ? 'it' : 'them'}.`,
+            keptMore: (count) => `${plural(count, 'more disk lacks', 'more disks lack')} files an earlier disk gave; the list of files says which.`,
+            fromDisk: (index, place) => `from disk ${index}${place ? ` (${place})` : ''}`,
+            notOnDisks: (disks) => `not on ${disks.join(', ')}`,
+            diskAt: (index) => `disk ${index}`,
             verdictName: {
                 failed: 'the programs failed', cancelled: 'cancelled', 'not-d88': 'not a D88 image', truncated: 'the dump is incomplete',
-                incomplete: 'files incomplete', damaged: 'files may be damaged', unchecked: 'files not checked', pending: 'working',
+                incomplete: 'files incomplete', damaged: 'files may be damaged', kept: 'files from other disks',
+                unchecked: 'files not checked', pending: 'working',
                 'no-files': 'no files cut', complete: 'all files complete',
             },
             overview: 'The images, one row each',
@@ -212,9 +225,22 @@
             titleDiskCounts: (title, counts) => `タイトル ${title}: ${counts.join('・')}`,
             diskCount: (count, letter) => `${letter === 'U' ? 'ユーザーディスク' : `ディスク ${letter}`}${count === 1 ? '' : ` × ${ja(count)}`}`,
             disksNotRead: (read, count) => `tolvcut はファイルの最初の ${ja(read)} 枚だけを読みます。残りの ${ja(count)} 枚は読んでいません。`,
+            replacedByTitle: (from, to, names) => (names.length === 1
+                ? `タイトル ${from} の ${names[0]} はタイトル ${to} のもので置き換えられました。`
+                : `タイトル ${from} の ${ja(names.length)} 個のファイルはタイトル ${to} のもので置き換えられました。`),
+            replacedFlawed: (name, from, state, to) => `ディスク ${from} の ${name} は${state === 'short' ? '不足していました' : '壊れている可能性がありました'}。ディスク ${to} のもので置き換えられました。`,
+            keptFromTitle: (names, title, lackingTitle, letter) => `${names.join('、')} はタイトル ${title} のものです。` +
+                `タイトル ${lackingTitle} の${letter === 'U' ? 'ユーザーディスク' : `ディスク ${letter}`}にはありません。`,
+            keptFromDisk: (names, from, lacking, place) => `${names.join('、')} はディスク ${from} のものです。` +
+                `ディスク ${lacking} (${place}) にはありません。`,
+            keptMore: (count) => `ほかに ${ja(count)} 枚のディスクに、前のディスクにあったファイルがありません。どのファイルかはファイルの一覧にあります。`,
+            fromDisk: (index, place) => `ディスク ${index}${place ? ` (${place})` : ''} から`,
+            notOnDisks: (disks) => `${disks.join('、')} にはありません`,
+            diskAt: (index) => `ディスク ${index}`,
             verdictName: {
                 failed: 'プログラムが失敗', cancelled: '中止', 'not-d88': 'D88 イメージではない', truncated: 'ダンプが不完全',
-                incomplete: 'ファイルが不完全', damaged: '損傷の可能性', unchecked: '未検査', pending: '処理中',
+                incomplete: 'ファイルが不完全', damaged: '損傷の可能性', kept: '別のディスクのファイルあり',
+                unchecked: '未検査', pending: '処理中',
                 'no-files': '切り出しなし', complete: 'すべて完全',
             },
             overview: 'イメージの一覧 (1 行に 1 つ)',

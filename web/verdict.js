@@ -21,19 +21,64 @@
 
     const byName = (a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
 
-    // Each file tolvcut wrote, and each one a recognised disk plans but does
-    // not hold, with its state as d88info's plan tells it: complete, short
-    // (fewer bytes than the catalogue says), damaged (a record of its run did
-    // not read cleanly) or missing (not on the disk at all). Without a report
-    // the states are not known: `unchecked` where none will come (the
-    // inspection was cancelled or failed), else null (it is still to come).
+    const recognisedDisk = (disk) => ({ index: disk.index, title: disk.tolvcut.title, disk: disk.tolvcut.disk });
+
+    // Each file tolvcut wrote, and each one a recognised disk plans but no
+    // disk yields, with its state: complete, short (fewer bytes than the
+    // catalogue says), damaged (a record of its run did not read cleanly) or
+    // missing (on no disk at all); with d88info's end state of the folder,
+    // also the disk it comes from (`origin`: { index, title, disk }), the
+    // copies of earlier disks it replaced and the later disks that should
+    // have held it and do not. Without a report the states are not known:
+    // `unchecked` where none will come (the inspection was cancelled or
+    // failed), else null (it is still to come).
     function fileStates(cut, report, unchecked = false) {
         if (!report) {
             return cut.files.map((file, i) => ({
                 name: file.name, bytes: file.bytes.length, expected: null, damage: [],
-                state: unchecked ? 'unchecked' : null, index: i,
+                state: unchecked ? 'unchecked' : null, index: i, origin: null, replaced: [], notOn: [],
             })).sort(byName);
         }
+        return (Array.isArray(report.folder) ? folderStates(cut, report) : planStates(cut, report)).sort(byName);
+    }
+
+    // The states from the folder's end state: each file where d88info says
+    // it comes from, with that disk's plan's damage and state.
+    function folderStates(cut, report) {
+        const written = new Map(cut.files.map((file, i) => [file.name, i]));
+        const disks = new Map(report.disks.map((disk) => [disk.index, disk]));
+        const planOf = (index, name) => ((disks.get(index) || {}).tolvcut || { files: [] }).files.find((file) => file.name === name);
+        const files = report.folder.map((entry) => {
+            const plan = planOf(entry.disk.index, entry.name);
+            const index = written.has(entry.name) ? written.get(entry.name) : null;
+            return {
+                name: entry.name, bytes: index === null ? entry.bytes : cut.files[index].bytes.length,
+                expected: plan ? plan.expected : null, damage: entry.damage || [], state: entry.state, index,
+                origin: entry.disk, replaced: entry.replaced || [], notOn: entry.notOn || [],
+            };
+        });
+        const named = new Set(files.map((file) => file.name));
+        const missing = new Map();
+        for (const disk of report.disks) {
+            for (const plan of (disk.tolvcut && disk.tolvcut.files) || []) {
+                if (!named.has(plan.name) && !written.has(plan.name) && plan.bytes === 0) {
+                    missing.set(plan.name, { name: plan.name, bytes: 0, expected: plan.expected, damage: [], state: 'missing',
+                        index: null, origin: recognisedDisk(disk), replaced: [], notOn: [] });
+                }
+            }
+        }
+        // A file tolvcut wrote that the end state does not name: the report
+        // was cut short before it; its state is not known.
+        const unnamed = cut.files.filter((file) => !named.has(file.name)).map((file) => ({
+            name: file.name, bytes: file.bytes.length, expected: null, damage: [], state: 'unchecked',
+            index: written.get(file.name), origin: null, replaced: [], notOn: [],
+        }));
+        return [...files, ...missing.values(), ...unnamed];
+    }
+
+    // The states from the disks' plans alone, where the report has no end
+    // state of the folder: each name by the plan of the disk stored last.
+    function planStates(cut, report) {
         const planned = plannedFiles(report);
         const files = cut.files.map((file, i) => {
             const plan = planned.get(file.name);
@@ -44,16 +89,69 @@
             } else if (damage.length > 0) {
                 state = 'damaged';
             }
-            return { name: file.name, bytes: file.bytes.length, expected: plan ? plan.expected : null, damage, state, index: i };
+            return { name: file.name, bytes: file.bytes.length, expected: plan ? plan.expected : null, damage, state, index: i,
+                origin: null, replaced: [], notOn: [] };
         });
         const written = new Set(cut.files.map((file) => file.name));
         for (const plan of planned.values()) {
             if (!written.has(plan.name) && plan.bytes === 0) {
-                files.push({ name: plan.name, bytes: 0, expected: plan.expected, damage: [], state: 'missing', index: null });
+                files.push({ name: plan.name, bytes: 0, expected: plan.expected, damage: [], state: 'missing', index: null,
+                    origin: null, replaced: [], notOn: [] });
             }
         }
-        return files.sort(byName);
+        return files;
     }
+
+    // Where the folder's files come from, in words: the names one title's
+    // disks replaced of another's ("Title 1's copies of 6 names were replaced
+    // by title 2's."), the flawed copies replaced, and the files kept from an
+    // earlier disk because a later one does not hold them ("MUS100 is title
+    // 1's: title 2's disk A does not hold it.").
+    function originSentences(files, t) {
+        const sentences = [];
+        const acrossTitles = new Map();
+        for (const file of files) {
+            for (const copy of file.origin ? file.replaced : []) {
+                if (copy.title !== file.origin.title) {
+                    const key = `${copy.title}/${file.origin.title}`;
+                    acrossTitles.set(key, [...(acrossTitles.get(key) || []), file.name]);
+                }
+            }
+        }
+        for (const [key, names] of acrossTitles) {
+            const [from, to] = key.split('/');
+            sentences.push(t.replacedByTitle(from, to, [...new Set(names)]));
+        }
+        for (const file of files) {
+            for (const copy of file.origin ? file.replaced : []) {
+                if (copy.state === 'short' || copy.state === 'damaged') {
+                    sentences.push(t.replacedFlawed(file.name, copy.index, copy.state, file.origin.index));
+                }
+            }
+        }
+        // One sentence for the names one disk lacks, kept from one title.
+        const kept = new Map();
+        for (const file of files) {
+            for (const disk of file.origin ? file.notOn : []) {
+                const key = `${file.origin.index}/${disk.index}`;
+                const entry = kept.get(key) || { from: file.origin, lacking: disk, names: [] };
+                entry.names.push(file.name);
+                kept.set(key, entry);
+            }
+        }
+        const keptSentences = [...kept.values()].map(({ from, lacking, names }) => (from.title !== lacking.title
+            ? t.keptFromTitle(names, from.title, lacking.title, lacking.disk)
+            : t.keptFromDisk(names, from.index, lacking.index, t.diskPlace(lacking.title, lacking.disk))));
+        sentences.push(...keptSentences.slice(0, MostKeptSaid));
+        if (keptSentences.length > MostKeptSaid) {
+            sentences.push(t.keptMore(keptSentences.length - MostKeptSaid));
+        }
+        return sentences;
+    }
+
+    // The disks lacking files said one by one up to this many; the rest are
+    // in the files' list and in report.txt.
+    const MostKeptSaid = 4;
 
     const FileStates = ['complete', 'damaged', 'short', 'missing'];
 
@@ -161,13 +259,15 @@
         if (report.looksLikeD88 === false && !cutShortDump(report)) {
             sentences.push(t.headerDamaged(report.disks[0].index));
         }
-        sentences.push(countsSentence(files, t));
+        sentences.push(countsSentence(files, t), ...originSentences(files, t));
         if (cutOff !== null) {
             verdict = 'truncated';
         } else if (counts.short + counts.missing > 0) {
             verdict = 'incomplete';
         } else if (counts.damaged > 0) {
             verdict = 'damaged';
+        } else if (files.some((file) => file.notOn.length > 0)) {
+            verdict = 'kept';
         } else {
             verdict = files.length > 0 ? 'complete' : 'no-files';
         }
@@ -175,7 +275,7 @@
     }
 
     // The verdicts, the worst first; each has its word in Texts' verdictName.
-    const Verdicts = ['failed', 'cancelled', 'not-d88', 'truncated', 'incomplete', 'damaged', 'unchecked', 'pending',
+    const Verdicts = ['failed', 'cancelled', 'not-d88', 'truncated', 'incomplete', 'damaged', 'kept', 'unchecked', 'pending',
         'no-files', 'complete'];
 
     // "title 1 A, B, C, user disk" where each letter comes once, and

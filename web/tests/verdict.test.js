@@ -90,6 +90,53 @@ test('the verdict and the first sentences of an image', () => {
     assert.deepEqual([...imageVerdict(result(cutFiles(['DRIVER', 1536]), null), en).files.map((file) => file.state)], [null]);
 });
 
+test('the folder\'s end state: where each file comes from, what it replaced, what a later disk lacks', () => {
+    const where = (index, title, letter) => ({ index, title, disk: letter });
+    const entry = (name, bytes, origin, { state = 'complete', damage = [], replaced = [], notOn = [] } = {}) =>
+        ({ name, disk: origin, bytes, state, damage, replaced, notOn });
+    const copy = (origin, bytes, state = 'complete') => ({ ...origin, bytes, state });
+    // Title 2's disk A lacks MUS100; `lacking` also MUS102, which no disk holds.
+    const titles = (lacking = []) => [disk(0, 1, 'A', { files: [plan('DRIVER', 1536, 1536), plan('MUS100', 4096, 4096)] }),
+        disk(1, 2, 'A', { files: [plan('DRIVER', 1536, 1536), plan('MUS100', 0, 4096), plan('MUS101', 4096, 4096), ...lacking] })];
+    const one = where(0, 1, 'A');
+    const two = where(1, 2, 'A');
+    const cases = [
+        ['copies replaced across titles', [
+            entry('DRIVER', 1536, two, { replaced: [copy(one, 1536)] }), entry('MUS100', 4096, two, { replaced: [copy(one, 4096)] }),
+        ], 'complete', ['All 2 files complete.', 'Title 1\'s copies of 2 names were replaced by title 2\'s.'],
+        [['DRIVER', 'complete', 1], ['MUS100', 'complete', 1]]],
+        ['a damaged copy replaced by a clean one, a file kept from another title', [
+            entry('DRIVER', 1536, two, { replaced: [copy(one, 1536, 'damaged')] }), entry('MUS100', 4096, one, { notOn: [two] }),
+        ], 'kept', ['All 2 files complete.', 'Title 1\'s copy of DRIVER was replaced by title 2\'s.',
+            'Disk 0\'s copy of DRIVER may hold damaged bytes; disk 1\'s replaced it.',
+            'MUS100 is title 1\'s: title 2\'s disk A does not hold it.'], [['DRIVER', 'complete', 1], ['MUS100', 'complete', 0]]],
+        ['a file kept from another title, a file on no disk', [
+            entry('DRIVER', 1536, two, { replaced: [copy(one, 1536)] }), entry('MUS100', 4096, one, { notOn: [two] }),
+            entry('MUS101', 4096, two),
+        ], 'incomplete', ['3 files cut. 1 file is incomplete.', 'Title 1\'s copy of DRIVER was replaced by title 2\'s.',
+            'MUS100 is title 1\'s: title 2\'s disk A does not hold it.'],
+        [['DRIVER', 'complete', 1], ['MUS100', 'complete', 0], ['MUS101', 'complete', 1], ['MUS102', 'missing', 1]],
+        [plan('MUS102', 0, 4096)]],
+        ['a file a later copy of its own title lacks', [entry('MUS100', 4096, one, { notOn: [where(2, 1, 'A')] })],
+            'kept', ['The one file cut is complete.', 'MUS100 comes from disk 0: disk 2 (title 1, disk A) does not hold it.'],
+            [['MUS100', 'complete', 0]]],
+    ];
+    for (const [what, folder, verdict, sentences, files, lacking] of cases) {
+        const names = folder.map((file) => [file.name, file.bytes]);
+        const given = result(cutFiles(...names), { size: 1000, looksLikeD88: true, warnings: [], disks: titles(lacking), folder });
+        const said = imageVerdict(given, en);
+        assert.equal(said.verdict, verdict, what);
+        assert.deepEqual([...said.sentences], sentences, what);
+        assert.deepEqual(JSON.parse(JSON.stringify(said.files.map((file) => [file.name, file.state, file.origin.index]))), files, what);
+        assert.equal(imageVerdict(given, Texts.ja).sentences.length, sentences.length, what);
+        const text = new TextDecoder().decode(reportText(given, said, null, en));
+        for (const file of said.files.filter((each) => each.state !== 'missing')) {
+            const place = file.origin.index === 0 ? 'title 1, disk A' : 'title 2, disk A';
+            assert.ok(text.includes(`complete, from disk ${file.origin.index} (${place})`), `${what}: ${file.name} in\n${text}`);
+        }
+    }
+});
+
 test('the disks recognised, grouped where letters repeat, and the disks tolvcut does not read', () => {
     const cases = [
         ['each letter once', [disk(0, 1, 'A'), disk(1, 1, 'B'), disk(2, 1, 'C'), disk(3, 1, 'U'), disk(4, 2, 'A')],
