@@ -47,4 +47,11 @@ std::string hexByte(int byte) {
     return text;
 }
 
+std::string hexWord(int word) {
+    std::string text = "0x";
+    appendHex(text, static_cast<std::uint8_t>(word >> 8));
+    appendHex(text, static_cast<std::uint8_t>(word));
+    return text;
+}
+
 }  // namespace d88info

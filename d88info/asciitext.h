@@ -21,6 +21,9 @@ std::string hexBytes(const std::uint8_t* bytes, std::size_t count);
 // "0xNN" for a byte value.
 std::string hexByte(int byte);
 
+// "0xNNNN" for a 16-bit value.
+std::string hexWord(int word);
+
 // The parts one after another, numbers in decimal: for messages.
 inline void appendPart(std::string& text, const std::string& part) {
     text += part;

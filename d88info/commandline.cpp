@@ -80,12 +80,15 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
     app.add_flag("--all", options.all, "Every problem on a line of its own, not grouped by code");
     CLI::Option* dump =
         app.add_option("--dump", options.dump,
-                       "Only the record DISK:SLOT:RECORD (record: its index within the track) of "
-                       "the one IMAGE: its header's fields and its data as hexdump -C shows it")
-            ->type_name("DISK:SLOT:RECORD")
+                       "Only the record DISK:SLOT:RECORD (record: its index within the track), or "
+                       "DISK:C:H:R:N (the record tolvcut's search finds for that address, in the "
+                       "slot the disk's layout gives C and H), of the one IMAGE: its header's "
+                       "fields and its data as hexdump -C shows it")
+            ->type_name("DISK:SLOT:RECORD|DISK:C:H:R:N")
             ->check([](const std::string& place) {
-                return parseRecordPlace(place) ? std::string()
-                                               : std::string("not DISK:SLOT:RECORD: ") + place;
+                return parseRecordPlace(place) || parseRecordAddress(place)
+                           ? std::string()
+                           : std::string("not DISK:SLOT:RECORD or DISK:C:H:R:N: ") + place;
             });
     app.add_flag("--raw", options.raw, "With --dump, the record's data bytes alone")->needs(dump);
     app.add_option("IMAGE", options.images, "D88 image files")->required();

@@ -15,7 +15,7 @@ struct Options {
     bool sectors = false;              // --sectors
     bool json = false;                 // --json
     bool all = false;                  // --all: every problem on a line of its own
-    std::optional<std::string> dump;   // --dump DISK:SLOT:RECORD
+    std::optional<std::string> dump;   // --dump DISK:SLOT:RECORD or DISK:C:H:R:N
     bool raw = false;                  // --raw: the dumped record's data alone
     bool compare = false;              // --compare: the two `images` compared
 };

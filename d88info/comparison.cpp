@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "d88info/memorybytes.h"
+#include "d88info/tracklisting.h"
 #include "series/catalogue.h"
 #include "series/labelsector.h"
 
@@ -184,8 +185,8 @@ public:
                 differences_->push_back(Difference{DifferenceKind::TrackOnlyInB, tb->slot});
                 ++tb;
             } else {
-                listTrack(sideA_, listedA, ta->slot);
-                listTrack(sideB_, listedB, tb->slot);
+                listTrack(sideA_, listedA, *ta);
+                listTrack(sideB_, listedB, *tb);
                 compareTracks(ta->slot, sideA_.records, sideB_.records);
                 ++ta;
                 ++tb;
@@ -218,27 +219,18 @@ private:
                side.reader.selectDiskAt(static_cast<std::int32_t>(disk.offset));
     }
 
-    // The records of `slot` of the side's current disk, as the inspection
-    // lists them: from the track's offset, as many as the first says,
-    // within the disk. None where the disk could not be made current.
-    static void listTrack(ImageSide& side, bool selected, std::int32_t slot) {
-        constexpr std::size_t UsualCapacity = 256;
-        if (!selected) {
+    // The records of `track` of the side's current disk: those the
+    // inspection lists, listed as it lists them. None where the inspection
+    // lists none (an offset inside the disk header, say, which a listing
+    // would take for a track all the same), or where the disk could not be
+    // made current.
+    static void listTrack(ImageSide& side, bool selected, const TrackReport& track) {
+        if (!selected || !track.listed) {
             side.records.clear();
             return;
         }
-        side.records.resize(UsualCapacity);
-        for (;;) {
-            const auto capacity = static_cast<std::int32_t>(side.records.size());
-            const d88::TrackListing listing =
-                side.reader.listRecords(slot, side.records.data(), capacity);
-            if (listing.end != d88::ListingEnd::Capacity ||
-                capacity == d88::MaxRecordsPerTrack) {
-                side.records.resize(static_cast<std::size_t>(listing.records));
-                return;
-            }
-            side.records.resize(static_cast<std::size_t>(d88::MaxRecordsPerTrack));
-        }
+        const d88::TrackListing listing = listTrackRecords(side.reader, track.slot, side.records);
+        side.records.resize(static_cast<std::size_t>(listing.records));
     }
 
     void compareTracks(std::int32_t slot, const std::vector<SectorRecordInfo>& a,

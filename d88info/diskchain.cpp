@@ -4,6 +4,7 @@
 
 #include "d88info/asciitext.h"
 #include "d88info/fieldnames.h"
+#include "d88info/tracklisting.h"
 
 namespace d88info {
 
@@ -16,11 +17,13 @@ std::uint32_t sizeFieldOf(const std::uint8_t* header) {
 }
 
 // The basic checks of a disk header (DiskChain::looksLikeD88), with
-// `bytesPresent` of its size in the file.
+// `bytesPresent` of its size in the file. The track table may have 160
+// entries, and then the first track starts after them.
 bool passesBasicChecks(const std::uint8_t* header, std::int64_t bytesPresent) {
     const std::uint32_t sizeField = sizeFieldOf(header);
+    const TrackTable table = trackTableOf(header);
     std::uint32_t firstTrack = 0;
-    for (int slot = 0; slot < d88::TrackSlots; ++slot) {
+    for (int slot = 0; slot < table.slots; ++slot) {
         const std::uint32_t offset =
             d88::readLE32(header + d88::TrackTableOffset + slot * d88::TrackTableEntrySize);
         if (offset != 0 && (firstTrack == 0 || offset < firstTrack)) {
@@ -29,7 +32,7 @@ bool passesBasicChecks(const std::uint8_t* header, std::int64_t bytesPresent) {
     }
     return sizeField >= HeaderSize && sizeField <= bytesPresent &&
            mediaName(header[d88::MediaTypeOffset]) != nullptr &&
-           (firstTrack == 0 || (firstTrack >= HeaderSize && firstTrack < sizeField));
+           (firstTrack == 0 || (firstTrack >= table.headerSize && firstTrack < sizeField));
 }
 
 }  // namespace
@@ -94,7 +97,9 @@ void noteChainProblems(const DiskChain& chain, std::vector<Problem>& problems) {
                           std::string message) {
         problems.push_back(Problem{code, {}, {}, {}, offset, {}, std::move(message)});
     };
-    if (chain.trailingBytes > 0) {
+    // A file too short for a disk header holds no disk, and so none that
+    // bytes could follow: no-disk says it alone.
+    if (chain.trailingBytes > 0 && chain.diskCount > 0) {
         note(ProblemCode::TrailingBytes, chain.trailingAt,
              concat(chain.trailingBytes, " bytes after the last disk, too few for a ",
                     d88::DiskHeaderSize, "-byte disk header"));

@@ -10,6 +10,7 @@
 #include "d88info/fieldnames.h"
 #include "d88info/filedamage.h"
 #include "d88info/recorddamage.h"
+#include "d88info/tracklisting.h"
 #include "d88info/verdict.h"
 #include "series/labelsector.h"
 
@@ -91,15 +92,73 @@ constexpr bool isOneSided(int media) {
 
 // The data a track of each medium can hold: the unformatted bytes one
 // revolution passes under the head, 250 kbit/s at 300 rpm (6,250 bytes) for
-// 2D, 2DD, 1D and 1DD, 500 kbit/s at 360 rpm (10,416) for 2HD.
+// 2D, 2DD, 1D and 1DD, 500 kbit/s at 300 rpm (12,500) for 2HD. A 2HD disk
+// turns at 360 rpm in a 5.25-inch drive (10,416 bytes a track) and at 300
+// in a 3.5-inch one, whose longer turn holds the 21 x 512 bytes of the
+// 1.68 MB layout: the larger is the limit.
 constexpr std::int64_t DoubleDensityTrackBytes = 6250;
-constexpr std::int64_t HighDensityTrackBytes = 10416;
+constexpr std::int64_t HighDensityTrackBytes = 12500;
 // A 2D disk has at most 42 cylinders, 84 slots.
 constexpr std::int32_t TwoDSlots = 84;
 
 std::int64_t trackCapacity(int media) {
     return media == 0x20 ? HighDensityTrackBytes : DoubleDensityTrackBytes;
 }
+
+// What a record needs of its track: its data size, or the size its N says
+// where that is less. Where the two disagree one of them is wrong, and the
+// smaller does not make the track look larger than it is.
+constexpr std::int64_t neededBytes(const SectorRecordInfo& record) {
+    const std::int64_t dataSize = record.dataSize;
+    if (record.n > LargestSizeCode) {
+        return dataSize;  // the size N says is larger than any data size
+    }
+    return std::min<std::int64_t>(dataSize, d88::SectorSizeUnit << record.n);
+}
+
+// A sector count that reads as one stored high byte first: 256 or more,
+// with a low byte of 0. No track of any medium holds 256 records, and a
+// count the writer meant, of 1 to 255 records, makes exactly such a count
+// swapped (16, 0x0010, as 0x1000).
+constexpr bool looksByteSwapped(std::int32_t count) {
+    return count > 0xFF && (count & 0xFF) == 0;
+}
+
+constexpr std::int32_t swappedBytes(std::int32_t count) {
+    return (count & 0xFF) << 8 | (count >> 8 & 0xFF);
+}
+
+// Whether one of two counts is the other stored high byte first.
+constexpr bool swappedCounts(std::int32_t a, std::int32_t b) {
+    return (looksByteSwapped(a) && swappedBytes(a) == b) ||
+           (looksByteSwapped(b) && swappedBytes(b) == a);
+}
+
+// A density byte that says how the sector was recorded.
+constexpr bool isKnownDensity(std::int32_t density) {
+    return density == DoubleDensityByte || density == SingleDensityByte;
+}
+
+// The densities of a track's records: how many of each, single (FM),
+// double (MFM) or neither, and the first record of each.
+struct DensityTally {
+    std::int32_t fm = 0;
+    std::int32_t mfm = 0;
+    std::int32_t unknown = 0;
+    std::size_t firstFm = 0;
+    std::size_t firstMfm = 0;
+    std::size_t firstUnknown = 0;
+
+    void add(std::int32_t density, std::size_t i) {
+        if (density == SingleDensityByte) {
+            firstFm = fm++ == 0 ? i : firstFm;
+        } else if (density == DoubleDensityByte) {
+            firstMfm = mfm++ == 0 ? i : firstMfm;
+        } else {
+            firstUnknown = unknown++ == 0 ? i : firstUnknown;
+        }
+    }
+};
 
 }  // namespace
 
@@ -150,6 +209,7 @@ private:
         disk.writeProtect = image_.writeProtect();
         disk.media = image_.mediaType();
         disk.sectorsListed = listSectors_;
+        table_ = trackTableOf(image_);
         disk.layout = isOneSided(disk.media) ? findLayout(disk) : Layout::TwoSided;
         trackZero_.clear();
         damage_.clear();
@@ -157,13 +217,13 @@ private:
         listedEnds_.clear();
         checkHeader(disk);
         std::size_t present = 0;
-        for (std::int32_t slot = 0; slot < d88::TrackSlots; ++slot) {
+        for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
             if (image_.trackOffsetField(slot) != 0) {
                 ++present;
             }
         }
         disk.tracks.reserve(present);
-        for (std::int32_t slot = 0; slot < d88::TrackSlots; ++slot) {
+        for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
             if (image_.trackOffsetField(slot) != 0) {
                 disk.tracks.push_back(inspectTrack(disk, slot));
                 disk.sectorCount += disk.tracks.back().recordCount;
@@ -190,10 +250,8 @@ private:
     Layout findLayout(const DiskReport& disk) {
         std::int64_t onePerSlot = 0;
         std::int64_t twoSided = 0;
-        for (std::int32_t slot = 0; slot < d88::TrackSlots; ++slot) {
-            const std::uint32_t field = image_.trackOffsetField(slot);
-            if (field < static_cast<std::uint32_t>(d88::DiskHeaderSize) ||
-                field >= disk.sizeField) {
+        for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
+            if (!listsRecords(table_, image_.trackOffsetField(slot), disk.sizeField)) {
                 continue;
             }
             d88::TrackListing listing{};
@@ -238,6 +296,43 @@ private:
             note(ProblemCode::NameUnterminated, place,
                  concat("the name field's ", d88::DiskNameSize, " bytes hold no zero byte"));
         }
+        checkTrackTable(disk);
+    }
+
+    // A track table of 160 entries: d88info reads no tracks from the first
+    // record's header that follows them, but tolvcut's reader reads 164
+    // entries all the same, and what it finds in the last four is what its
+    // verdict and its runs go by.
+    void checkTrackTable(const DiskReport& disk) {
+        if (!table_.isShort()) {
+            return;
+        }
+        std::string offsets;
+        std::string tracks;  // those tolvcut's reader takes for tracks
+        std::int32_t taken = 0;
+        for (std::int32_t slot = ShortTrackTableSlots; slot < d88::TrackSlots; ++slot) {
+            const std::uint32_t offset = image_.trackOffsetField(slot);
+            offsets += concat(slot == ShortTrackTableSlots ? "" : ", ", offset);
+            // A listing of no records tells only whether the reader's walk of
+            // the slot starts at all: whether the slot holds a track to it.
+            SectorRecordInfo none{};
+            if (image_.listRecords(slot, &none, 0).end != d88::ListingEnd::Absent) {
+                tracks += concat(taken++ == 0 ? "" : ", ", "slot ", slot, " at offset ", offset);
+            }
+        }
+        note(ProblemCode::ShortTrackTable,
+             Place{disk.index, {}, {}, disk.offset + ShortTrackTableEnd, {}},
+             concat("the track table holds ", ShortTrackTableSlots,
+                    " entries: the first track starts at offset ", ShortTrackTableEnd,
+                    ", where they end, and the ", d88::TrackSlots - ShortTrackTableSlots,
+                    " entries a ", d88::TrackSlots, "-entry table would have after them (", offsets,
+                    ") are its first record's header, not tracks; ",
+                    taken == 0
+                        ? concat("tolvcut's reader, which reads ", d88::TrackSlots,
+                                 " entries, finds no track in them either")
+                        : concat("tolvcut's reader reads ", d88::TrackSlots, " entries and takes ",
+                                 tracks, taken == 1 ? " for a track" : " for tracks",
+                                 ": its verdict and its cut plan follow that reading")));
     }
 
     TrackReport inspectTrack(const DiskReport& disk, std::int32_t slot) {
@@ -250,16 +345,13 @@ private:
         // listing below says where it cannot.
         searchLeavesListing_.set(static_cast<std::size_t>(slot));
         const Place place{disk.index, slot, {}, start, {}};
-        if (track.offset < static_cast<std::uint32_t>(d88::DiskHeaderSize)) {
+        if (!listsRecords(table_, track.offset, disk.sizeField)) {
             note(ProblemCode::TrackOffsetOutsideDisk, place,
-                 concat("track offset ", track.offset, " lies inside the ", d88::DiskHeaderSize,
-                        "-byte disk header"));
-            return track;
-        }
-        if (track.offset > disk.sizeField) {
-            note(ProblemCode::TrackOffsetOutsideDisk, place,
-                 concat("track offset ", track.offset, " is at or beyond the disk size ",
-                        disk.sizeField));
+                 track.offset < table_.headerSize
+                     ? concat("track offset ", track.offset, " lies inside the ", table_.headerSize,
+                              "-byte disk header")
+                     : concat("track offset ", track.offset, " is at or beyond the disk size ",
+                              disk.sizeField));
             return track;
         }
         // The reader takes a track at the disk's very end as present: its
@@ -296,21 +388,11 @@ private:
         return track;
     }
 
-    // Lists the records of `slot` into an array of the inspector's that only
-    // grows, and only for the rare track that needs more than usual.
+    // Lists the records of `slot` into an array of the inspector's, as the
+    // comparison lists them.
     Records listTrack(std::int32_t slot, d88::TrackListing& listing) {
-        constexpr std::size_t UsualCapacity = 256;
-        if (listing_.size() < UsualCapacity) {
-            listing_.resize(UsualCapacity);
-        }
-        for (;;) {
-            const auto capacity = static_cast<std::int32_t>(listing_.size());
-            listing = image_.listRecords(slot, listing_.data(), capacity);
-            if (listing.end != d88::ListingEnd::Capacity || capacity == d88::MaxRecordsPerTrack) {
-                return Records{listing_.data(), static_cast<std::size_t>(listing.records)};
-            }
-            listing_.resize(static_cast<std::size_t>(d88::MaxRecordsPerTrack));
-        }
+        listing = listTrackRecords(image_, slot, listing_);
+        return Records{listing_.data(), static_cast<std::size_t>(listing.records)};
     }
 
     // Where the track's records end in the file: an empty track is the one
@@ -349,7 +431,20 @@ private:
             addDataSize(track, first.dataSize);
             track.dataBytes =
                 static_cast<std::int64_t>(first.dataSize) * static_cast<std::int64_t>(records.size);
+            track.neededBytes = track.dataBytes;
             return;
+        }
+        // The first record's count is the one the listing and tolvcut's
+        // search go by: swapped, the listing goes on through the tracks
+        // after this one, as tolvcut's search does for a sector the track
+        // does not hold, and the problems that follow have this for cause.
+        if (!records.empty() && looksByteSwapped(records[0].sectorCount)) {
+            const std::int32_t count = records[0].sectorCount;
+            note(ProblemCode::CountBytesSwapped, place(0),
+                 concat("the first record says the track holds ", count, " (", hexWord(count),
+                        ") records: likely ", swappedBytes(count),
+                        ", stored high byte first by a writer's fault; other readers take ",
+                        swappedBytes(count), ", tolvcut and d88info ", count));
         }
         std::bitset<256> numbers;  // the R seen
         bool ascending = true;     // by address, so that no address comes twice
@@ -360,6 +455,7 @@ private:
             h = ValueRange{records[0].h, records[0].h};
             r = ValueRange{records[0].r, records[0].r};
         }
+        DensityTally densities;
         std::int32_t previousSize = -1;
         std::uint32_t previousAddress = 0;
         for (std::size_t i = 0; i < records.size; ++i) {
@@ -372,6 +468,8 @@ private:
                 previousSize = record.dataSize;
             }
             track.dataBytes += record.dataSize;
+            track.neededBytes += neededBytes(record);
+            densities.add(record.density, i);
             numbers[static_cast<std::size_t>(record.r)] = true;
             const std::uint32_t address = addressKey(record);
             ascending = ascending && (i == 0 || previousAddress < address);
@@ -384,9 +482,14 @@ private:
                             " bytes past the end of the ", where(dataEnd)));
             }
             if (record.sectorCount != records[0].sectorCount) {
+                const std::int32_t count = record.sectorCount;
+                const std::int32_t firstCount = records[0].sectorCount;
                 note(ProblemCode::CountMismatch, place(i),
-                     concat("sector count ", record.sectorCount, ", the first record's is ",
-                            records[0].sectorCount));
+                     concat("sector count ", count, ", the first record's is ", firstCount,
+                            swappedCounts(count, firstCount)
+                                ? concat(": ", std::max(count, firstCount), " is ",
+                                         std::min(count, firstCount), " stored high byte first")
+                                : std::string()));
             }
             if (!isPlainRecord(home, record)) {
                 checkRecord(disk, slot, home, record, place(i));
@@ -413,6 +516,37 @@ private:
             checkDuplicates(disk, track, records);
         }
         checkMissingSectors(disk, track, numbers);
+        checkDensities(disk, track, records, densities);
+    }
+
+    // FM and MFM records in one track, and density bytes that are neither:
+    // a track is recorded at one density, and readers that take it so
+    // refuse the others, or read them as they please.
+    void checkDensities(const DiskReport& disk, const TrackReport& track, const Records& records,
+                        const DensityTally& densities) {
+        const auto place = [&](std::size_t i) {
+            return RecordPlace{disk.index, track.slot, i, records[i].offset};
+        };
+        if (densities.fm > 0 && densities.mfm > 0) {
+            // The first record of the density fewer records have; of two as
+            // many, of the one the track does not begin with.
+            const bool fmFewer = densities.fm != densities.mfm
+                                     ? densities.fm < densities.mfm
+                                     : densities.firstFm > densities.firstMfm;
+            const std::size_t other = fmFewer ? densities.firstFm : densities.firstMfm;
+            note(ProblemCode::MixedDensity, place(other),
+                 concat(densities.fm, densities.fm == 1 ? " record" : " records",
+                        " of single density (FM, 0x40) and ", densities.mfm,
+                        " of double density (MFM, 0x00) in one track"));
+        }
+        if (densities.unknown > 0) {
+            const std::size_t first = densities.firstUnknown;
+            note(ProblemCode::DensityUnknown, place(first),
+                 concat(densities.unknown, " of the track's ", records.size,
+                        " records have a density byte that is neither 0x00 (MFM) nor 0x40 (FM), "
+                        "the first ",
+                        hexByte(records[first].density)));
+        }
     }
 
     static void widen(ValueRange& range, std::int32_t value) {
@@ -436,10 +570,11 @@ private:
 
     // Whether a track is as a formatting tool writes it: every record on one
     // cylinder and head, the slot's, with one size code and the data size it
-    // says, the first record's count and a clean status, R counting up by one,
-    // and the last record's data within `end`. Nearly every track is, and
-    // then nothing is to be reported of it: this test is all it costs. It
-    // must let through no track that the full checks would report on.
+    // says, the first record's count (one that reads as a count of its own)
+    // and a clean status, one density of the two, R counting up by one, and
+    // the last record's data within `end`. Nearly every track is, and then
+    // nothing is to be reported of it: this test is all it costs. It must
+    // let through no track that the full checks would report on.
     static bool isPlainTrack(const Home& home, const Records& records, std::int64_t end) {
         if (records.empty() || !isPlainRecord(home, records[0])) {
             return false;
@@ -450,10 +585,13 @@ private:
             if (record.r != expectedR || record.c != first.c || record.h != first.h ||
                 record.n != first.n || record.dataSize != first.dataSize ||
                 record.sectorCount != first.sectorCount || record.status != 0 ||
-                record.deletedMark != 0) {
+                record.deletedMark != 0 || record.density != first.density) {
                 return false;
             }
             ++expectedR;
+        }
+        if (!isKnownDensity(first.density) || looksByteSwapped(first.sectorCount)) {
+            return false;
         }
         // Records follow one another, so the last one ends last.
         return recordEnd(records.back()) <= end;
@@ -650,14 +788,16 @@ private:
                             listed.records + hidden, " are stored before ",
                             next != starts.end() && *next < diskEnd ? "the next track"
                                                                     : "the disk's end",
-                            ": records ", listed.records, " to ", listed.records + hidden - 1,
-                            " are hidden"));
+                            hidden == 1 ? concat(": record ", listed.records, " is hidden")
+                                        : concat(": records ", listed.records, " to ",
+                                                 listed.records + hidden - 1, " are hidden")));
             }
         }
     }
 
-    // The tracks against what a track of the disk's media can hold, and a
-    // 2D disk's slots against its 42 cylinders.
+    // The tracks against what a track of the disk's media can hold, a 2D
+    // disk's slots against its 42 cylinders, and a one-sided disk's tracks
+    // against its one head.
     void checkMediaLayout(const DiskReport& disk) {
         const char* media = mediaName(disk.media);
         if (media == nullptr || disk.tracks.empty()) {
@@ -666,40 +806,67 @@ private:
         // The tracks that hold records: an absent or empty one needs no room.
         const TrackReport* largest = &disk.tracks.front();
         std::int32_t lastSlot = -1;
+        const TrackReport* secondHead = nullptr;  // the first track of head 1
         for (const TrackReport& track : disk.tracks) {
-            if (track.dataBytes > largest->dataBytes) {
+            if (track.neededBytes > largest->neededBytes) {
                 largest = &track;
             }
             if (track.recordCount > 0) {
                 lastSlot = track.slot;
+                if (secondHead == nullptr && isSecondHead(disk, track)) {
+                    secondHead = &track;
+                }
             }
         }
-        const bool tooLarge = largest->dataBytes > trackCapacity(disk.media);
+        const std::int64_t needed = largest->neededBytes;
+        const bool tooLarge = needed > trackCapacity(disk.media);
         const bool tooMany = disk.media == 0x00 && lastSlot >= TwoDSlots;
-        if (!tooLarge && !tooMany) {
+        if (!tooLarge && !tooMany && secondHead == nullptr) {
             return;
         }
-        std::string why;
+        std::vector<std::string> why;
         if (tooLarge) {
-            why = concat("slot ", largest->slot, " holds ", largest->dataBytes,
-                         " data bytes, more than the ", trackCapacity(disk.media), " of a ", media,
-                         " track");
+            why.push_back(concat("slot ", largest->slot, " holds ", needed,
+                                 " data bytes, more than the ", trackCapacity(disk.media), " of a ",
+                                 media, " track"));
         }
         if (tooMany) {
-            why += concat(tooLarge ? ", and " : "", "the tracks run to slot ", lastSlot,
-                          ", past the ", TwoDSlots, " slots of a 2D disk");
+            why.push_back(concat("the tracks run to slot ", lastSlot, ", past the ", TwoDSlots,
+                                 " slots of a 2D disk"));
+        }
+        if (secondHead != nullptr) {
+            why.push_back(concat("slot ", secondHead->slot, " holds the records of cylinder ",
+                                 slotCylinder(disk.layout, secondHead->slot),
+                                 " head 1, a head that a ", media, " disk lacks"));
         }
         const bool oneSided = disk.layout == Layout::OnePerSlot;
-        const char* fits = largest->dataBytes > HighDensityTrackBytes     ? nullptr
-                           : largest->dataBytes > DoubleDensityTrackBytes ? "2HD"
-                           : oneSided                                     ? "1DD"
-                           : lastSlot >= TwoDSlots                        ? "2DD"
-                                                                          : "2D";
+        const char* fits = needed > HighDensityTrackBytes     ? nullptr
+                           : needed > DoubleDensityTrackBytes ? "2HD"
+                           : oneSided                         ? "1DD"
+                           : lastSlot >= TwoDSlots            ? "2DD"
+                                                              : "2D";
         note(ProblemCode::MediaLayoutMismatch, Place{disk.index, {}, {}, disk.offset, {}},
-             concat("media byte ", hexByte(disk.media), " (", media, "), but ", why,
+             concat("media byte ", hexByte(disk.media), " (", media, "), but ", joined(why),
                     fits != nullptr ? concat(": the layout fits ", fits)
                                     : concat(": more than any medium's ", HighDensityTrackBytes,
                                              " bytes a track")));
+    }
+
+    // Whether a track of a one-sided disk lies where slot = 2C + H puts head
+    // 1, its records saying so: the disk uses two sides.
+    static bool isSecondHead(const DiskReport& disk, const TrackReport& track) {
+        return isOneSided(disk.media) && disk.layout == Layout::TwoSided &&
+               slotHead(disk.layout, track.slot) == 1 && track.h.low == 1 && track.h.high == 1;
+    }
+
+    // "a", "a, and b", "a, b, and c".
+    static std::string joined(const std::vector<std::string>& parts) {
+        std::string text;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            text += i == 0 ? "" : i + 1 == parts.size() ? ", and " : ", ";
+            text += parts[i];
+        }
+        return text;
     }
 
     void checkTrackOrder(const DiskReport& disk) {
@@ -808,6 +975,7 @@ private:
     std::vector<SectorRecordInfo> trackZero_;           // the current disk's, for the verdict
     std::vector<RecordDamage> damage_;                  // the current disk's damaged listed records
     std::bitset<d88::TrackSlots> searchLeavesListing_;  // and its slots searched past them
+    TrackTable table_{};                                // the current disk's
     std::vector<Extent> extents_;                       // the current disk's tracks
     std::vector<std::int64_t> starts_;                  // where they start, in order
     std::vector<ListedEnd> listedEnds_;                 // the current disk's complete tracks

@@ -21,8 +21,8 @@ const ByteName MediaNames[] = {
 };
 
 const ByteName DensityNames[] = {
-    {0x00, "double density (MFM)"},
-    {0x40, "single density (FM)"},
+    {DoubleDensityByte, "double density (MFM)"},
+    {SingleDensityByte, "single density (FM)"},
 };
 
 const ByteName StatusNames[] = {

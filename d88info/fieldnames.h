@@ -19,4 +19,9 @@ const char* densityName(int densityByte);
 // Status 0x10: the sector carries a deleted-data mark; no fault.
 constexpr int DeletedMarkStatus = 0x10;
 
+// The two density bytes a record holds: its sector was recorded in MFM or
+// in FM.
+constexpr int DoubleDensityByte = 0x00;
+constexpr int SingleDensityByte = 0x40;
+
 }  // namespace d88info

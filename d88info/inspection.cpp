@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "d88info/folderstate.h"
 #include "d88info/memorybytes.h"
 
 namespace d88info {
@@ -18,6 +19,13 @@ ImageInspector::ImageInspector(const std::string& file, FileBytes& bytes, bool l
 
 DiskReport ImageInspector::nextDisk() {
     DiskReport disk = disks_.inspect(static_cast<std::int32_t>(next_), nextOffset_, problems_);
+    // A disk whose read failed is not the disk's: tolvcut's run, reading
+    // the same file, stops there too.
+    if (failed()) {
+        stopAt(folder_, disk.index);
+    } else {
+        addDisk(folder_, disk);
+    }
     ++next_;
     nextOffset_ += disk.sizeField;
     return disk;
@@ -26,6 +34,7 @@ DiskReport ImageInspector::nextDisk() {
 void ImageInspector::skipTo(std::size_t index) {
     nextOffset_ = diskOffset(window_, index);
     next_ = index;
+    skipped_ = true;
 }
 
 void ImageInspector::finish() {
@@ -46,6 +55,7 @@ ImageReport inspectImage(const std::string& file, const std::uint8_t* bytes, std
         report.disks.push_back(inspector.nextDisk());
     }
     inspector.finish();
+    report.folder = *inspector.folder();
     report.problems = inspector.problems();
     return report;
 }

@@ -2,7 +2,8 @@
 // The inspection of one image file, disk by disk: the chain of disks walked
 // by their headers first, then each disk inspected through one window over
 // the file (imagewindow.h), reported and let go before the next. Only the
-// problems are kept to the end, where both reports list them.
+// problems and the folder's end state (folderstate.h) are kept to the end,
+// where both reports list them.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,11 @@ public:
     // After the last disk: the problems of the file as a whole.
     void finish();
 
+    // What the folder holds after tolvcut's run over the disks nextDisk has
+    // given so far, stopped at the disk where a read failed; null once
+    // skipTo has passed disks over, as the state needs every disk.
+    const FolderState* folder() const { return skipped_ ? nullptr : &folder_; }
+
     const std::vector<Problem>& problems() const { return problems_; }
 
     // The window and the reader on it, for what reads the current disk again.
@@ -64,6 +70,8 @@ private:
     DiskInspector disks_;
     ImageSummary summary_;
     std::vector<Problem> problems_;
+    FolderState folder_;
+    bool skipped_ = false;
     std::size_t next_ = 0;
     std::int64_t nextOffset_ = 0;
 };

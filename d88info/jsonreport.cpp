@@ -9,6 +9,7 @@
 
 #include "d88info/asciitext.h"
 #include "d88info/fieldnames.h"
+#include "d88info/folderstate.h"
 #include "d88info/jsonwriter.h"
 
 namespace d88info {
@@ -232,6 +233,42 @@ void writeDisk(JsonWriter& json, const DiskReport& disk) {
     json.endObject();
 }
 
+// The members that name a disk of the folder's end state: its index, and
+// its title and disk letter as the verdict says them.
+void writeSourceDiskMembers(JsonWriter& json, const SourceDisk& disk) {
+    json.member("index", disk.index)
+        .member("title", disk.title)
+        .member("disk", std::string(1, disk.letter));
+}
+
+void writeSourceDisk(JsonWriter& json, const SourceDisk& disk) {
+    json.startObject();
+    writeSourceDiskMembers(json, disk);
+    json.endObject();
+}
+
+void writeReplacedCopy(JsonWriter& json, const ReplacedCopy& copy) {
+    json.startObject();
+    writeSourceDiskMembers(json, copy.disk);
+    json.member("bytes", copy.bytes).member("state", fileStateName(copy.state));
+    json.endObject();
+}
+
+void writeFolderFile(JsonWriter& json, const FolderFile& file) {
+    json.startObject();
+    json.member("name", file.name);
+    json.key("disk");
+    writeSourceDisk(json, file.disk);
+    json.member("bytes", file.bytes).member("state", fileStateName(file.state));
+    json.key("damage");
+    json.arrayOf(file.damage, writeRecordDamage);
+    json.key("replaced");
+    json.arrayOf(file.replaced, writeReplacedCopy);
+    json.key("notOn");
+    json.arrayOf(file.notOn, writeSourceDisk);
+    json.endObject();
+}
+
 void writeProblem(JsonWriter& json, const Problem& problem) {
     const ProblemKind& kind = problemKind(problem.code);
     json.startObject();
@@ -269,9 +306,16 @@ void JsonReportWriter::disk(const DiskReport& disk) {
     json_->pass();
 }
 
-void JsonReportWriter::end(const std::vector<Problem>& problems, bool looksLikeD88) {
+void JsonReportWriter::end(const FolderState* folder, const std::vector<Problem>& problems,
+                           bool looksLikeD88) {
     JsonWriter& json = *json_;
     json.endArray();
+    json.key("folder");
+    if (folder != nullptr) {
+        json.arrayOf(folder->files, writeFolderFile);
+    } else {
+        json.null();
+    }
     json.key("warnings");
     json.arrayOf(problems, writeProblem);
     json.key("counts");
@@ -305,7 +349,7 @@ void writeJson(const ImageReport& report, const JsonSink& sink) {
     for (const DiskReport& disk : report.disks) {
         writer.disk(disk);
     }
-    writer.end(report.problems, report.looksLikeD88);
+    writer.end(report.folder ? &*report.folder : nullptr, report.problems, report.looksLikeD88);
 }
 
 std::string renderJson(const ImageReport& report) {

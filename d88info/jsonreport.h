@@ -22,8 +22,8 @@ class JsonWriter;
 void writeJson(const ImageReport& report, const JsonSink& sink);
 
 // The same document written as the inspection goes: what is known of the
-// file before its first disk, each disk, then the problems and what is
-// known after the last disk. What is written goes on to the sink in pieces
+// file before its first disk, each disk, then the folder's end state, the
+// problems and what is known after the last disk. What is written goes on to the sink in pieces
 // of some 64 KiB, so that no more than a piece and a disk is held.
 class JsonReportWriter {
 public:
@@ -34,7 +34,8 @@ public:
 
     void begin(const ImageSummary& summary);
     void disk(const DiskReport& disk);
-    void end(const std::vector<Problem>& problems, bool looksLikeD88);
+    // `folder` null: the report is of one disk alone, and its `folder` null.
+    void end(const FolderState* folder, const std::vector<Problem>& problems, bool looksLikeD88);
 
     // The document is given up part way (the file changed while being
     // read), as JsonWriter::abandon says: true where some of it went out,

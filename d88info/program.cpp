@@ -93,19 +93,26 @@ bool writeOutput(const std::string& text) {
 }
 
 // --dump: the record on standard output (with --raw its data alone, byte for
-// byte), or why there is none on standard error.
+// byte), or why there is none on standard error. The record is named by its
+// place, or else by its address (the command line took one or the other).
 int dumpOnFile(const std::string& path, ImageInspector& inspector, const Options& options) {
-    const RecordPlaceName place = *parseRecordPlace(*options.dump);
+    const std::optional<RecordPlaceName> place = parseRecordPlace(*options.dump);
+    const std::optional<RecordAddressName> address =
+        place ? std::nullopt : parseRecordAddress(*options.dump);
+    const std::int32_t index = place ? place->disk : address->disk;
     std::string text;
     std::string error;
-    if (static_cast<std::size_t>(place.disk) >= inspector.summary().diskCount) {
+    if (static_cast<std::size_t>(index) >= inspector.summary().diskCount) {
         std::fprintf(stderr, "d88info: %s: no disk %d (the file holds %zu)\n",
-                     escapeBytes(path).c_str(), place.disk, inspector.summary().diskCount);
+                     escapeBytes(path).c_str(), index, inspector.summary().diskCount);
         return Failure;
     }
-    inspector.skipTo(static_cast<std::size_t>(place.disk));
+    inspector.skipTo(static_cast<std::size_t>(index));
     const DiskReport disk = inspector.nextDisk();
-    const bool dumped = dumpRecord(disk, inspector.window(), place, options.raw, text, error);
+    const bool dumped = place
+                            ? dumpRecord(disk, inspector.window(), *place, options.raw, text, error)
+                            : dumpRecordByAddress(disk, inspector.window(), inspector.reader(),
+                                                  *address, options.raw, text, error);
     if (inspector.failed()) {
         sayCannot(path, inspector.failure());
         return Failure;
@@ -152,11 +159,15 @@ public:
         }
     }
 
-    void end(const std::vector<Problem>& problems, bool looksLikeD88) {
+    // `folder` null: a report of one disk alone, which has no end state.
+    void end(const FolderState* folder, const std::vector<Problem>& problems, bool looksLikeD88) {
         if (json_) {
-            json_->end(problems, looksLikeD88);
+            json_->end(folder, problems, looksLikeD88);
             output_.put("\n", 1);
         } else {
+            if (folder != nullptr) {
+                output_.put(renderTextFolder(*folder));
+            }
             output_.put(renderTextProblems(problems, detail_));
         }
     }
@@ -164,10 +175,15 @@ public:
     // A report cut short. A document that has begun to go out is ended
     // where it stopped, its line ended, so that the next file's starts a line
     // of its own; one that has not goes out not at all. The text says what
-    // it has said.
-    void abandon() {
-        if (json_ && json_->abandon()) {
-            output_.put("\n", 1);
+    // it has said, and what the folder holds where tolvcut's run stops at
+    // the same failure.
+    void abandon(const FolderState* folder) {
+        if (json_) {
+            if (json_->abandon()) {
+                output_.put("\n", 1);
+            }
+        } else if (folder != nullptr) {
+            output_.put(renderTextFolder(*folder));
         }
     }
 
@@ -229,7 +245,7 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
         const std::size_t before = inspector.problems().size();
         const DiskReport disk = inspector.nextDisk();
         if (inspector.failed()) {
-            report.abandon();
+            report.abandon(inspector.folder());
             written.finish();
             sayCannot(path, inspector.failure());
             return Failure;
@@ -243,7 +259,7 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
     if (!options.disk.has_value()) {
         inspector.finish();
     }
-    report.end(inspector.problems(), summary.looksLikeD88);
+    report.end(inspector.folder(), inspector.problems(), summary.looksLikeD88);
     if (!written.finish()) {
         output.failed = true;
         return Failure;

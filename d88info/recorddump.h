@@ -1,6 +1,8 @@
 #pragma once
 // One record of an image shown whole: its header's fields and its data as
-// `hexdump -C` shows bytes, or the data alone, for a program to take.
+// `hexdump -C` shows bytes, or the data alone, for a program to take. The
+// record is named by its place (its track slot and its index among the
+// records listed there) or by its address, as tolvcut would read it.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include "d88info/imagewindow.h"
 #include "d88info/report.h"
+#include "image/d88image.h"
 
 namespace d88info {
 
@@ -21,6 +24,22 @@ struct RecordPlaceName {
 
 // "DISK:SLOT:RECORD", three decimal numbers; nothing for anything else.
 std::optional<RecordPlaceName> parseRecordPlace(const std::string& text);
+
+// A record by its disk and its address, as tolvcut reads a sector: in the
+// slot the disk's layout gives C and H (2C + H, or C where a one-sided disk
+// has one track a slot), the record that tolvcut's search of the slot for
+// C, H, R, N finds.
+struct RecordAddressName {
+    std::int32_t disk;
+    std::int32_t c;
+    std::int32_t h;
+    std::int32_t r;
+    std::int32_t n;
+};
+
+// "DISK:C:H:R:N", five decimal numbers, C, H, R and N each a byte (0 to
+// 255); nothing for anything else.
+std::optional<RecordAddressName> parseRecordAddress(const std::string& text);
 
 // `size` bytes (less than 2^32) as `hexdump -C` prints them: 16 a line
 // with the offset and the printable ASCII, a line that repeats the one
@@ -38,5 +57,19 @@ bool dumpRecord(const ImageReport& report, const std::uint8_t* bytes, std::size_
 // whose data `window` reads.
 bool dumpRecord(const DiskReport& disk, ImageWindow& window, const RecordPlaceName& place, bool raw,
                 std::string& text, std::string& error);
+
+// The record at `address` in `report`, as the one at a place: the same text
+// for a record the track lists, and for one that tolvcut's search finds
+// beyond them, the record with what it is instead of its index.
+bool dumpRecordByAddress(const ImageReport& report, const std::uint8_t* bytes, std::size_t size,
+                         const RecordAddressName& address, bool raw, std::string& text,
+                         std::string& error);
+
+// The same of `disk`, the disk of `address` inspected with its sectors
+// listed, whose data `window` reads and which `reader` searches (it makes
+// the disk its current one).
+bool dumpRecordByAddress(const DiskReport& disk, ImageWindow& window, d88::D88Image& reader,
+                         const RecordAddressName& address, bool raw, std::string& text,
+                         std::string& error);
 
 }  // namespace d88info

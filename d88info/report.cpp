@@ -13,6 +13,7 @@ bool limitToDisk(ImageReport& report, std::int32_t index) {
     std::vector<DiskReport> kept;
     kept.push_back(std::move(*disk));
     report.disks = std::move(kept);
+    report.folder.reset();
     report.problems.erase(std::remove_if(report.problems.begin(), report.problems.end(),
                                          [&](const Problem& p) { return p.disk != index; }),
                           report.problems.end());

@@ -62,6 +62,11 @@ struct TrackReport {
     std::ptrdiff_t dataSizeCount;
     bool moreDataSizes;
     std::int64_t dataBytes;  // the data sizes of the listed records, summed
+    // What the listed records need of a track of the medium: their data
+    // sizes, but a record whose data size and size code disagree counts as
+    // the smaller of the two, so that the one wrong field (size-mismatch)
+    // does not also make the media byte look wrong.
+    std::int64_t neededBytes;
     // The records themselves, when the inspection keeps them.
     std::vector<d88::SectorRecordInfo> records;
 };
@@ -163,6 +168,54 @@ struct DiskReport {
     Verdict tolvcut;
 };
 
+// How a file comes out of the run that cuts it from one disk.
+enum class FileState {
+    Complete,  // the bytes the catalogue says, from clean records
+    Short,     // fewer: the run stopped short (its records may be damaged too)
+    Damaged,   // all of them, but read from a damaged record
+};
+constexpr std::size_t FileStateCount = 3;
+
+// A disk tolvcut recognises, as the folder's end state names it.
+struct SourceDisk {
+    std::int32_t index;
+    int title;
+    char letter;  // 'A' or 'B': only game disks A and B have files to cut
+};
+
+// An earlier disk's copy of a file, which a later disk's copy replaced.
+struct ReplacedCopy {
+    SourceDisk disk;
+    std::int32_t bytes;
+    FileState state;
+};
+
+// A file the folder holds after tolvcut's run over the image: the copy of
+// the last disk that yields it, since each one written replaces the file of
+// that name.
+struct FolderFile {
+    std::string name;
+    SourceDisk disk;
+    std::int32_t bytes;
+    std::int32_t expected;
+    FileState state;
+    std::vector<RecordDamage> damage;    // as the disk's planned file has it
+    std::vector<ReplacedCopy> replaced;  // in disk order
+    // The later recognised disks whose plan holds the name but which yield
+    // none of its bytes: tolvcut warns that the data is not on that disk,
+    // and the file of the earlier disk stays. In disk order.
+    std::vector<SourceDisk> notOn;
+};
+
+// What the folder holds once tolvcut has walked the disks of the image.
+struct FolderState {
+    std::vector<FolderFile> files;  // by name, in byte order
+    // The disk at which a read of the file failed: tolvcut's run stops there
+    // where its reads meet the failure, and the files are those of the disks
+    // before it.
+    std::optional<std::int32_t> stoppedAt;
+};
+
 // What a report says of the file as a whole, known before its first disk.
 struct ImageSummary {
     std::string file;  // the path as given
@@ -181,12 +234,16 @@ struct ImageReport {
     // that fails them is most likely no D88 image at all.
     bool looksLikeD88 = false;
     std::vector<DiskReport> disks;
+    // After a run of tolvcut over all of the file's disks; none for a
+    // report of one disk alone.
+    std::optional<FolderState> folder;
     std::vector<Problem> problems;
 };
 
 ImageSummary summaryOf(const ImageReport& report);
 
-// Keeps only disk `index` and its problems; false when there is no such disk.
+// Keeps only disk `index` and its problems, without the folder's end state,
+// which needs every disk; false when there is no such disk.
 bool limitToDisk(ImageReport& report, std::int32_t index);
 
 // The number of problems of `severity`.

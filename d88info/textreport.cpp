@@ -11,6 +11,7 @@
 #include "d88info/decodedtext.h"
 #include "d88info/fieldnames.h"
 #include "d88info/filedamage.h"
+#include "d88info/folderstate.h"
 
 namespace d88info {
 
@@ -303,6 +304,77 @@ void renderDisk(std::string& text, ProblemRange problems, const DiskReport& disk
     }
 }
 
+// "disk 0's, disk 2's (short)": the disks of the copies, each with the
+// state of its copy where that was not complete.
+std::string copiesText(const std::vector<ReplacedCopy>& copies) {
+    std::string text;
+    for (const ReplacedCopy& copy : copies) {
+        text += concat(text.empty() ? "" : ", ", "disk ", copy.disk.index, "'s");
+        if (copy.state != FileState::Complete) {
+            text += concat(" (", fileStateName(copy.state), ")");
+        }
+    }
+    return text;
+}
+
+std::string disksText(const std::vector<SourceDisk>& disks) {
+    std::string text;
+    for (const SourceDisk& disk : disks) {
+        text += concat(text.empty() ? "disk " : ", ", disk.index);
+    }
+    return text;
+}
+
+void renderFolder(std::string& text, const FolderState& folder) {
+    std::size_t counts[FileStateCount] = {};
+    for (const FolderFile& file : folder.files) {
+        ++counts[static_cast<std::size_t>(file.state)];
+    }
+    const std::size_t complete = counts[static_cast<std::size_t>(FileState::Complete)];
+    text += "\nfiles the folder holds after the run: ";
+    if (folder.files.empty()) {
+        text += "none\n";
+    } else if (complete == folder.files.size()) {
+        text += concat(folder.files.size(), ", all complete\n");
+    } else {
+        text += concat(folder.files.size(), ": ", complete, " complete");
+        for (const FileState state : {FileState::Short, FileState::Damaged}) {
+            const std::size_t count = counts[static_cast<std::size_t>(state)];
+            if (count != 0) {
+                text += concat(", ", count, " ", fileStateName(state));
+            }
+        }
+        text += "\n";
+    }
+    if (folder.stoppedAt) {
+        text += concat("  from the disks before disk ", *folder.stoppedAt,
+                       " only: a read of the file fails in disk ", *folder.stoppedAt,
+                       ", and tolvcut's run stops where it meets the failure\n");
+    }
+    for (const FolderFile& file : folder.files) {
+        text += "  ";
+        appendLeft(text, file.name, 8);
+        text += ' ';
+        appendRight(text, file.bytes, 5);
+        text += " of ";
+        appendRight(text, file.expected, 5);
+        text += " bytes  ";
+        appendLeft(text, fileStateName(file.state), 8);
+        text += concat("  from disk ", file.disk.index, " (",
+                       diskDescription(file.disk.title, file.disk.letter), ")");
+        if (!file.replaced.empty()) {
+            text += "; replaces " + copiesText(file.replaced);
+        }
+        if (!file.notOn.empty()) {
+            text += "; not on " + disksText(file.notOn);
+        }
+        if (!file.damage.empty()) {
+            text += "; " + damageSummary(file.damage);
+        }
+        text += "\n";
+    }
+}
+
 std::string placeText(const Problem& problem) {
     std::string place;
     const auto add = [&](const char* what, std::int64_t value) {
@@ -361,9 +433,13 @@ void renderGroup(std::string& text, const std::vector<const Problem*>& group) {
             slots.push_back(*problem->slot);
         }
     }
+    // Problems of one code in one track, or in several.
+    const bool oneSlot = std::all_of(slots.begin(), slots.end(),
+                                     [&](std::int32_t slot) { return slot == slots.front(); });
+    const char* inSlots = slots.empty() ? "" : oneSlot ? ", slot " : ", slots ";
     appendf(text, "  %-7s  %-25s  disk %d: %zu times%s%s; the first: %s\n",
-            severityName(kind.severity), kind.name, *first.disk, group.size(),
-            slots.empty() ? "" : ", slots ", slotList(slots).c_str(), first.message.c_str());
+            severityName(kind.severity), kind.name, *first.disk, group.size(), inSlots,
+            slotList(slots).c_str(), first.message.c_str());
 }
 
 void renderProblems(std::string& text, const std::vector<Problem>& problems,
@@ -430,6 +506,12 @@ std::string renderTextDisk(const DiskReport& disk, ProblemRange problems,
     return text;
 }
 
+std::string renderTextFolder(const FolderState& folder) {
+    std::string text;
+    renderFolder(text, folder);
+    return text;
+}
+
 std::string renderTextProblems(const std::vector<Problem>& problems, const TextDetail& detail) {
     std::string text;
     renderProblems(text, problems, detail);
@@ -441,6 +523,9 @@ std::string renderText(const ImageReport& report, const TextDetail& detail) {
     const ProblemRange all{report.problems.data(), report.problems.data() + report.problems.size()};
     for (const DiskReport& disk : report.disks) {
         renderDisk(text, all, disk, detail);
+    }
+    if (report.folder) {
+        renderFolder(text, *report.folder);
     }
     renderProblems(text, report.problems, detail);
     return text;

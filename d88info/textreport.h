@@ -19,9 +19,11 @@ std::string renderText(const ImageReport& report, const TextDetail& detail);
 
 // The same report a piece at a time, as the inspection goes: the lines
 // before the first disk, each disk's (which flags its tracks with the codes
-// of its problems, among `problems`), and the problems after the last.
+// of its problems, among `problems`), the folder's end state after the last
+// (but in a report of one disk alone), and the problems.
 std::string renderTextStart(const ImageSummary& summary);
 std::string renderTextDisk(const DiskReport& disk, ProblemRange problems, const TextDetail& detail);
+std::string renderTextFolder(const FolderState& folder);
 std::string renderTextProblems(const std::vector<Problem>& problems, const TextDetail& detail);
 
 // "title 1, game disk A", "title 2, user disk": what tolvcut announces.

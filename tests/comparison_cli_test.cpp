@@ -129,6 +129,55 @@ TEST_F(CompareCli, FilesThatCannotBeRead) {
     ::close(full);
 }
 
+// The records compared are those the inspection lists: a slot whose offset
+// lies inside the disk header holds none on either side, and a disk whose
+// track table has 160 entries, its first track at 672 where they end, is
+// compared as any other (and not refused as no image).
+TEST_F(CompareCli, TheRecordsTheInspectionLists) {
+    // A game disk, compared though its first track's offset makes it look
+    // like no image, and a plain one.
+    Bytes game = readFile(scratch.path() / "first.d88");
+    putLE32(game, trackTableField(0, 5), 28);
+    DiskLayout disk;
+    for (int slot = 0; slot < 2; ++slot) {
+        disk.tracks[slot] = formattedTrack(slot, 16, 1, [slot](int r) {
+            return Bytes(256, static_cast<std::uint8_t>(slot * 16 + r));
+        });
+    }
+    Bytes shortTable = writeDisk(disk);
+    shortTable.erase(shortTable.begin() + 672, shortTable.begin() + 688);
+    for (int slot = 0; slot < 2; ++slot) {
+        const std::size_t at = trackTableField(0, slot);
+        putLE32(shortTable, at, d88::readLE32(shortTable.data() + at) - 16);
+    }
+    putLE32(shortTable, diskSizeField(0), static_cast<std::uint32_t>(shortTable.size()));
+    struct Case {
+        const char* what;
+        Bytes a;
+        std::size_t changed;  // slot 0, R 1, its byte 4
+    };
+    // A listing from offset 28 takes that byte for the status of a record.
+    const Case cases[] = {
+        {"slot 5 at offset 28", game, 688 + 16 + 4},
+        {"a table of 160 entries", shortTable, 672 + 16 + 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes b = c.a;
+        b[c.changed] ^= 1;
+        scratch.write("a.d88", c.a);
+        scratch.write("b.d88", b);
+        const ToolRun result = run({"--compare", "a.d88", "b.d88"});
+        EXPECT_EQ(result.status, 3) << result.err;
+        EXPECT_NE(unixText(result.out)
+                      .find("\ndisk 0: 1 difference\n"
+                            "  slot   0  C   0  H   0  R   1  N   1  data: 1 byte differs, at byte "
+                            "4\n"),
+                  std::string::npos)
+            << result.out;
+    }
+}
+
 // Files that are no images are not compared: a README and a CHANGELOG would
 // be "the same", as they hold no disk alike. A disk whose header is damaged
 // but which tolvcut still cuts from is compared as ever; the bytes after the

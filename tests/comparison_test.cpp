@@ -412,6 +412,57 @@ TEST(Comparison, ADiskThatReadsBeyondItsEnd) {
     EXPECT_EQ(document["identical"], false);
 }
 
+// A slot whose offset lies inside the disk header holds no records to the
+// inspection, and so none to the comparison: a byte changed in another
+// track's data, which a listing from such an offset would take for a field
+// of a record, is a difference of that track alone. On a disk whose track
+// table has 160 entries, the 16 bytes after the table are no slots to
+// either, and the first track, at 672, is compared as any other.
+TEST(Comparison, OnlyTheRecordsTheInspectionLists) {
+    const auto withSlot5At = [](std::uint32_t offset) {
+        return [offset](Bytes& image) { putLE32(image, 0x20 + 5 * 4, offset); };
+    };
+    const auto shortTable = [](Bytes& image) {
+        // Slots 160 to 163 taken out, every track 16 bytes earlier.
+        image.erase(image.begin() + 672, image.begin() + 688);
+        for (std::size_t slot = 0; slot < 2; ++slot) {
+            const std::size_t at = 0x20 + 4 * slot;
+            putLE32(image, at, static_cast<std::uint32_t>(field(image, at, 4) - 16));
+        }
+        putLE32(image, 0x1C, static_cast<std::uint32_t>(image.size()));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> patch;
+        std::size_t byte;  // of slot 0's R 1 that B changes, which a listing from the offset reads
+        std::size_t tracks;
+        std::uint32_t unlisted;  // the offset of the one track not listed, or 0
+    };
+    const Case cases[] = {
+        {"offset 28", withSlot5At(28), 4, 3, 28},
+        {"offset 1", withSlot5At(1), 0, 3, 1},
+        {"offset 687", withSlot5At(687), 0, 3, 687},
+        {"a table of 160 entries", shortTable, 0, 2, 0},
+    };
+    DiskLayout disk = plainDisk();
+    disk.name = "PLAIN DISK NAME";  // its bytes 5 and 6 a count from offset 1
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes a = writeDisk(disk);
+        Bytes b = changed(disk, [&](DiskLayout& d) { record(d, 0, 1).data[c.byte] ^= 1; });
+        c.patch(a);
+        c.patch(b);
+        const Compared compared(a, b);
+        const std::vector<TrackReport>& tracks = compared.reportA.disks.at(0).tracks;
+        ASSERT_EQ(tracks.size(), c.tracks);
+        for (const TrackReport& track : tracks) {
+            EXPECT_EQ(track.listed, track.offset != c.unlisted) << "slot " << track.slot;
+        }
+        EXPECT_EQ(entries(compared.json()["disks"][0]["differences"]),
+                  (std::vector<Entry>{{0, 0, 0, 1, 1, "data"}}));
+    }
+}
+
 // A disk compared with a copy of itself that differs in one data byte of a
 // catalogued sector, read with a data CRC error, and in one renumbered
 // record elsewhere: exactly those differences, and the file from the

@@ -188,6 +188,11 @@ TEST_F(D88infoCli, OneDiskOnly) {
         << out;
     EXPECT_EQ(out.find("disk 4 "), std::string::npos);
     EXPECT_NE(out.find("    slot  disk offset"), std::string::npos);
+    // The folder's end state needs every disk: one disk alone has none.
+    EXPECT_EQ(out.find("files the folder holds"), std::string::npos) << out;
+    EXPECT_TRUE(nlohmann::json::parse(run({"--json", "--disk", "5", "sample.d88"}).out)["folder"]
+                    .is_null());
+    EXPECT_EQ(nlohmann::json::parse(run({"--json", "sample.d88"}).out)["folder"].size(), 17u);
 
     // The problems of other disks do not count.
     Bytes mixed = writeDisk(syntheticSeriesDisk(1, 'C'));
@@ -218,7 +223,8 @@ TEST_F(D88infoCli, UsageErrorsHelpAndVersion) {
     }
     const ToolRun help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--disk", "--tracks", "--sectors", "--json", "--version", "IMAGE"}) {
+    for (const char* option : {"--disk", "--tracks", "--sectors", "--json", "--version", "IMAGE",
+                               "--dump DISK:SLOT:RECORD|DISK:C:H:R:N"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const ToolRun version = run({"--version"});
@@ -280,7 +286,7 @@ TEST_F(D88infoCli, DumpPlaceIsThreeDecimalNumbers) {
         std::string said;  // the first line of standard output, or all of standard error
     };
     const auto usage = [](const std::string& place) {
-        return "--dump: not DISK:SLOT:RECORD: " + place +
+        return "--dump: not DISK:SLOT:RECORD or DISK:C:H:R:N: " + place +
                "\nRun with --help for more information.\n";
     };
     const std::string label = "disk 0 slot 0 record 15: header at file offset 4768, data at 4784";
@@ -299,6 +305,16 @@ TEST_F(D88infoCli, DumpPlaceIsThreeDecimalNumbers) {
         {"0:0:0:0", 1, usage("0:0:0:0")},
         {"0:0:+1", 1, usage("0:0:+1")},
         {" 0:0:0", 1, usage(" 0:0:0")},
+        // By address: C, H, R, N, each a byte.
+        {"0:0:0:16:1", 0, label},
+        {"0:000:0:016:01", 0, label},
+        {"8:0:0:16:1", 1, "d88info: sample.d88: no disk 8 (the file holds 8)\n"},
+        {"0:0:0:17:1", 1,
+         "d88info: sample.d88: tolvcut's search of slot 0 of disk 0 finds no record C 0 H 0 R 17 "
+         "N 1\n"},
+        {"0:0:0:256:1", 1, usage("0:0:0:256:1")},
+        {"0:0:0:16:1:0", 1, usage("0:0:0:16:1:0")},
+        {"0:0:0:16:", 1, usage("0:0:0:16:")},
     };
     for (const Case& c : cases) {
         const ToolRun result = run({"--dump", c.place, "sample.d88"});
@@ -939,7 +955,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, D88infoFault, testing::ValuesIn(faults()), faul
 
 // The report goes out disk by disk as the file is read: a file cut short
 // after its chain was walked (to 131000 bytes, within its last disk) has
-// its first seven disks reported before the last is found missing. The
+// its first seven disks reported before the last is found missing, and the
+// text what the folder holds where tolvcut's run stops there too. The
 // message is the one of a file cut short at once, and the exit status 1.
 // A JSON document goes out in pieces of 64 KiB: one that has not begun to
 // go out (the sample's 7 KB) does not at all; one that has (the 75 KB with
@@ -975,6 +992,14 @@ TEST_F(D88infoCli, AFileCutShortAfterItsFirstDisksWereReported) {
             EXPECT_EQ(out[0], "sample.d88: 131712 bytes, 8 disks");
             EXPECT_NE(result.out.find("disk 6 at offset"), std::string::npos);
             EXPECT_EQ(result.out.find("disk 7 at offset"), std::string::npos);
+            EXPECT_NE(unixText(result.out)
+                          .find("\n\nfiles the folder holds after the run: 17, all complete\n"
+                                "  from the disks before disk 7 only: a read of the file fails in "
+                                "disk 7, and tolvcut's run stops where it meets the failure\n"
+                                "  DRIVER    1536 of  1536 bytes  complete  from disk 4 (title 2, "
+                                "game disk A); replaces disk 0's\n"),
+                      std::string::npos)
+                << result.out;
             EXPECT_NE(unixText(result.out).find("\n\nnamed.d88: 5040 bytes, 1 disk\n"),
                       std::string::npos)
                 << result.out;
@@ -1004,6 +1029,9 @@ TEST_F(D88infoCli, DumpsOneRecord) {
                     image.begin() + static_cast<std::ptrdiff_t>(label + 256)));
     const ToolRun shown = run({"--dump", "0:0:15", "sample.d88"});
     EXPECT_EQ(shown.status, 0);
+    // The label sector by its address: the same record, the same bytes.
+    EXPECT_EQ(run({"--dump", "0:0:0:16:1", "sample.d88"}).out, shown.out);
+    EXPECT_EQ(run({"--dump", "0:0:0:16:1", "--raw", "sample.d88"}).out, raw.out);
     const std::vector<std::string> shownLines = lines(shown.out);
     ASSERT_GE(shownLines.size(), 5u);
     EXPECT_EQ(shownLines[1], "  C 0  H 0  R 16  N 1  count 16");

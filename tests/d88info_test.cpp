@@ -23,8 +23,11 @@
 
 #include "d88info/asciitext.h"
 #include "d88info/commandline.h"
+#include "d88info/filedamage.h"
+#include "d88info/folderstate.h"
 #include "d88info/inspection.h"
 #include "d88info/jsonreport.h"
+#include "d88info/memorybytes.h"
 #include "d88info/problemcodes.h"
 #include "d88info/program.h"
 #include "d88info/recorddump.h"
@@ -89,6 +92,9 @@ TEST(ProblemCodes, EveryCodeOfTheTableHasItsNameAndSeverity) {
         {"sector-status", "warning"},
         {"deleted-data", "info"},
         {"address-mismatch", "info"},
+        {"mixed-density", "warning"},
+        {"density-unknown", "warning"},
+        {"count-bytes-swapped", "warning"},
     };
     for (const auto& entry : promised) {
         const std::string& name = entry.first;
@@ -172,6 +178,24 @@ Bytes withGapAfterSlotZero(Bytes image, const Bytes& gap) {
     return image;
 }
 
+// `image`, one disk as writeDisk writes it, with a track table of 160
+// entries, as some dumping tools write it: the 16 bytes of slots 160 to 163
+// taken out, so that every track starts 16 bytes earlier, the first at 672.
+Bytes withShortTrackTable(Bytes image) {
+    constexpr std::size_t Cut = d88::TrackSlots - 160;
+    constexpr std::uint32_t Shift = Cut * d88::TrackTableEntrySize;
+    const auto tableEnd = static_cast<std::ptrdiff_t>(d88::DiskHeaderSize);
+    image.erase(image.begin() + tableEnd - Shift, image.begin() + tableEnd);
+    for (int slot = 0; slot < 160; ++slot) {
+        const std::uint32_t offset = d88::readLE32(image.data() + trackTableField(0, slot));
+        if (offset != 0) {
+            putLE32(image, trackTableField(0, slot), offset - Shift);
+        }
+    }
+    putLE32(image, diskSizeField(0), d88::readLE32(image.data() + diskSizeField(0)) - Shift);
+    return image;
+}
+
 std::vector<Fixture> fixtures() {
     using std::nullopt;
     return {
@@ -206,6 +230,8 @@ std::vector<Fixture> fixtures() {
                             [](Bytes& b) { b[0x10] = 'G'; });
          },
          0, nullopt, nullopt, 0, "hold no zero byte"},
+        {"short-track-table", "info", [] { return withShortTrackTable(plainDisk()); }, 0, nullopt,
+         nullopt, 672, "takes slot 161 at offset 16 for a track"},
         {"track-offset-outside-disk", "error",
          [] {
              return patched(plainDisk(), [](Bytes& b) { putLE32(b, trackTableField(0, 5), 100); });
@@ -348,8 +374,7 @@ std::vector<Fixture> fixtures() {
          "14 are stored before the next track: records 10 to 13 are hidden"},
         {"records-hidden", "info",
          [] { return hiddenRecords([](DiskLayout& d) { d.tracks[0][11].data.resize(128); }); }, 0,
-         0, 10, recordAt(0, 10),
-         "11 are stored before the next track: records 10 to 10 are hidden"},
+         0, 10, recordAt(0, 10), "11 are stored before the next track: record 10 is hidden"},
         {"records-hidden", "info",
          [] {
              // The last one's header says 512 bytes: they run into slot 1.
@@ -371,7 +396,7 @@ std::vector<Fixture> fixtures() {
              return writeDisk(disk);
          },
          0, 0, 1, d88::DiskHeaderSize + RecordSize,
-         "2 are stored before the disk's end: records 1 to 1 are hidden"},
+         "2 are stored before the disk's end: record 1 is hidden"},
         {"records-hidden", "info",
          [] {
              // The file ends where slot 1 would start: the disk's end, not a track.
@@ -379,6 +404,36 @@ std::vector<Fixture> fixtures() {
                             [](Bytes& b) { b.resize(static_cast<std::size_t>(recordAt(1, 0))); });
          },
          0, 0, 10, recordAt(0, 10), "16 are stored before the disk's end: records 10 to 15"},
+        {"mixed-density", "warning",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][3].density = 0x40; }); }, 0, 0, 3,
+         recordAt(0, 3),
+         "1 record of single density (FM, 0x40) and 15 of double density (MFM, 0x00)"},
+        {"density-unknown", "warning",
+         [] {
+             return damagedDisk([](DiskLayout& d) {
+                 for (SectorRecord& record : d.tracks[1]) {
+                     record.density = 0x01;
+                 }
+             });
+         },
+         0, 1, 0, recordAt(1, 0),
+         "16 of the track's 16 records have a density byte that is neither 0x00 (MFM) nor 0x40 "
+         "(FM), the first 0x01"},
+        {"count-bytes-swapped", "warning",
+         [] {
+             // 16 stored high byte first in every record: each track's listing
+             // runs on to the disk's end.
+             return damagedDisk([](DiskLayout& d) {
+                 for (auto& track : d.tracks) {
+                     for (SectorRecord& record : track.second) {
+                         record.sectorCount = 0x1000;
+                     }
+                 }
+             });
+         },
+         0, 0, 0, recordAt(0, 0),
+         "the first record says the track holds 4096 (0x1000) records: likely 16, stored high "
+         "byte first"},
         {"deleted-status-disagree", "info",
          [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][2].status = 0x10; }); }, 0, 0, 2,
          recordAt(0, 2), "mark 0x00 with status 0x10"},
@@ -454,6 +509,148 @@ TEST(Problems, StatusNamesAndTheDeletedMarkApart) {
     }
 }
 
+// The densities of a track's records, and its counts where one is another
+// stored high byte first: each problem found where it is, and no other of
+// these codes.
+TEST(Problems, DensitiesAndSwappedCountsOfATrack) {
+    // The first problem of a code in a slot, and how many there are.
+    struct Expected {
+        ProblemCode code;
+        std::int32_t slot;
+        std::int32_t record;
+        const char* says;
+        std::size_t times = 1;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(DiskLayout&)> change;
+        std::vector<Expected> expected;
+    };
+    const auto density = [](int slot, std::vector<std::size_t> records, std::uint8_t byte) {
+        return [=](DiskLayout& d) {
+            for (std::size_t i : records) {
+                d.tracks[slot][i].density = byte;
+            }
+        };
+    };
+    const std::vector<std::size_t> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const Case cases[] = {
+        {"a track of FM records", density(0, all, 0x40), {}},
+        {"an FM record in an MFM track",
+         density(0, {3}, 0x40),
+         {{ProblemCode::MixedDensity, 0, 3,
+           "1 record of single density (FM, 0x40) and 15 of double density (MFM, 0x00) in one "
+           "track"}}},
+        {"an FM record first in an MFM track",
+         density(0, {0}, 0x40),
+         {{ProblemCode::MixedDensity, 0, 0, "1 record of single density (FM, 0x40) and 15 of"}}},
+        {"an FM track whose second half is MFM",
+         density(0, {0, 1, 2, 3, 4, 5, 6, 7}, 0x40),
+         {{ProblemCode::MixedDensity, 0, 8, "8 records of single density (FM, 0x40) and 8 of"}}},
+        {"an FM track whose last records are MFM",
+         density(1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 0x40),
+         {{ProblemCode::MixedDensity, 1, 14, "14 records of single density (FM, 0x40) and 2 of"}}},
+        {"a density byte of 0x01",
+         density(0, {5}, 0x01),
+         {{ProblemCode::DensityUnknown, 0, 5,
+           "1 of the track's 16 records have a density byte that is neither 0x00 (MFM) nor 0x40 "
+           "(FM), the first 0x01"}}},
+        {"a track of density 0x80",
+         density(1, all, 0x80),
+         {{ProblemCode::DensityUnknown, 1, 0, "16 of the track's 16 records"}}},
+        {"bytes 0x01 and 0xFF, and an FM record",
+         [&](DiskLayout& d) {
+             density(0, {4}, 0x01)(d);
+             density(0, {6}, 0x40)(d);
+             density(0, {9}, 0xFF)(d);
+         },
+         {{ProblemCode::MixedDensity, 0, 6, "1 record of single density (FM, 0x40) and 13 of"},
+          {ProblemCode::DensityUnknown, 0, 4, "2 of the track's 16 records"}}},
+        {"one record's count stored high byte first",
+         [](DiskLayout& d) { d.tracks[0][5].sectorCount = 0x1000; },
+         {{ProblemCode::CountMismatch, 0, 5,
+           "sector count 4096, the first record's is 16: 4096 is 16 stored high byte first"}}},
+        {"the first record's count stored high byte first",
+         [](DiskLayout& d) { d.tracks[1][0].sectorCount = 0x1000; },
+         {{ProblemCode::CountBytesSwapped, 1, 0,
+           "holds 4096 (0x1000) records: likely 16, stored high byte first by a writer's fault; "
+           "other readers take 16, tolvcut and d88info 4096"},
+          {ProblemCode::CountMismatch, 1, 1,
+           "sector count 16, the first record's is 4096: 4096 is 16 stored high byte first", 15}}},
+        {"every count 0x1000",
+         [](DiskLayout& d) {
+             for (auto& track : d.tracks) {
+                 for (SectorRecord& record : track.second) {
+                     record.sectorCount = 0x1000;
+                 }
+             }
+         },
+         {{ProblemCode::CountBytesSwapped, 0, 0, "likely 16"},
+          {ProblemCode::CountBytesSwapped, 1, 0, "likely 16"}}},
+        {"every count 0x0800 in a track of 8",
+         [](DiskLayout& d) {
+             d.tracks[1].resize(8);
+             for (SectorRecord& record : d.tracks[1]) {
+                 record.sectorCount = 0x0800;
+             }
+         },
+         {{ProblemCode::CountBytesSwapped, 1, 0, "holds 2048 (0x0800) records: likely 8"}}},
+        // A low byte that is not 0 makes no count of 1 to 255 swapped.
+        {"every count of slot 1 0x1001",
+         [](DiskLayout& d) {
+             for (SectorRecord& record : d.tracks[1]) {
+                 record.sectorCount = 0x1001;
+             }
+         },
+         {}},
+    };
+    const std::set<ProblemCode> codes = {ProblemCode::MixedDensity, ProblemCode::DensityUnknown,
+                                         ProblemCode::CountBytesSwapped,
+                                         ProblemCode::CountMismatch};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImageReport report = inspect(damagedDisk(c.change));
+        const std::string text = renderText(report, {false, false, true});
+        std::map<std::pair<ProblemCode, std::int32_t>, std::vector<const Problem*>> found;
+        for (const Problem& problem : report.problems) {
+            if (codes.count(problem.code) != 0) {
+                found[{problem.code, problem.slot.value_or(-1)}].push_back(&problem);
+            }
+        }
+        EXPECT_EQ(found.size(), c.expected.size()) << text;
+        for (const Expected& e : c.expected) {
+            const auto at = found.find({e.code, e.slot});
+            if (at == found.end()) {
+                ADD_FAILURE() << "no " << problemKind(e.code).name << " in slot " << e.slot << "\n"
+                              << text;
+                continue;
+            }
+            const Problem& first = *at->second.front();
+            EXPECT_EQ(at->second.size(), e.times) << text;
+            EXPECT_EQ(first.record, e.record) << first.message;
+            EXPECT_NE(first.message.find(e.says), std::string::npos) << first.message;
+        }
+    }
+}
+
+// A file too short for a disk header holds no disk, and no bytes after one.
+TEST(Chain, AFileShorterThanAHeaderIsNoDiskAlone) {
+    for (std::size_t size : {1u, 36u, 687u}) {
+        SCOPED_TRACE(size);
+        const ImageReport report = inspect(Bytes(size, 0));
+        ASSERT_EQ(report.problems.size(), 1u) << renderText(report, {});
+        EXPECT_EQ(report.problems[0].code, ProblemCode::NoDisk);
+        EXPECT_EQ(renderText(report, {}).find("trailing-bytes"), std::string::npos);
+    }
+    // After a disk, as many bytes are trailing ones.
+    Bytes disk = plainDisk();
+    disk.resize(disk.size() + 36);
+    const ImageReport report = inspect(disk);
+    const auto trailing = problemsWith(report, ProblemCode::TrailingBytes);
+    ASSERT_EQ(trailing.size(), 1u);
+    EXPECT_EQ(trailing[0]->offset, PlainSize);
+}
+
 TEST(Chain, ListsDisksPastTheDirectoryAndEndsWhereItMust) {
     Bytes bytes;
     for (int i = 0; i < d88::MaxDisks + 2; ++i) {
@@ -514,6 +711,78 @@ TEST(Chain, HeaderFieldsAsStored) {
     EXPECT_NE(text.find("name           \"A\\x83g\\x5C\\x22\""), std::string::npos) << text;
     EXPECT_NE(text.find("0x20 (2HD)"), std::string::npos);
     EXPECT_NE(text.find("0x10 (protected)"), std::string::npos);
+}
+
+// A track table of 160 entries, the first track at 672 right after them: the
+// 16 bytes after them are that track's first record header, which d88info
+// reads no tracks from, while tolvcut's reader takes them for four more
+// entries and the report says what it makes of them.
+TEST(TrackTable, OfOneHundredAndSixtyEntries) {
+    struct Case {
+        const char* what;
+        Bytes image;
+        bool isShort;
+        const char* says;  // a part of the short-track-table message
+        int lastSlot;      // of the tracks listed
+    };
+    DiskLayout emptyFirst = formattedDisk(2);
+    emptyFirst.tracks[0] = {SectorRecord{}};
+    emptyFirst.tracks[0][0].sectorCount = 0;  // an empty track: one header that says so
+    DiskLayout slot163 = formattedDisk(2);
+    slot163.tracks[163] = formattedTrack(163, 16, 1, [](int) { return Bytes(256, 0xE5); });
+    const Case cases[] = {
+        // C 0 H 0 R 1 N 1 read as offset 16842752, the count 16 as offset 16,
+        // the status as 0 and the data size 256 as 16777216: only 16 lies
+        // within the disk.
+        {"game disk 1A", withShortTrackTable(writeDisk(syntheticSeriesDisk(1, 'A'))), true,
+         "(16842752, 16, 0, 16777216) are its first record's header, not tracks; tolvcut's "
+         "reader reads 164 entries and takes slot 161 at offset 16 for a track: its verdict and "
+         "its cut plan follow that reading",
+         27},
+        // The empty track's count is 0, and its data size: slots 161 and 163
+        // are absent to tolvcut too.
+        {"an empty first track", withShortTrackTable(writeDisk(emptyFirst)), true,
+         "(16842752, 0, 0, 0) are its first record's header, not tracks; tolvcut's reader, "
+         "which reads 164 entries, finds no track in them either",
+         1},
+        // A track inside the table is no sign of a shorter one.
+        {"the first track at 680",
+         patched(plainDisk(), [](Bytes& b) { putLE32(b, trackTableField(0, 0), 680); }), false, "",
+         1},
+        {"a track in slot 163", writeDisk(slot163), false, "", 163},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImageReport report = inspect(c.image, true);
+        ASSERT_EQ(report.disks.size(), 1u);
+        const DiskReport& disk = report.disks[0];
+        const auto notes = problemsWith(report, ProblemCode::ShortTrackTable);
+        EXPECT_EQ(disk.tracks.back().slot, c.lastSlot);
+        EXPECT_EQ(report.looksLikeD88, c.isShort || disk.tracks.front().listed);
+        if (!c.isShort) {
+            EXPECT_TRUE(notes.empty()) << notes[0]->message;
+            continue;
+        }
+        ASSERT_EQ(notes.size(), 1u) << renderText(report, {});
+        EXPECT_EQ(notes[0]->offset, 672);
+        EXPECT_NE(notes[0]->message.find(c.says), std::string::npos) << notes[0]->message;
+        // The first track is listed from 672, and no track from slots 160 on.
+        EXPECT_EQ(disk.tracks.front().slot, 0);
+        EXPECT_EQ(disk.tracks.front().offset, 672u);
+        EXPECT_TRUE(disk.tracks.front().listed);
+        EXPECT_EQ(disk.tracks.front().end, d88::ListingEnd::Complete);
+        EXPECT_EQ(countProblems(report, Severity::Error) + countProblems(report, Severity::Warning),
+                  0u)
+            << renderText(report, {});
+    }
+    // tolvcut reads the game disk whole, as the verdict says.
+    const ImageReport game = inspect(cases[0].image);
+    ASSERT_EQ(game.disks[0].tolvcut.kind, VerdictKind::Recognised);
+    ASSERT_EQ(game.disks[0].tolvcut.files.size(), 4u);
+    for (const PlannedFile& file : game.disks[0].tolvcut.files) {
+        EXPECT_EQ(file.bytes, file.expected) << file.name;
+    }
+    EXPECT_EQ(game.disks[0].tracks.front().recordCount, 16);
 }
 
 TEST(Escaping, NonPrintableAndNonAsciiBytesBecomeHex) {
@@ -1101,8 +1370,8 @@ TEST_F(RealImages, AllInOneFile) {
 
 // Keys and problem codes the document has gained since the list was
 // written, which the comparison leaves out.
-const std::set<std::string> LaterKeys = {"dataOffset", "damage", "densityName", "layout",
-                                         "looksLikeD88"};
+const std::set<std::string> LaterKeys = {"dataOffset", "damage",       "densityName",
+                                         "layout",     "looksLikeD88", "folder"};
 const std::set<std::string> LaterCodes = {"cut-file-damaged", "no-disk", "media-layout-mismatch",
                                           "records-hidden", "deleted-status-disagree"};
 
@@ -1495,6 +1764,302 @@ TEST(FileDamage, TheRecordsTheRunTakesWhereTheListingDoesNotReach) {
     EXPECT_EQ(static_cast<std::size_t>(track->records[0].offset), diskSize);
 }
 
+// The folder's end state: each file tolvcut's run leaves, in a line: its
+// name, bytes and state, the disk it is from (index, then title and
+// letter), the copies it replaced and the later disks that do not hold it.
+std::string folderLine(const FolderFile& file) {
+    const auto disk = [](const SourceDisk& d) {
+        return concat(d.index, " (", d.title, std::string(1, d.letter), ")");
+    };
+    std::string line = concat(file.name, " ", file.bytes, " ", fileStateName(file.state), " from ",
+                              disk(file.disk));
+    for (const ReplacedCopy& copy : file.replaced) {
+        line +=
+            concat("; replaces ", disk(copy.disk), " ", copy.bytes, " ", fileStateName(copy.state));
+    }
+    for (const SourceDisk& d : file.notOn) {
+        line += "; not on " + disk(d);
+    }
+    if (!file.damage.empty()) {
+        line += "; " + damageSummary(file.damage);
+    }
+    return line;
+}
+
+std::vector<std::string> folderLines(const ImageReport& report) {
+    std::vector<std::string> lines;
+    for (const FolderFile& file : report.folder->files) {
+        lines.push_back(folderLine(file));
+    }
+    return lines;
+}
+
+Bytes seriesImage(const std::vector<DiskLayout>& disks) {
+    Bytes image;
+    for (const DiskLayout& disk : disks) {
+        append(image, writeDisk(disk));
+    }
+    return image;
+}
+
+DiskLayout seriesDisk(int title, char letter, const std::function<void(DiskLayout&)>& change) {
+    DiskLayout disk = syntheticSeriesDisk(title, letter);
+    change(disk);
+    return disk;
+}
+
+// What tolvcut's run over each image leaves in the folder, as tolvcut itself
+// writes (ExtractionTest): every file of a recognised disk's plan whose run
+// yields a byte, a later disk's copy over an earlier one; a run that yields
+// nothing leaves the earlier copy.
+TEST(Folder, WhichDiskEachFileComesFrom) {
+    const auto noTrack = [](int slot) { return [slot](DiskLayout& d) { d.tracks.erase(slot); }; };
+    const auto status = [](int slot, std::size_t record) {
+        return [slot, record](DiskLayout& d) { d.tracks[slot][record].status = 0xB0; };
+    };
+    Bytes sample;
+    for (int title = 1; title <= 2; ++title) {
+        for (char letter : {'A', 'B', 'C', 'U'}) {
+            append(sample, writeDisk(syntheticSeriesDisk(title, letter)));
+        }
+    }
+    Bytes sixtyFive;
+    for (int i = 0; i < d88::MaxDisks; ++i) {
+        append(sixtyFive, plainDisk());
+    }
+    append(sixtyFive, writeDisk(syntheticSeriesDisk(1, 'A')));
+
+    struct Case {
+        const char* what;
+        Bytes image;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"both titles: title 2's copies replace title 1's",
+         sample,
+         {"DRIVER 1536 complete from 4 (2A); replaces 0 (1A) 1536 complete",
+          "MUS100 4096 complete from 4 (2A); replaces 0 (1A) 4096 complete",
+          "MUS101 4096 complete from 4 (2A); replaces 0 (1A) 4096 complete",
+          "MUS102 4096 complete from 4 (2A); replaces 0 (1A) 4096 complete",
+          "MUS103 4096 complete from 4 (2A)", "MUS104 4096 complete from 4 (2A)",
+          "MUS200 4096 complete from 5 (2B); replaces 1 (1B) 4096 complete",
+          "MUS201 4096 complete from 5 (2B); replaces 1 (1B) 4096 complete",
+          "MUS202 4096 complete from 5 (2B)", "MUS203 4096 complete from 5 (2B)",
+          "MUS204 4096 complete from 5 (2B)", "MUS205 4096 complete from 5 (2B)",
+          "MUS206 4096 complete from 5 (2B)", "MUS207 4096 complete from 5 (2B)",
+          "MUS208 4096 complete from 5 (2B)", "MUS209 4096 complete from 5 (2B)",
+          "MUS210 4096 complete from 5 (2B)"}},
+        {"title 2's disk A without MUS100's track keeps title 1's MUS100",
+         seriesImage({syntheticSeriesDisk(1, 'A'), seriesDisk(2, 'A', noTrack(23))}),
+         {"DRIVER 1536 complete from 1 (2A); replaces 0 (1A) 1536 complete",
+          "MUS100 4096 complete from 0 (1A); not on 1 (2A)",
+          "MUS101 4096 complete from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS102 4096 complete from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS103 4096 complete from 1 (2A)", "MUS104 4096 complete from 1 (2A)"}},
+        {"a damaged DRIVER of title 1 replaced by a clean one of title 2",
+         seriesImage({seriesDisk(1, 'A', status(0, 2)), syntheticSeriesDisk(2, 'A')}),
+         {"DRIVER 1536 complete from 1 (2A); replaces 0 (1A) 1536 damaged",
+          "MUS100 4096 complete from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS101 4096 complete from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS102 4096 complete from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS103 4096 complete from 1 (2A)", "MUS104 4096 complete from 1 (2A)"}},
+        // The last copy written stands, whatever the earlier ones were.
+        {"a damaged and a short copy of title 2 replace whole ones of title 1",
+         seriesImage({syntheticSeriesDisk(1, 'A'), seriesDisk(2, 'A',
+                                                              [status](DiskLayout& d) {
+                                                                  status(0, 2)(d);
+                                                                  d.tracks[24].erase(
+                                                                      d.tracks[24].begin() + 8);
+                                                              })}),
+         {"DRIVER 1536 damaged from 1 (2A); replaces 0 (1A) 1536 complete; 1 damaged record: "
+          "slot 0 R 3 data CRC error",
+          "MUS100 4096 complete from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS101 2048 short from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS102 4096 complete from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS103 4096 complete from 1 (2A)", "MUS104 4096 complete from 1 (2A)"}},
+        // A third disk A: every copy replaced in turn, in disk order. Disk
+        // 1, which does not hold MUS100, now comes before the disk it is
+        // from; and the short copy of a disk B's music is written all the same.
+        {"copies replaced in turn, and a disk without the file before the one it is from",
+         seriesImage({syntheticSeriesDisk(1, 'A'), seriesDisk(2, 'A', noTrack(23)),
+                      syntheticSeriesDisk(1, 'A'),
+                      seriesDisk(1, 'B',
+                                 [](DiskLayout& d) {
+                                     d.tracks[7].erase(d.tracks[7].begin() + 1, d.tracks[7].end());
+                                 })}),
+         {"DRIVER 1536 complete from 2 (1A); replaces 0 (1A) 1536 complete; replaces 1 (2A) 1536 "
+          "complete",
+          "MUS100 4096 complete from 2 (1A); replaces 0 (1A) 4096 complete",
+          "MUS101 4096 complete from 2 (1A); replaces 0 (1A) 4096 complete; replaces 1 (2A) 4096 "
+          "complete",
+          "MUS102 4096 complete from 2 (1A); replaces 0 (1A) 4096 complete; replaces 1 (2A) 4096 "
+          "complete",
+          "MUS103 4096 complete from 1 (2A)", "MUS104 4096 complete from 1 (2A)",
+          "MUS200 4096 complete from 3 (1B)", "MUS201 256 short from 3 (1B)"}},
+        {"a game disk past the 64 disks tolvcut reads", sixtyFive, {}},
+        {"no disk of the series", plainDisk(), {}},
+        {"game disks C and user disks, which have nothing to cut",
+         seriesImage({syntheticSeriesDisk(1, 'C'), syntheticSeriesDisk(2, 'U')}),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImageReport report = inspect(c.image);
+        ASSERT_TRUE(report.folder.has_value());
+        EXPECT_FALSE(report.folder->stoppedAt.has_value());
+        EXPECT_EQ(folderLines(report), c.files);
+        // With every sector listed the state is the same.
+        EXPECT_EQ(folderLines(inspect(c.image, true)), c.files);
+    }
+}
+
+TEST(Folder, InTheTextAfterTheDisksAndInTheJson) {
+    const Bytes image =
+        seriesImage({seriesDisk(1, 'A', [](DiskLayout& d) { d.tracks[0][2].status = 0xB0; }),
+                     seriesDisk(2, 'A', [](DiskLayout& d) {
+                         d.tracks.erase(23);
+                         d.tracks[24][8].status = 0xB0;  // MUS101, R 9
+                         d.tracks[25].resize(8);         // MUS102, R 1 to 8
+                     })});
+    const ImageReport report = inspect(image);
+    const std::string text = renderText(report, {});
+    const std::string section =
+        "\nfiles the folder holds after the run: 6: 4 complete, 1 short, 1 damaged\n"
+        "  DRIVER    1536 of  1536 bytes  complete  from disk 1 (title 2, game disk A); replaces "
+        "disk 0's (damaged)\n"
+        "  MUS100    4096 of  4096 bytes  complete  from disk 0 (title 1, game disk A); not on "
+        "disk 1\n"
+        "  MUS101    4096 of  4096 bytes  damaged   from disk 1 (title 2, game disk A); replaces "
+        "disk 0's; 1 damaged record: slot 24 R 9 data CRC error\n"
+        "  MUS102    2048 of  4096 bytes  short     from disk 1 (title 2, game disk A); replaces "
+        "disk 0's\n"
+        "  MUS103    4096 of  4096 bytes  complete  from disk 1 (title 2, game disk A)\n"
+        "  MUS104    4096 of  4096 bytes  complete  from disk 1 (title 2, game disk A)\n"
+        "\nproblems: ";
+    const std::size_t at = text.find(section);
+    EXPECT_NE(at, std::string::npos) << text;
+    EXPECT_LT(text.find("\ndisk 1 at offset"), at);
+    EXPECT_NE(renderText(inspect(plainDisk()), {})
+                  .find("\nfiles the folder holds after the run: none\n\nproblems: "),
+              std::string::npos);
+    EXPECT_NE(renderText(inspect(seriesImage({syntheticSeriesDisk(2, 'B')})), {})
+                  .find("\nfiles the folder holds after the run: 11, all complete\n"),
+              std::string::npos);
+
+    const nlohmann::ordered_json document = nlohmann::ordered_json::parse(renderJson(report));
+    std::vector<std::string> keys;
+    for (const auto& member : document.items()) {
+        keys.push_back(member.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"schema", "file", "size", "diskCount", "disks",
+                                              "folder", "warnings", "counts", "looksLikeD88"}));
+    const nlohmann::ordered_json& folder = document["folder"];
+    ASSERT_EQ(folder.size(), 6u);
+    EXPECT_EQ(
+        folder[0].dump(),
+        "{\"name\":\"DRIVER\",\"disk\":{\"index\":1,\"title\":2,\"disk\":\"A\"},\"bytes\":1536,"
+        "\"state\":\"complete\",\"damage\":[],\"replaced\":[{\"index\":0,\"title\":1,\"disk\":"
+        "\"A\",\"bytes\":1536,\"state\":\"damaged\"}],\"notOn\":[]}");
+    EXPECT_EQ(
+        folder[1].dump(),
+        "{\"name\":\"MUS100\",\"disk\":{\"index\":0,\"title\":1,\"disk\":\"A\"},\"bytes\":4096,"
+        "\"state\":\"complete\",\"damage\":[],\"replaced\":[],\"notOn\":[{\"index\":1,"
+        "\"title\":2,\"disk\":\"A\"}]}");
+    // The damage of a file is its disk's planned file's, entry for entry.
+    EXPECT_EQ(folder[2]["state"], "damaged");
+    EXPECT_EQ(folder[2]["damage"], document["disks"][1]["tolvcut"]["files"][2]["damage"]);
+    EXPECT_EQ(folder[2]["damage"].size(), 1u);
+    EXPECT_EQ(folder[3]["state"], "short");
+    EXPECT_EQ(folder[3]["bytes"], 2048);
+
+    // No disk of the series: no files. One disk alone: no end state at all,
+    // as it needs every disk; neither text nor JSON says one.
+    EXPECT_EQ(nlohmann::json::parse(renderJson(inspect(plainDisk())))["folder"],
+              nlohmann::json::array());
+    ImageReport one = report;
+    ASSERT_TRUE(limitToDisk(one, 1));
+    EXPECT_TRUE(nlohmann::json::parse(renderJson(one))["folder"].is_null());
+    EXPECT_EQ(renderText(one, {}).find("files the folder holds"), std::string::npos);
+}
+
+// Bytes of which a read of the byte at `bad` fails, as a device fails on a
+// bad block; and every read after it, as FileBytes says.
+class FailingBytes final : public FileBytes {
+public:
+    FailingBytes(const Bytes& bytes, std::int64_t bad) : bytes_(bytes), bad_(bad) {}
+
+    std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+
+    bool read(std::int64_t position, std::uint8_t* into, std::size_t count) override {
+        if (!failure_.empty() ||
+            (position <= bad_ && bad_ < position + static_cast<std::int64_t>(count))) {
+            failure_ = "cannot read: Input/output error";
+            return false;
+        }
+        std::copy_n(bytes_.begin() + position, count, into);
+        return true;
+    }
+
+    const std::string& failure() const override { return failure_; }
+
+private:
+    const Bytes& bytes_;
+    std::int64_t bad_;
+    std::string failure_;
+};
+
+// A read of the file that fails in disk 5 stops the end state there, as it
+// stops tolvcut's run: the files are those of disks 0 to 4. And the disks
+// passed over to report one alone make no end state.
+TEST(Folder, StopsWhereAReadOfTheFileFails) {
+    Bytes sample;
+    std::int64_t diskFive = 0;
+    for (int title = 1; title <= 2; ++title) {
+        for (char letter : {'A', 'B', 'C', 'U'}) {
+            if (title == 2 && letter == 'B') {
+                diskFive = static_cast<std::int64_t>(sample.size());
+            }
+            append(sample, writeDisk(syntheticSeriesDisk(title, letter)));
+        }
+    }
+    FailingBytes failing(sample, diskFive + d88::DiskHeaderSize + 100);
+    ImageInspector inspector("image.d88", failing, false);
+    ASSERT_FALSE(inspector.failed()) << "the chain's headers are read";
+    std::size_t disks = 0;
+    while (inspector.moreDisks()) {
+        inspector.nextDisk();
+        ++disks;
+    }
+    ASSERT_TRUE(inspector.failed());
+    EXPECT_EQ(disks, 6u);
+    ASSERT_NE(inspector.folder(), nullptr);
+    const FolderState& folder = *inspector.folder();
+    EXPECT_EQ(folder.stoppedAt, 5);
+    std::vector<std::string> lines;
+    for (const FolderFile& file : folder.files) {
+        lines.push_back(folderLine(file));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "DRIVER 1536 complete from 4 (2A); replaces 0 (1A) 1536 complete",
+                         "MUS100 4096 complete from 4 (2A); replaces 0 (1A) 4096 complete",
+                         "MUS101 4096 complete from 4 (2A); replaces 0 (1A) 4096 complete",
+                         "MUS102 4096 complete from 4 (2A); replaces 0 (1A) 4096 complete",
+                         "MUS103 4096 complete from 4 (2A)", "MUS104 4096 complete from 4 (2A)",
+                         "MUS200 4096 complete from 1 (1B)", "MUS201 4096 complete from 1 (1B)"}));
+    EXPECT_NE(renderTextFolder(folder).find(
+                  "\nfiles the folder holds after the run: 8, all complete\n  from the disks "
+                  "before disk 5 only: a read of the file fails in disk 5, and tolvcut's run "
+                  "stops where it meets the failure\n  DRIVER "),
+              std::string::npos)
+        << renderTextFolder(folder);
+
+    MemoryBytes whole(sample.data(), sample.size());
+    ImageInspector one("image.d88", whole, false);
+    one.skipTo(5);
+    one.nextDisk();
+    EXPECT_EQ(one.folder(), nullptr);
+}
+
 // One-sided media: the layout found from the records, and addresses checked
 // against it. The records' C and H are read back from the image's bytes.
 TEST(Layout, OneSidedImagesInEitherLayout) {
@@ -1559,12 +2124,16 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         int sectors;
         int sizeCode;
         const char* fits;  // null: not flagged
-        // A record more in each track, of this many data bytes (of N 0, a
-        // size that need not be 128); 0 for none.
+        // A record more in each track, of this many data bytes (of N 1, a
+        // size that need not be 256 and is no more); 0 for none.
         int extraBytes = 0;
         // Slots from here to the last present, each an empty track; -1 for none.
         int emptyFrom = -1;
         const char* says = "";  // a part of the message
+        // The last record of each track with this size code or this many
+        // data bytes, the two disagreeing; -1 for as the others.
+        int lastSizeCode = -1;
+        int lastDataBytes = -1;
     };
     const Case cases[] = {
         {"PC-88 2D, 5 x 1024", 0x00, 80, 5, 3, nullptr},
@@ -1573,16 +2142,34 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         {"2D, 8 x 1024", 0x00, 4, 8, 3, "2HD"},
         {"2DD, 8 x 1024", 0x10, 4, 8, 3, "2HD"},
         {"2HD, 8 x 1024 on 154 slots", 0x20, 154, 8, 3, nullptr},
-        {"2HD, 11 x 1024", 0x20, 2, 11, 3, nullptr},  // fits none
+        // The 1.68 MB layout: a 3.5-inch HD track at 300 rpm holds 12,500 bytes.
+        {"2HD, 21 x 512 on 160 slots", 0x20, 160, 21, 2, nullptr},
+        {"2HD, 13 x 1024", 0x20, 2, 13, 3, nullptr},  // fits none
         // Of tracks that hold as much, the first is named.
         {"2D, two slots of 26 x 256", 0x00, 2, 26, 1, "2HD", 0, -1,
          "slot 0 holds 6656 data bytes, more than the 6250 of a 2D track"},
         {"2D, a track of 6250 bytes", 0x00, 2, 24, 1, nullptr, 106},
         {"2D, a track of 6251 bytes", 0x00, 2, 24, 1, "2HD", 107, -1,
          "slot 0 holds 6251 data bytes"},
-        {"2HD, a track of 10416 bytes", 0x20, 2, 10, 3, nullptr, 176},
-        {"2HD, a track of 10417 bytes", 0x20, 2, 10, 3, nullptr, 177, -1,
-         "slot 0 holds 10417 data bytes, more than the 10416 of a 2HD track: more than any"},
+        {"2HD, a track of 12500 bytes", 0x20, 2, 12, 3, nullptr, 212},
+        {"2HD, a track of 12501 bytes", 0x20, 2, 12, 3, nullptr, 213, -1,
+         "slot 0 holds 12501 data bytes, more than the 12500 of a 2HD track: more than any"},
+        // A record whose data size and size code disagree counts as the
+        // smaller: size-mismatch says the rest.
+        {"2D, 16 x 256, the last of 53248 bytes", 0x00, 2, 16, 1, nullptr, 0, -1, "", -1, 53248},
+        {"2D, 16 x 256, the last of N 6", 0x00, 2, 16, 1, nullptr, 0, -1, "", 6},
+        {"2D, 16 x 256, the last of 2560 bytes", 0x00, 2, 16, 1, nullptr, 0, -1, "", -1, 2560},
+        {"2D, 16 x 256, the last of 8192 bytes and N 5", 0x00, 2, 16, 1, "2HD", 0, -1,
+         "slot 0 holds 7936 data bytes", 5, 8192},
+        // A one-sided media byte on tracks of both heads, at slot 2C + H.
+        {"1D, 16 x 256 on 80 slots", 0x30, 80, 16, 1, "2D", 0, -1,
+         "media byte 0x30 (1D), but slot 1 holds the records of cylinder 0 head 1, a head that a "
+         "1D disk lacks: the layout fits 2D"},
+        {"1DD, 16 x 256 on 160 slots", 0x40, 160, 16, 1, "2DD", 0, -1,
+         "slot 1 holds the records of cylinder 0 head 1, a head that a 1DD disk lacks"},
+        {"1DD, 8 x 1024 on 4 slots", 0x40, 4, 8, 3, "2HD", 0, -1,
+         "slot 0 holds 8192 data bytes, more than the 6250 of a 1DD track, and slot 1 holds the "
+         "records of cylinder 0 head 1"},
         // An empty track needs no slot of the disk.
         {"2D, 16 x 256 on 84 slots, slots 84 to 163 present but empty", 0x00, 84, 16, 1, nullptr, 0,
          84},
@@ -1595,10 +2182,16 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
             disk.tracks[slot] = formattedTrack(slot, c.sectors, c.sizeCode, [&](int) {
                 return Bytes(static_cast<std::size_t>(128 << c.sizeCode), 0);
             });
+            if (c.lastSizeCode >= 0) {
+                disk.tracks[slot].back().n = static_cast<std::uint8_t>(c.lastSizeCode);
+            }
+            if (c.lastDataBytes >= 0) {
+                disk.tracks[slot].back().data.assign(static_cast<std::size_t>(c.lastDataBytes), 0);
+            }
             if (c.extraBytes > 0) {
                 SectorRecord extra = disk.tracks[slot].back();
                 extra.r = static_cast<std::uint8_t>(c.sectors + 1);
-                extra.n = 0;
+                extra.n = 1;
                 extra.data.assign(static_cast<std::size_t>(c.extraBytes), 0);
                 disk.tracks[slot].push_back(extra);
             }
@@ -1611,7 +2204,7 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         const ImageReport report = inspect(writeDisk(disk));
         const auto found = problemsWith(report, ProblemCode::MediaLayoutMismatch);
         const bool tooLarge =
-            c.sectors * (128 << c.sizeCode) + c.extraBytes > (c.media == 0x20 ? 10416 : 6250);
+            c.sectors * (128 << c.sizeCode) + c.extraBytes > (c.media == 0x20 ? 12500 : 6250);
         if (c.fits == nullptr && !tooLarge) {
             EXPECT_TRUE(found.empty()) << found[0]->message;
             continue;
@@ -1696,6 +2289,18 @@ TEST(Text, ProblemsOfACodeAreOneLineUnlessAllAreAsked) {
     EXPECT_NE(
         grouped.find("  geometry       1 cylinder x 2 heads, 16 x 256 bytes a track, 8 KiB\n"),
         std::string::npos);
+
+    // Problems of one track name their slot, once.
+    const std::string oneTrack = renderText(inspect(damagedDisk([](DiskLayout& d) {
+                                                for (std::size_t i : {2u, 3u, 4u, 5u}) {
+                                                    d.tracks[1][i].status = 0xB0;
+                                                }
+                                            })),
+                                            {});
+    EXPECT_NE(oneTrack.find("  warning  sector-status              disk 0: 4 times, slot 1; the "
+                            "first: status 0xB0 (data CRC error)\n"),
+              std::string::npos)
+        << oneTrack;
 }
 
 TEST(Text, ADiskNotOfTheSeriesIsOneLine) {
@@ -1824,6 +2429,106 @@ TEST(Dump, TheRecordAtItsPlace) {
          {RecordPlaceName{2, 0, 0}, RecordPlaceName{0, 5, 0}, RecordPlaceName{0, 1, 16}}) {
         EXPECT_FALSE(dumpRecord(report, image.data(), image.size(), missing, false, text, error));
         EXPECT_FALSE(error.empty());
+    }
+}
+
+// A record by its address, as tolvcut's search finds it in the slot the
+// disk's layout gives: the very dump of its place where the track lists it,
+// the record itself where the search reads on past the listing, and why
+// there is none where the search does not find it.
+TEST(Dump, TheRecordAtItsAddress) {
+    EXPECT_FALSE(parseRecordAddress("0:1:2:3"));
+    EXPECT_FALSE(parseRecordAddress("0:1:2:3:4:5"));
+    EXPECT_FALSE(parseRecordAddress("0:256:0:1:1"));
+    EXPECT_FALSE(parseRecordAddress("0:0:0:1:x"));
+    EXPECT_FALSE(parseRecordPlace("0:1:2:3:4"));
+    ASSERT_TRUE(parseRecordAddress("1:12:1:4:255"));
+    EXPECT_EQ(parseRecordAddress("1:12:1:4:255")->n, 255);
+
+    // Disk 0 two-sided, its slot 0 as the search sees it: records 0 to 9
+    // listed (the first says 10), but record 9's count keeps the search on
+    // through the six stored after them. Disk 1 one-sided, a track a slot.
+    Bytes image = hiddenRecords([](DiskLayout& d) { d.tracks[0][9].sectorCount = 16; });
+    DiskLayout oneSided;
+    oneSided.mediaType = 0x30;
+    for (int cylinder = 0; cylinder < 10; ++cylinder) {
+        oneSided.tracks[cylinder] = formattedTrack(0, 16, 1, [cylinder](int r) {
+            return Bytes(256, static_cast<std::uint8_t>(cylinder * 16 + r));
+        });
+        for (SectorRecord& record : oneSided.tracks[cylinder]) {
+            record.c = static_cast<std::uint8_t>(cylinder);
+        }
+    }
+    append(image, writeDisk(oneSided));
+    // Disk 2: the search of slot 0 stops after record 5, whose count is 6.
+    append(image, damagedDisk([](DiskLayout& d) { d.tracks[0][5].sectorCount = 6; }));
+    const ImageReport report = inspect(image, true);
+    ASSERT_EQ(report.disks.size(), 3u);
+    ASSERT_EQ(report.disks[1].layout, Layout::OnePerSlot);
+    std::string text;
+    std::string error;
+    const auto dump = [&](const RecordAddressName& address, bool raw) {
+        text.clear();
+        error.clear();
+        return dumpRecordByAddress(report, image.data(), image.size(), address, raw, text, error);
+    };
+
+    struct Listed {
+        RecordAddressName address;
+        RecordPlaceName place;
+    };
+    for (const Listed& c : {Listed{{0, 0, 1, 4, 1}, {0, 1, 3}}, Listed{{0, 0, 0, 1, 1}, {0, 0, 0}},
+                            Listed{{1, 7, 0, 4, 1}, {1, 7, 3}}}) {
+        SCOPED_TRACE(concat("slot ", c.place.slot, " record ", c.place.record));
+        for (const bool raw : {false, true}) {
+            std::string byPlace;
+            ASSERT_TRUE(
+                dumpRecord(report, image.data(), image.size(), c.place, raw, byPlace, error));
+            ASSERT_TRUE(dump(c.address, raw)) << error;
+            EXPECT_EQ(text, byPlace);
+        }
+    }
+    EXPECT_EQ(text, std::string(256, static_cast<char>(7 * 16 + 4)))
+        << "the data of the one-sided disk's slot 7, R 4";
+
+    // R 12 is record 11 of slot 0, past the ten listed.
+    ASSERT_TRUE(dump({0, 0, 0, 12, 1}, false)) << error;
+    EXPECT_EQ(text.rfind(concat("disk 0 slot 0, C 0 H 0 R 12 N 1, a record tolvcut's search finds "
+                                "and d88info does not list: header at file offset ",
+                                recordAt(0, 11), ", data at ", recordAt(0, 11) + 16,
+                                "\n  C 0  H 0  R 12  N 1  count 10\n"),
+                         0),
+              0u)
+        << text;
+    ASSERT_TRUE(dump({0, 0, 0, 12, 1}, true));
+    EXPECT_EQ(text, std::string(256, static_cast<char>(12)));
+
+    struct Missing {
+        RecordAddressName address;
+        std::string error;
+    };
+    const Missing missing[] = {
+        {{3, 0, 0, 1, 1}, "no disk 3 (the file holds 3)"},
+        {{0, 0, 2, 1, 1},
+         "disk 0 has no slot for H 2: its tracks lie at slot 2C + H, heads 0 and 1"},
+        {{0, 82, 0, 1, 1},
+         "disk 0 has no slot for C 82 H 0: slot 2C + H would be 164, past the track table's 164"},
+        {{1, 164, 0, 1, 1},
+         "disk 1 has no slot for C 164 H 0: slot C would be 164, past the track table's 164"},
+        {{0, 2, 1, 1, 1}, "disk 0 has no track in slot 5, where C 2 H 1 R 1 N 1 would be"},
+        {{0, 0, 1, 17, 1}, "tolvcut's search of slot 1 of disk 0 finds no record C 0 H 1 R 17 N 1"},
+        {{0, 0, 1, 4, 2}, "tolvcut's search of slot 1 of disk 0 finds no record C 0 H 1 R 4 N 2"},
+        // The one-sided disk's slot 7 holds C 7 H 0 alone.
+        {{1, 7, 1, 4, 1}, "tolvcut's search of slot 7 of disk 1 finds no record C 7 H 1 R 4 N 1"},
+        {{2, 0, 0, 8, 1},
+         "tolvcut's search of slot 0 of disk 2 finds no record C 0 H 0 R 8 N 1: record 7 of the "
+         "track has it, past where the search stops"},
+    };
+    for (const Missing& c : missing) {
+        SCOPED_TRACE(c.error);
+        EXPECT_FALSE(dump(c.address, false));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(text, "");
     }
 }
 

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
+#include "d88info/inspection.h"
 #include "tests/expectedcuts.h"
 #include "tests/expectedtexts.h"
 #include "tests/scratchdir.h"
@@ -90,6 +93,59 @@ TEST_F(ExtractionTest, LaterDiskWinsForSharedNames) {
     EXPECT_EQ(got.at("MUS104"), t2a.files.at("MUS104"));
     EXPECT_EQ(got.at("MUS100"), t1a.files.at("MUS100"));
     EXPECT_EQ(got.at("MUS202"), t2b.files.at("MUS202"));
+}
+
+// d88info's report of the folder's end state (d88info/folderstate.h) is the
+// folder a run leaves: the same names, each the file that the disk it names
+// gives when cut alone.
+TEST_F(ExtractionTest, TheFolderIsTheEndStateD88infoReports) {
+    const auto disk = [](int title, char letter, const std::function<void(DiskLayout&)>& change) {
+        DiskLayout layout = syntheticSeriesDisk(title, letter);
+        change(layout);
+        return layout;
+    };
+    const auto whole = [](DiskLayout&) {};
+    const DiskLayout withoutMus100 = disk(2, 'A', [](DiskLayout& d) { d.tracks.erase(23); });
+    std::vector<DiskLayout> sample;
+    for (int title = 1; title <= 2; ++title) {
+        for (char letter : {'A', 'B', 'C', 'U'}) {
+            sample.push_back(syntheticSeriesDisk(title, letter));
+        }
+    }
+    const std::vector<std::vector<DiskLayout>> images = {
+        sample,
+        {syntheticSeriesDisk(1, 'A'), withoutMus100},
+        {disk(1, 'A', [](DiskLayout& d) { d.tracks[0][2].status = 0xB0; }),
+         syntheticSeriesDisk(2, 'A')},
+        {syntheticSeriesDisk(1, 'A'), withoutMus100, disk(1, 'A', whole),
+         disk(1, 'B', [](DiskLayout& d) { d.tracks[7].resize(1); })},
+    };
+    // What a run leaves in the folder, which is emptied again.
+    const auto cut = [this](const Bytes& bytes) {
+        EXPECT_EQ(runOn(bytes).status, 0);
+        const Files files = scratch.files();
+        for (const auto& file : files) {
+            std::filesystem::remove(scratch.file(file.first));
+        }
+        return files;
+    };
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        SCOPED_TRACE("image " + std::to_string(i));
+        const Bytes bytes = image(images[i]);
+        const d88info::ImageReport report =
+            d88info::inspectImage("image.d88", bytes.data(), bytes.size(), false);
+        ASSERT_TRUE(report.folder.has_value());
+        Files expected;
+        for (const d88info::FolderFile& file : report.folder->files) {
+            const Files alone =
+                cut(image({images[i].at(static_cast<std::size_t>(file.disk.index))}));
+            ASSERT_EQ(alone.count(file.name), 1u) << file.name;
+            expected[file.name] = alone.at(file.name);
+            EXPECT_EQ(expected[file.name].size(), static_cast<std::size_t>(file.bytes))
+                << file.name;
+        }
+        EXPECT_EQ(cut(bytes), expected);
+    }
 }
 
 TEST_F(ExtractionTest, FilesHaveThePermissionsOfFilesWrittenInPlace) {

@@ -103,6 +103,7 @@ ImageReport inspectThrough(FileBytes& bytes, bool listSectors,
         report.disks.push_back(inspector.nextDisk());
     }
     inspector.finish();
+    report.folder = *inspector.folder();
     report.problems = inspector.problems();
     return report;
 }
