@@ -1,5 +1,6 @@
 // What the page asks of the programs, one job at a time: tolvcut cuts an
-// image, d88info inspects one or compares two. An image comes as its file
+// image, d88info inspects one (its JSON for the page, its text for the
+// report.txt of the zips) or compares two. An image comes as its file
 // (a Blob) and is read by the job. The same code runs in the
 // page's worker and, where the browser allows no worker, in the page itself;
 // `post` takes each part of a job's answer as it is ready.
@@ -77,9 +78,15 @@
             }));
             post({ part: 'report', report });
             report.disks.forEach((disk, i) => post({ part: 'records', disk: disk.index, sectors: records[i] }));
-            // d88info's text report, for the report.txt of the zips: small
-            // beside the JSON, and made once the page has all it draws.
-            const text = await run(createD88info, 'd88info', [], [image]);
+        },
+
+        // d88info's text report, for the report.txt of the zips.
+        async describe({ image }, post) {
+            if (!hasInspector()) {
+                post({ part: 'text', text: null });
+                return;
+            }
+            const text = await run(createD88info, 'd88info', [], [await withBytes(image)]);
             post({ part: 'text', text: [0, 2].includes(text.status) ? utf8.decode(text.stdout) : null });
         },
 

@@ -75,6 +75,15 @@
         result.urls.zip = result.cut.files.length > 0 ? blobUrl(fflate.zipSync(zipEntries(result))) : null;
     }
 
+    // The zip made anew and its button pointed at it, the section as it is.
+    function refreshZip(result) {
+        zipResult(result);
+        const link = result.section && result.section.querySelector('[data-testid=zip]');
+        if (link !== null && result.urls.zip !== null) {
+            link.href = result.urls.zip;
+        }
+    }
+
     // One zip for every image of the batch, a folder each, named as the
     // image's own zip (with a number where two would share a name); an image
     // without files has its report.txt alone.
@@ -258,6 +267,12 @@
                 await cutting;
                 await setPhase(batch, 'inspecting');
             }
+            // d88info's text report, for report.txt: where there are workers,
+            // made while the page draws the report; else after it.
+            const describe = () => programs.run('describe', { image }, (part) => {
+                result.inspection.text = part.text;
+            });
+            let describing = null;
             const inspecting = programs.run('inspect', { image }, (part) => {
                 if (part.part === 'report') {
                     result.inspection = part;
@@ -268,8 +283,10 @@
                     byIndex.get(part.disk).tracks.forEach((track, i) => {
                         track.sectors = part.sectors[i];
                     });
-                } else if (part.part === 'text' && result.inspection !== null) {
-                    result.inspection.text = part.text;
+                }
+            }).then(() => {
+                if (programs.watchable && result.inspection.report) {
+                    describing = describe();
                 }
             });
             await Promise.all([cutting, inspecting]);
@@ -280,6 +297,10 @@
             await drawResultMaps(result, () => !batch.cancelRequested);
             if (batch.cancelRequested) {
                 throw new Cancelled();
+            }
+            if (result.inspection.report) {
+                await (describing || describe());
+                refreshZip(result);
             }
         } catch (error) {
             if (error instanceof Cancelled) {

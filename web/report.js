@@ -243,10 +243,11 @@
         }
         if (report.disks.length > 0 && !notAnImage(report)) {
             parts.append(mapLegend(t, view.colours));
-            const open = report.disks.length <= OpenCardsUpTo;
-            for (const disk of report.disks) {
-                parts.append(diskCard(disk, byDisk.get(disk.index), view, open));
-            }
+            const holder = element('div', 'disk-cards');
+            holder.pendingCards = { disks: report.disks, next: 0, byDisk, view, open: report.disks.length <= OpenCardsUpTo };
+            appendCardsFor(holder, DrawingTurnMs);
+            parts.append(holder);
+            keepAppendingCards(holder);
         }
         container.append(parts);
     }
@@ -256,20 +257,62 @@
     // back: well under the 50 ms that make a task long.
     const DrawingTurnMs = 20;
 
+    // The disk cards go in as many as fit in a turn at a time, so that an
+    // image of hundreds of disks holds the page for no long task: the first
+    // with the report, the rest in the turns after it, or sooner where
+    // drawMaps needs one.
+    function appendCard(holder) {
+        const pending = holder.pendingCards;
+        const disk = pending.disks[pending.next++];
+        holder.append(diskCard(disk, pending.byDisk.get(disk.index), pending.view, pending.open));
+    }
+
+    function appendCardsFor(holder, ms) {
+        const started = performance.now();
+        const pending = holder.pendingCards;
+        while (pending.next < pending.disks.length && performance.now() - started < ms) {
+            appendCard(holder);
+        }
+    }
+
+    // The cards up to the one at `position` in the report's order.
+    function appendCardsUpTo(holder, position) {
+        while (holder.pendingCards.next <= position && holder.pendingCards.next < holder.pendingCards.disks.length) {
+            appendCard(holder);
+        }
+    }
+
+    async function keepAppendingCards(holder) {
+        const pending = holder.pendingCards;
+        while (pending.next < pending.disks.length) {
+            await nextTask();
+            // The section made anew (another language, a later state) or
+            // gone with its batch: its cards are not needed.
+            if (!holder.isConnected) {
+                return;
+            }
+            appendCardsFor(holder, DrawingTurnMs);
+        }
+    }
+
     // Draws the map of each disk in place of its placeholder, as many disks
     // a turn as fit in DrawingTurnMs so that the page stays responsive, with
     // the records table and the record details under it. `isCurrent` says
     // whether the container is still on the page.
     async function drawMaps(container, report, view, isCurrent) {
         const { byDisk } = problemsByDisk(report);
+        const holder = container.querySelector('.disk-cards');
         let turnStarted = -Infinity;
-        for (const disk of report.disks) {
+        for (const [position, disk] of report.disks.entries()) {
             if (performance.now() - turnStarted > DrawingTurnMs) {
                 await nextTask();
                 turnStarted = performance.now();
             }
             if (!isCurrent()) {
                 return;
+            }
+            if (holder !== null) {
+                appendCardsUpTo(holder, position);
             }
             const spot = container.querySelector(`[data-testid=map][data-disk="${disk.index}"]`);
             if (spot === null || !listsSectors(disk)) {

@@ -173,7 +173,8 @@
             compareSame: 'the same from both',
             compareTake: (side) => `take it from ${side}`,
             compareEither: 'they differ, and neither is known to be the right one: see the differences',
-            compareColumns: { name: 'file', a: 'A', b: 'B', verdict: 'which to take' },
+            compareColumns: { name: 'file', disk: 'disk', a: 'A', b: 'B', verdict: 'which to take' },
+            compareDisk: (index, what) => `disk ${index} (${what})`,
             compareDifferences: 'Differences',
             compareDiffColumns: { disk: 'disk', slot: 'slot', address: 'C H R N', what: 'what' },
             compareWhat: {
@@ -342,7 +343,8 @@
             compareSame: 'どちらからも同じ',
             compareTake: (side) => `${side} から取る`,
             compareEither: '違いがありますが、どちらが正しいかは分かりません。違いの一覧を見てください',
-            compareColumns: { name: 'ファイル', a: 'A', b: 'B', verdict: 'どちらを使うか' },
+            compareColumns: { name: 'ファイル', disk: 'ディスク', a: 'A', b: 'B', verdict: 'どちらを使うか' },
+            compareDisk: (index, what) => `ディスク ${index} (${what})`,
             compareDifferences: '違い',
             compareDiffColumns: { disk: 'ディスク', slot: 'スロット', address: 'C H R N', what: '違い' },
             compareWhat: {

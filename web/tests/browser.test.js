@@ -163,6 +163,7 @@ async function shown(page, name) {
             files: [...section.querySelectorAll('[data-testid=file]')].map((item) => ({
                 name: item.dataset.name, bytes: Number(item.dataset.bytes), state: item.dataset.state,
                 link: (item.querySelector('a[download]') || {}).download || null,
+                ...(item.dataset.disk === undefined ? {} : { disk: item.dataset.disk }),
             })),
             damage: [...section.querySelectorAll('[data-testid=file] .damage li')].map((item) => item.textContent),
             zipShown: zip !== null && zip.offsetParent !== null,
@@ -252,8 +253,26 @@ function nativeReport(image, options = ['--json']) {
 }
 
 // Each file's state as the native programs tell it: what tolvcut wrote, and
-// for each name the plan of the disk stored last that plans it.
+// for each name d88info's end state of the folder (the disk it comes from,
+// its state), or where the report has none, the plan of the disk stored
+// last that plans it.
 function expectedFiles(native, report) {
+    if (report && Array.isArray(report.folder)) {
+        const folder = new Map(report.folder.map((file) => [file.name, file]));
+        const files = native.files.map((file) => ({
+            name: file.name, bytes: file.bytes.length, state: folder.get(file.name).state, link: file.name,
+            disk: String(folder.get(file.name).disk.index),
+        }));
+        const missing = new Map();
+        for (const disk of report.disks) {
+            for (const plan of disk.tolvcut.files) {
+                if (plan.bytes === 0 && !folder.has(plan.name)) {
+                    missing.set(plan.name, { name: plan.name, bytes: 0, state: 'missing', link: null, disk: String(disk.index) });
+                }
+            }
+        }
+        return [...files, ...missing.values()].sort((a, b) => (a.name < b.name ? -1 : 1));
+    }
     const planned = new Map();
     for (const disk of report ? report.disks : []) {
         for (const file of disk.tolvcut.files) {
@@ -301,9 +320,12 @@ function expectReportText(bytes, name, result, image) {
         assert.ok(line !== undefined, `${file.name} in report.txt`);
         assert.ok(line.includes(`${file.bytes.toLocaleString('en')} bytes`), line);
         if (words[file.state]) {
-            assert.ok(line.endsWith(words[file.state]), line);
+            assert.ok(line.includes(`bytes  ${words[file.state]}`), line);
         } else {
             assert.match(line, file.state === 'short' ? /short: / : /may be damaged: /);
+        }
+        if (file.disk !== undefined) {
+            assert.ok(line.includes(`, from disk ${file.disk}`), line);
         }
     }
     if (image) {
@@ -372,8 +394,9 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             // One status line: the activity line's; the result's own is for failures.
             assert.equal(result.status, '');
             assert.equal(await page.textContent('#phase'), 'Done: 1 image handled.');
-            assert.equal(result.outcome, 'All 17 files complete.');
+            assert.equal(result.outcome, 'All 17 files complete. Title 1\'s copies of 6 names were replaced by title 2\'s.');
             assert.equal(result.verdict, 'complete');
+            assert.match(await page.textContent('[data-testid=file][data-name=MUS100] .origin'), /^from disk 4 \(title 2, disk A\)$/);
             assert.equal(await page.getAttribute(activity, 'data-programs'), 'worker', 'served, the programs run in workers');
             // The outcome comes first: the download button above the fold, above the log.
             const [zipBox, logBox] = await Promise.all(['[data-testid=zip]', '[data-testid=messages]']
@@ -487,10 +510,10 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
         await t.test('served: damaged images, their file states and a file that is no D88 image', async () => {
             const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
             const cases = d88info === undefined ? [] : [
-                [damaged['truncated-in-half.d88'], /^The file ends inside disk 4 \(title 2, disk A\): the dump is incomplete, dump it again\. 8 files cut\. 1 file is incomplete\.$/, 'truncated'],
+                [damaged['truncated-in-half.d88'], /^The file ends inside disk 4 \(title 2, disk A\): the dump is incomplete, dump it again\. 8 files cut\. 1 file is incomplete\. Title 1's copies of 4 names were replaced by title 2's\.$/, 'truncated'],
                 [damaged['truncated-in-driver.d88'], /^The file ends inside disk 0: the dump is incomplete, dump it again\. No files cut\.$/, 'truncated'],
-                [damaged['one-byte-short.d88'], /^The file ends inside disk 7: the dump is incomplete, dump it again\. All 17 files complete\.$/, 'truncated'],
-                [damaged['size-code-changed.d88'], /^All 17 files complete\.$/, 'complete'],
+                [damaged['one-byte-short.d88'], /^The file ends inside disk 7: the dump is incomplete, dump it again\. All 17 files complete\. Title 1's copies of 6 names were replaced by title 2's\.$/, 'truncated'],
+                [damaged['size-code-changed.d88'], /^All 17 files complete\. Title 1's copies of 6 names were replaced by title 2's\. Disk 0's copy of DRIVER is short; disk 4's replaced it\.$/, 'complete'],
                 [damaged['not-a-disk.txt'], /^This is not a D88 image\.$/, 'not-d88'],
                 [damaged['png.d88'], /^This is not a D88 image\.$/, 'not-d88'],
                 [damaged['empty.d88'], /^This is not a D88 image: the file is empty\.$/, 'not-d88'],
@@ -521,6 +544,35 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                     assert.equal(result.recognised, undefined, image.name);
                 }
             }
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        await t.test('served: where each file comes from: both titles, a title 2 disk without MUS100, a damaged DRIVER replaced', { skip: d88info === undefined && 'no d88info' }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const without = support.withoutTitle2Mus100(sample, (image) => nativeReport(image, ['--json', '--sectors']));
+            const cases = [
+                [without, 'kept', 'All 17 files complete. Title 1\'s copies of 5 names were replaced by title 2\'s. ' +
+                    'MUS100 is title 1\'s: title 2\'s disk A does not hold it.',
+                ['MUS100', '0', `complete, from disk 0 (title 1, disk A), not on disk ${without.disk}`]],
+                [damaged['data-crc-error.d88'], 'complete', 'All 17 files complete. Title 1\'s copies of 6 names were replaced by title 2\'s. ' +
+                    'Disk 0\'s copy of DRIVER may hold damaged bytes; disk 4\'s replaced it.',
+                ['DRIVER', '4', 'complete, from disk 4 (title 2, disk A)']],
+            ];
+            for (const [image, verdict, outcome, [name, disk, words]] of cases) {
+                await choose(page, image);
+                const result = await shown(page);
+                expectNativeResult(result, image);
+                assert.equal(result.verdict, verdict, image.name);
+                assert.equal(result.outcome, outcome, image.name);
+                assert.equal(result.files.find((file) => file.name === name).disk, disk, image.name);
+                const report = new TextDecoder().decode(unzipSync(new Uint8Array((await download(page, '[data-testid=zip]')).bytes))['report.txt']);
+                assert.match(report, new RegExp(`\\r\\n  ${name} +[\\d,]+ bytes  ${words.replace(/[()]/g, '\\$&')}\\r\\n`), report);
+                for (const sentence of outcome.split(/(?<=\.) (?=[A-Z])/)) {
+                    assert.ok(report.includes(`\r\n${sentence}\r\n`), `${sentence} in report.txt`);
+                }
+            }
+            await axe(page, 'with files from two titles');
             expectQuiet(watch, served);
             await context.close();
         });
@@ -736,39 +788,63 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             await choose(page, sampleImage);
             await page.click('[data-language=en]');
             assert.equal(await page.getAttribute('html', 'lang'), 'en');
-            assert.equal((await shown(page)).outcome, 'All 17 files complete.');
+            assert.equal((await shown(page)).outcome, 'All 17 files complete. Title 1\'s copies of 6 names were replaced by title 2\'s.');
             expectQuiet(watch, [pathToFileURL(support.site).href + '/', 'blob:', 'data:']);
             await context.close();
         });
 
         await t.test('served: two dumps compared', { skip: d88info === undefined && 'no d88info' }, async () => {
             const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const compareBoth = async (a, b) => {
+                const native = support.nativeRun(d88info, { args: ['--json', '--compare', `../image/a/${a.name}`, `../image/b/${b.name}`],
+                    images: [['a', a], ['b', b]] });
+                assert.equal(native.status, 3);
+                await page.check('#compare');
+                await choose(page, [a, b]);
+                const shownThere = await page.evaluate(() => {
+                    const section = document.querySelector('[data-testid=comparison]');
+                    return {
+                        outcome: section.querySelector('[data-testid=compare-outcome]').textContent,
+                        files: [...section.querySelectorAll('[data-testid=compare-file]')].map((row) => ({
+                            name: row.dataset.name, disk: row.dataset.disk, take: row.dataset.take,
+                            cells: [...row.querySelectorAll('td')].map((cell) => cell.textContent),
+                        })),
+                        differences: section.querySelectorAll('.differences tbody tr').length,
+                        results: document.querySelectorAll('[data-testid=result]').length,
+                    };
+                });
+                return { report: JSON.parse(Buffer.from(native.stdout).toString()), comparison: shownThere };
+            };
+            // Each file with its disk and d88info's take: the page keeps no rule of its own.
+            const expectFiles = (report, comparison) => {
+                const place = (side) => (side ? `title ${side.title}, disk ${side.disk}` : 'not recognised');
+                assert.deepEqual(comparison.files.map(({ name, disk, take, cells }) => [name, disk, take, cells[1]]),
+                    report.disks.flatMap((pair) => pair.files.map((file) => [file.name, String(pair.index), file.take,
+                        `disk ${pair.index} (${place(pair.tolvcutA)})`])));
+            };
+
             const a = { name: 'first.d88', bytes: oneDisk['damaged-driver.d88'].clean };
             const b = { name: 'second.d88', bytes: Uint8Array.from(oneDisk['damaged-driver.d88'].bytes) };
             b.bytes[oneDisk['damaged-driver.d88'].dataAt] ^= 0xff;
-            const native = support.nativeRun(d88info, { args: ['--json', '--compare', '../image/a/first.d88', '../image/b/second.d88'],
-                images: [['a', a], ['b', b]] });
-            assert.equal(native.status, 3);
-            const report = JSON.parse(Buffer.from(native.stdout).toString());
-            await page.check('#compare');
-            await choose(page, [a, b]);
-            const comparison = await page.evaluate(() => {
-                const section = document.querySelector('[data-testid=comparison]');
-                return {
-                    outcome: section.querySelector('[data-testid=compare-outcome]').textContent,
-                    files: [...section.querySelectorAll('[data-testid=compare-file]')].map((row) => [row.dataset.name, row.dataset.take]),
-                    differences: section.querySelectorAll('.differences tbody tr').length,
-                    results: document.querySelectorAll('[data-testid=result]').length,
-                };
-            });
+            const { report, comparison } = await compareBoth(a, b);
             const differences = report.disks.flatMap((disk) => disk.differences);
             assert.equal(comparison.outcome, `The two dumps differ in ${differences.length} places.`);
             assert.equal(comparison.differences, differences.length);
-            const driver = report.disks[0].files.find((file) => file.name === 'DRIVER');
-            assert.deepEqual(comparison.files, report.disks[0].files.map((file) => [file.name,
-                file.same ? 'same' : file.name === 'DRIVER' && driver.damageB.length > 0 ? 'A' : 'neither']));
+            expectFiles(report, comparison);
+            assert.deepEqual(comparison.files.find((file) => file.name === 'DRIVER').take, 'A', 'B\'s DRIVER is damaged');
             assert.equal(comparison.results, 2, 'each dump has its own result too');
             await axe(page, 'with a comparison');
+
+            // Both titles: MUS100 of title 1 the same, title 2's not, told apart by their disks.
+            const plan = nativeReport(sampleImage, ['--json', '--sectors']).disks[4].tolvcut.files.find((file) => file.name === 'MUS100');
+            const changed = { name: 'changed.d88', bytes: Uint8Array.from(sample) };
+            changed.bytes[plan.sectors[0].offset + 16] ^= 0xff;
+            const both = await compareBoth({ name: 'sample.d88', bytes: sample }, changed);
+            expectFiles(both.report, both.comparison);
+            assert.deepEqual(both.comparison.files.filter((file) => file.name === 'MUS100').map(({ cells }) => [cells[1], cells[4]]), [
+                ['disk 0 (title 1, disk A)', 'the same from both'],
+                ['disk 4 (title 2, disk A)', 'they differ, and neither is known to be the right one: see the differences'],
+            ]);
             expectQuiet(watch, served);
             await context.close();
         });

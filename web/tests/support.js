@@ -186,6 +186,18 @@ function firstDiskImages(sample, reportOf) {
     ];
 }
 
+// The whole sample, both titles, where title 2's disk A does not hold
+// MUS100: the first record of its run gets another R, so that tolvcut's
+// search does not find it and the folder keeps title 1's copy.
+function withoutTitle2Mus100(sample, reportOf) {
+    const report = reportOf({ name: 'sample.d88', bytes: sample });
+    const disk = report.disks.find((each) => each.tolvcut.title === 2 && each.tolvcut.disk === 'A');
+    const offset = disk.tolvcut.files.find((file) => file.name === 'MUS100').sectors[0].offset;
+    const bytes = Uint8Array.from(sample);
+    bytes[offset + 2] = 0x77;
+    return { name: 'title2-without-mus100.d88', bytes, disk: disk.index };
+}
+
 function multiDiskImage(sample) {
     const parts = [sample, ...realImages().map((image) => image.bytes), sample];
     return { name: 'multi.d88', bytes: new Uint8Array(Buffer.concat(parts)) };
@@ -193,5 +205,5 @@ function multiDiskImage(sample) {
 
 module.exports = {
     top, nativeBuild, site, programs, scratchDir, filesIn, nativeRun, wasmRun,
-    sampleImage, realImages, damagedImages, firstDiskImages, multiDiskImage,
+    sampleImage, realImages, damagedImages, firstDiskImages, withoutTitle2Mus100, multiDiskImage,
 };
