@@ -209,6 +209,16 @@
             for (const file of verdict.files) {
                 const item = element('li', file.bytes < file.expected ? 'short' : null);
                 item.append(element('code', null, file.name), ' ', t.expected(file.bytes, file.expected));
+                // What became of it in the folder, where a later disk's copy
+                // replaced it or an earlier disk's stays in its place.
+                const left = view.folder && view.folder.get(file.name);
+                if (left && left.disk.index !== disk.index) {
+                    const replaced = left.replaced.some((copy) => copy.index === disk.index);
+                    const notOn = left.notOn.some((other) => other.index === disk.index);
+                    if (replaced || notOn) {
+                        item.append(' ', element('span', 'fate', replaced ? t.replacedBy(left.disk.index) : t.keptInstead(left.disk.index)));
+                    }
+                }
                 plan.append(item);
             }
             card.append(plan);
@@ -244,7 +254,8 @@
         if (report.disks.length > 0 && !notAnImage(report)) {
             parts.append(mapLegend(t, view.colours));
             const holder = element('div', 'disk-cards');
-            holder.pendingCards = { disks: report.disks, next: 0, byDisk, view, open: report.disks.length <= OpenCardsUpTo };
+            const folder = Array.isArray(report.folder) ? new Map(report.folder.map((file) => [file.name, file])) : null;
+            holder.pendingCards = { disks: report.disks, next: 0, byDisk, view: { ...view, folder }, open: report.disks.length <= OpenCardsUpTo };
             appendCardsFor(holder, DrawingTurnMs);
             parts.append(holder);
             keepAppendingCards(holder);

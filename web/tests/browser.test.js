@@ -397,6 +397,8 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.equal(result.outcome, 'All 17 files complete. Title 1\'s copies of 6 names were replaced by title 2\'s.');
             assert.equal(result.verdict, 'complete');
             assert.match(await page.textContent('[data-testid=file][data-name=MUS100] .origin'), /^from disk 4 \(title 2, disk A\)$/);
+            // Disk 0's card says what became of its files.
+            assert.match(await page.textContent('details.disk[data-disk="0"] .plan'), /MUS100 4,096 of 4,096 bytes \(replaced by disk 4's\)/);
             assert.equal(await page.getAttribute(activity, 'data-programs'), 'worker', 'served, the programs run in workers');
             // The outcome comes first: the download button above the fold, above the log.
             const [zipBox, logBox] = await Promise.all(['[data-testid=zip]', '[data-testid=messages]']
@@ -566,6 +568,10 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 assert.equal(result.verdict, verdict, image.name);
                 assert.equal(result.outcome, outcome, image.name);
                 assert.equal(result.files.find((file) => file.name === name).disk, disk, image.name);
+                if (image === without) {
+                    assert.match(await page.textContent(`details.disk[data-disk="${without.disk}"] .plan`),
+                        /MUS100 0 of 4,096 bytes \(the folder keeps disk 0's\)/);
+                }
                 const report = new TextDecoder().decode(unzipSync(new Uint8Array((await download(page, '[data-testid=zip]')).bytes))['report.txt']);
                 assert.match(report, new RegExp(`\\r\\n  ${name} +[\\d,]+ bytes  ${words.replace(/[()]/g, '\\$&')}\\r\\n`), report);
                 for (const sentence of outcome.split(/(?<=\.) (?=[A-Z])/)) {
