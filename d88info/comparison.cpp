@@ -489,6 +489,24 @@ std::size_t countDifferingFiles(const DiskComparison& disk) {
                                                   [](const FileComparison& f) { return !f.same; }));
 }
 
+bool cutsWholeAndClean(const FileComparison& file, Side side) {
+    const PlannedFile* planned = side == Side::A ? file.fileA : file.fileB;
+    return planned != nullptr && planned->bytes > 0 && planned->bytes >= planned->expected &&
+           planned->damage.empty();
+}
+
+Take takeFrom(const FileComparison& file) {
+    if (file.same) {
+        return Take::Same;
+    }
+    const bool a = cutsWholeAndClean(file, Side::A);
+    const bool b = cutsWholeAndClean(file, Side::B);
+    if (a == b) {
+        return Take::Neither;
+    }
+    return a ? Take::A : Take::B;
+}
+
 bool isComparable(const ImageReport& report) {
     return report.looksLikeD88 ||
            std::any_of(report.disks.begin(), report.disks.end(), [](const DiskReport& disk) {

@@ -171,6 +171,21 @@ ImageComparison compareImages(const ImageReport& a, ImageBytes bytesA, const Ima
 // The number of files in `disk` that tolvcut would not write alike.
 std::size_t countDifferingFiles(const DiskComparison& disk);
 
+// Whether tolvcut would cut the file from `side` whole and clean: all the
+// bytes the catalogue says, from records that all read cleanly.
+bool cutsWholeAndClean(const FileComparison& file, Side side);
+
+// Which dump to take a file from: the one tolvcut would cut it from whole
+// and clean, where the other would not; none where both would or neither
+// would, as then nothing tells which bytes are the game's.
+enum class Take {
+    Same,  // both would write the same bytes
+    A,
+    B,
+    Neither,  // they differ, and neither is known to be the right one
+};
+Take takeFrom(const FileComparison& file);
+
 // Whether an inspected file is worth a comparison: a D88 image, or at least
 // a file in which tolvcut recognises a disk (a disk whose header is damaged,
 // as by a media byte of 0x55, is still compared). A file that does not look

@@ -30,6 +30,20 @@ const char* differenceName(DifferenceKind kind) {
     return "";
 }
 
+const char* takeName(Take take) {
+    switch (take) {
+        case Take::Same:
+            return "same";
+        case Take::A:
+            return "A";
+        case Take::B:
+            return "B";
+        case Take::Neither:
+            return "neither";
+    }
+    return "";
+}
+
 // The document is written as it is walked, member by member in the order
 // the schema lists them.
 void writeDifference(JsonWriter& json, const Difference& d) {
@@ -59,6 +73,21 @@ void writeFile(JsonWriter& json, const FileComparison& file) {
     json.arrayOf(file.damage(Side::A), writeRecordDamage);
     json.key("damageB");
     json.arrayOf(file.damage(Side::B), writeRecordDamage);
+    json.member("take", takeName(takeFrom(file)));
+    json.endObject();
+}
+
+// What tolvcut recognises one side's disk as: {title, disk}, or null where
+// it does not (or the side has no disk of this index).
+void writeRecognised(JsonWriter& json, const char* key, const DiskReport* disk) {
+    json.keyNamed(key);
+    if (disk == nullptr || disk->tolvcut.kind != VerdictKind::Recognised || !disk->tolvcut.letter) {
+        json.null();
+        return;
+    }
+    json.startObject();
+    json.member("title", disk->tolvcut.title)
+        .member("disk", std::string(1, static_cast<char>(*disk->tolvcut.letter)));
     json.endObject();
 }
 
@@ -103,6 +132,8 @@ void ComparisonJsonWriter::disk(const DiskComparison& disk, bool trailingBytesDi
     JsonWriter& json = *json_;
     json.startObject();
     json.member("index", disk.index);
+    writeRecognised(json, "tolvcutA", disk.diskA);
+    writeRecognised(json, "tolvcutB", disk.diskB);
     json.key("differences");
     json.startArray();
     for (const Difference& difference : disk.differences) {

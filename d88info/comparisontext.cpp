@@ -140,19 +140,21 @@ SideFault sideFault(const FileComparison& file, Side side) {
 }
 
 // "MUS103 differs: A has a data CRC error in slot 23 R 6, B has none: take it from B"
+// The side to take it from is takeFrom's, as the JSON's `take` says it.
 std::string fileLine(const FileComparison& file) {
     const SideFault a = sideFault(file, Side::A);
     const SideFault b = sideFault(file, Side::B);
     std::string line = concat("    ", file.name, " differs: ");
-    if (a.clean() && b.clean()) {
-        return line + "both read cleanly, yet the bytes differ: neither can be preferred\n";
-    }
-    if (!a.clean() && !b.clean()) {
+    const Take take = takeFrom(file);
+    if (take != Take::A && take != Take::B) {
+        if (a.clean()) {
+            return line + "both read cleanly, yet the bytes differ: neither can be preferred\n";
+        }
         return line + concat("A ", a.text, "; B ", b.text, ": neither is whole and clean\n");
     }
-    const Side good = a.clean() ? Side::A : Side::B;
+    const Side good = take == Take::A ? Side::A : Side::B;
     const Side bad = otherSide(good);
-    const SideFault& fault = a.clean() ? b : a;
+    const SideFault& fault = good == Side::A ? b : a;
     const PlannedFile& goodFile = *fileOf(file, good);
     return line + concat(sideName(bad), " ", fault.text, ", ", sideName(good), " ",
                          fault.damaged ? std::string("has none")

@@ -521,8 +521,9 @@ TEST(Comparison, TwoDumpsOfAGameDisk) {
         << text;
 }
 
-// Which side the text says to take a differing file from, where one side
-// cuts it short or not at all.
+// Which side the text and the JSON's `take` say to take a differing file
+// from, where one side cuts it short or not at all; none where both read
+// cleanly.
 TEST(Comparison, TheSideToTakeAFileFrom) {
     const Bytes whole = writeDisk(syntheticSeriesDisk(1, 'A'));
     DiskLayout shortened = syntheticSeriesDisk(1, 'A');
@@ -537,6 +538,8 @@ TEST(Comparison, TheSideToTakeAFileFrom) {
     EXPECT_EQ(file["name"], "MUS101");
     EXPECT_EQ(file["same"], false);
     EXPECT_EQ(file["bytesB"], 2048);
+    EXPECT_EQ(file["take"], "A");
+    EXPECT_EQ(shortOnB.json()["disks"][0]["files"][1]["take"], "same");
 
     DiskLayout unlabelled = syntheticSeriesDisk(1, 'A');
     unlabelled.tracks[0][15].data[255] = 'Z';
@@ -551,6 +554,10 @@ TEST(Comparison, TheSideToTakeAFileFrom) {
     ASSERT_EQ(files.size(), 4u);
     EXPECT_EQ(files[0]["bytesA"], 0);
     EXPECT_EQ(files[0]["bytesB"], 1536);
+    EXPECT_EQ(files[0]["take"], "B");
+    // Which disk each side's files come from: B's alone is recognised.
+    EXPECT_EQ(notOnA.json()["disks"][0]["tolvcutA"], nullptr);
+    EXPECT_EQ(notOnA.json()["disks"][0]["tolvcutB"], (Json{{"title", 1}, {"disk", "A"}}));
 
     // Both clean, yet other bytes: no side to prefer.
     DiskLayout other = syntheticSeriesDisk(1, 'A');
@@ -560,6 +567,16 @@ TEST(Comparison, TheSideToTakeAFileFrom) {
                                     "neither can be preferred\n"),
               std::string::npos)
         << bothClean.text();
+    EXPECT_EQ(bothClean.json()["disks"][0]["files"][1]["take"], "neither");
+
+    // A side that cuts the file short is not taken over one that does not
+    // cut it at all: neither is whole.
+    const Compared shortAndNone(writeDisk(shortened), writeDisk(unlabelled));
+    EXPECT_NE(shortAndNone.text().find("    MUS101 differs: A cuts only 2048 of 4096 bytes; B does "
+                                       "not cut it: neither is whole and clean\n"),
+              std::string::npos)
+        << shortAndNone.text();
+    EXPECT_EQ(shortAndNone.json()["disks"][0]["files"][2]["take"], "neither");
 }
 
 // Title 1's game disk A whose last track, MUS102's, holds R 1 to 15 and no
@@ -670,6 +687,7 @@ TEST(Comparison, DamageOnBothSides) {
     const Json file = compared.json()["disks"][0]["files"][4];
     EXPECT_EQ(file["damageA"].size(), 1u);
     EXPECT_EQ(file["damageB"].size(), 2u);
+    EXPECT_EQ(file["take"], "neither");
 }
 
 TEST(Comparison, TheDocumentsKeys) {
@@ -688,14 +706,17 @@ TEST(Comparison, TheDocumentsKeys) {
     for (const auto& item : disk.items()) {
         keys.push_back(item.key());
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"index", "differences", "files"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"index", "tolvcutA", "tolvcutB", "differences", "files"}));
+    EXPECT_EQ(disk["tolvcutA"], nullptr);
+    EXPECT_EQ(disk["tolvcutB"], (Json{{"title", 2}, {"disk", "B"}}));
     ASSERT_EQ(disk["files"].size(), 11u) << "B's files, though A is not of the series";
     keys.clear();
     for (const auto& item : disk["files"][0].items()) {
         keys.push_back(item.key());
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"name", "same", "bytesA", "bytesB", "damageA",
-                                              "damageB"}));
+                                              "damageB", "take"}));
     EXPECT_EQ(disk["files"][0]["bytesA"], 0);
     EXPECT_TRUE(disk["files"][0]["damageA"].is_array());
     keys.clear();

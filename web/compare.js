@@ -1,21 +1,16 @@
 // Two dumps of one disk compared by d88info (--compare --json): for each
-// file of the series, whether both give the same bytes and, where not, which
-// dump to take it from; then every difference d88info lists, as a table.
+// file of the series, the disk and title it comes from, whether both give
+// the same bytes and, where not, which dump to take it from (d88info's
+// `take`); then every difference d88info lists, as a table.
 (function (root) {
     'use strict';
 
-    // The dump to take a differing file from: the one whose run read
-    // cleanly and gave no fewer bytes than the other; null when neither.
-    function betterSide(file) {
-        const cleanA = file.damageA.length === 0;
-        const cleanB = file.damageB.length === 0;
-        if (cleanA && file.bytesA >= file.bytesB && (!cleanB || file.bytesA > file.bytesB)) {
-            return 'A';
-        }
-        if (cleanB && file.bytesB >= file.bytesA && (!cleanA || file.bytesB > file.bytesA)) {
-            return 'B';
-        }
-        return null;
+    // "disk 0 (title 1, disk A)", each side's where the two disks differ.
+    function diskWords(pair, t) {
+        const place = (side) => (side ? t.diskPlace(side.title, side.disk) : t.notRecognised);
+        const a = place(pair.tolvcutA);
+        const b = place(pair.tolvcutB);
+        return t.compareDisk(pair.index, a === b ? a : `A ${a}, B ${b}`);
     }
 
     // comparison: { names: [a, b], answer: { report } | { error } | { missing } }.
@@ -41,19 +36,18 @@
         said.dataset.testid = 'compare-outcome';
         section.append(said);
 
-        const files = disks.flatMap((disk) => disk.files || []);
+        const files = disks.flatMap((disk) => (disk.files || []).map((file) => ({ ...file, pair: disk })));
         if (files.length > 0) {
-            const rows = files.map((file) => {
-                const side = file.same ? null : betterSide(file);
-                return [file.name, t.bytes(file.bytesA), t.bytes(file.bytesB),
-                    file.same ? t.compareSame : side ? t.compareTake(side) : t.compareEither];
-            });
+            const verdict = { same: t.compareSame, A: t.compareTake('A'), B: t.compareTake('B'), neither: t.compareEither };
+            const rows = files.map((file) => [file.name, diskWords(file.pair, t), t.bytes(file.bytesA), t.bytes(file.bytesB),
+                verdict[file.take] || t.compareEither]);
             const columns = t.compareColumns;
-            const files_ = table(t.compareFiles, [columns.name, columns.a, columns.b, columns.verdict], rows);
+            const files_ = table(t.compareFiles, [columns.name, columns.disk, columns.a, columns.b, columns.verdict], rows);
             files_.querySelectorAll('tbody tr').forEach((row, i) => {
                 row.dataset.testid = 'compare-file';
                 row.dataset.name = files[i].name;
-                row.dataset.take = files[i].same ? 'same' : betterSide(files[i]) || 'neither';
+                row.dataset.disk = String(files[i].pair.index);
+                row.dataset.take = files[i].take || 'neither';
             });
             section.append(files_);
         }

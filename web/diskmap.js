@@ -1,7 +1,9 @@
 // The map of one disk, drawn on a canvas from d88info's report: a column per
 // track slot, a cell per sector record in the order the track stores them. A
 // cell's colour is the state d88info found for that record (its problems at
-// that place); the records of the files tolvcut cuts carry a dark frame.
+// that place), and each state but the normal one has a mark of its own in
+// the cell, so that the states differ by more than their hue; the records of
+// the files tolvcut cuts carry a dark frame.
 // The map takes focus: the arrow keys move a cursor over the records, and
 // Enter, a click or a tap shows the record (records.js). Pointing with a
 // mouse shows the record's fields in a tooltip.
@@ -23,6 +25,17 @@
         ['deleted-data', 'deleted'],
     ];
     const States = ['normal', 'deleted', 'error', 'size', 'other'];
+
+    // Each state's mark, in the panel's colour over the cell's, within the
+    // 5 × 5 pixels the frame leaves inside a cell: a cross, a slash, a bar,
+    // a dot. Lines are stroked, boxes filled.
+    const MarkLine = 1.5;
+    const StateMarks = {
+        error: { lines: [[2, 2, 7, 7], [7, 2, 2, 7]] },
+        deleted: { lines: [[2, 7, 7, 2]] },
+        size: { boxes: [[2, 3.5, 5, 2]] },
+        other: { boxes: [[3, 3, 3, 3]] },
+    };
 
     function recordKey(slot, record) {
         return slot + '/' + record;
@@ -52,6 +65,7 @@
         return {
             ink: colour('ink-muted'),
             frame: colour('state-catalogued'),
+            mark: colour('state-mark'),
             state: Object.fromEntries(States.map((state) => [state, colour('state-' + state)])),
         };
     }
@@ -79,29 +93,72 @@
             context.fillText(String(row), Left - 4, Top + row * Cell + Cell / 2);
         }
 
-        // One path per colour, filled once: far fewer drawing calls than a
-        // fill per cell on a disk of thousands of records.
-        const cells = Object.fromEntries(States.map((state) => [state, new Path2D()]));
-        const frames = new Path2D();
+        const cells = [];
         for (const track of tracks) {
             const shown = Math.min(rows, track.sectors.length);
             for (let record = 0; record < shown; ++record) {
                 const codes = (problems.get(recordKey(track.slot, record)) || []).map((problem) => problem.code);
-                const x = Left + track.slot * Cell;
-                const y = Top + record * Cell;
-                cells[stateOf(codes)].rect(x, y, Cell - Gap, Cell - Gap);
-                if (catalogued.has(track.sectors[record].offset)) {
-                    frames.rect(x + 1, y + 1, Cell - Gap - 2, Cell - Gap - 2);
-                }
+                cells.push({
+                    x: Left + track.slot * Cell, y: Top + record * Cell, state: stateOf(codes),
+                    catalogued: catalogued.has(track.sectors[record].offset),
+                });
+            }
+        }
+        paintCells(context, cells, colours);
+    }
+
+    // cells: [{ x, y, state, catalogued }]. One path per colour and one for
+    // each kind of stroke, each drawn once: far fewer drawing calls than a
+    // fill per cell on a disk of thousands of records.
+    function paintCells(context, cells, colours) {
+        const fills = Object.fromEntries(States.map((state) => [state, new Path2D()]));
+        const markLines = new Path2D();
+        const markBoxes = new Path2D();
+        const frames = new Path2D();
+        for (const { x, y, state, catalogued } of cells) {
+            fills[state].rect(x, y, Cell - Gap, Cell - Gap);
+            const mark = StateMarks[state] || {};
+            for (const [x0, y0, x1, y1] of mark.lines || []) {
+                markLines.moveTo(x + x0, y + y0);
+                markLines.lineTo(x + x1, y + y1);
+            }
+            for (const [bx, by, width, height] of mark.boxes || []) {
+                markBoxes.rect(x + bx, y + by, width, height);
+            }
+            if (catalogued) {
+                frames.rect(x + 1, y + 1, Cell - Gap - 2, Cell - Gap - 2);
             }
         }
         for (const state of States) {
             context.fillStyle = colours.state[state];
-            context.fill(cells[state]);
+            context.fill(fills[state]);
         }
+        context.fillStyle = colours.mark;
+        context.fill(markBoxes);
+        context.strokeStyle = colours.mark;
+        context.lineWidth = MarkLine;
+        context.stroke(markLines);
         context.strokeStyle = colours.frame;
         context.lineWidth = 2;
         context.stroke(frames);
+    }
+
+    // A legend's swatch: one cell of `state`, drawn as the map draws it,
+    // `scale` times as large.
+    function swatch(state, catalogued, colours, scale) {
+        const canvas = document.createElement('canvas');
+        const size = (Cell - Gap) * scale;
+        const ratio = root.devicePixelRatio || 1;
+        canvas.width = Math.ceil(size * ratio);
+        canvas.height = Math.ceil(size * ratio);
+        canvas.style.width = size + 'px';
+        canvas.style.height = size + 'px';
+        canvas.className = 'swatch';
+        canvas.dataset.state = state + (catalogued ? ' catalogued' : '');
+        const context = canvas.getContext('2d');
+        context.scale(scale * ratio, scale * ratio);
+        paintCells(context, [{ x: 0, y: 0, state, catalogued }], colours);
+        return canvas;
     }
 
     // The lines that describe one record, as the tooltip and the details show them.
@@ -254,19 +311,21 @@
         return figure;
     }
 
-    // The legend, its swatches in the map's colours.
-    function mapLegend(t) {
+    // The legend, its swatches drawn as the map draws its cells.
+    const SwatchScale = 1.4;
+    function mapLegend(t, colours) {
         const list = document.createElement('ul');
         list.className = 'legend';
+        list.dataset.testid = 'legend';
         const entries = [
-            ['normal', t.legendNormal], ['deleted', t.legendDeleted], ['error', t.legendError],
-            ['size', t.legendSize], ['other', t.legendOther], ['catalogued', t.legendCatalogued],
+            ['normal', false, t.legendNormal], ['deleted', false, t.legendDeleted], ['error', false, t.legendError],
+            ['size', false, t.legendSize], ['other', false, t.legendOther], ['normal', true, t.legendCatalogued],
         ];
-        for (const [state, label] of entries) {
+        for (const [state, catalogued, label] of entries) {
             const item = document.createElement('li');
-            const swatch = document.createElement('span');
-            swatch.className = 'swatch swatch-' + state;
-            item.append(swatch, label);
+            const mark = swatch(state, catalogued, colours, SwatchScale);
+            mark.setAttribute('aria-hidden', 'true');
+            item.append(mark, label);
             list.append(item);
         }
         return list;

@@ -1,5 +1,7 @@
 // What the page asks of the programs, one job at a time: tolvcut cuts an
-// image, d88info inspects one or compares two. The same code runs in the
+// image, d88info inspects one (its JSON for the page, its text for the
+// report.txt of the zips) or compares two. An image comes as its file
+// (a Blob) and is read by the job. The same code runs in the
 // page's worker and, where the browser allows no worker, in the page itself;
 // `post` takes each part of a job's answer as it is ready.
 //
@@ -18,6 +20,12 @@
     // A name the programs can take as a path: any name but a folder's.
     function imageName(name) {
         return name === '' || name === '.' || name === '..' ? 'image.d88' : name;
+    }
+
+    // The image's bytes: read from its file here, in the worker where there
+    // is one, so that the page's thread never holds or copies them.
+    async function withBytes(image) {
+        return { name: image.name, bytes: image.bytes || new Uint8Array(await image.file.arrayBuffer()) };
     }
 
     // One image lies in /image itself; two to compare in folders of their
@@ -47,15 +55,16 @@
 
     const Jobs = {
         async cut({ image }, post) {
-            const result = await run(createTolvcut, 'tolvcut', [], [image]);
+            const result = await run(createTolvcut, 'tolvcut', [], [await withBytes(image)]);
             post({ part: 'cut', status: result.status, log: result.log, files: result.files });
         },
 
-        async inspect({ image }, post) {
+        async inspect({ image: given }, post) {
             if (!hasInspector()) {
                 post({ part: 'report', missing: true });
                 return;
             }
+            const image = await withBytes(given);
             const answer = reportOf(await run(createD88info, 'd88info', ['--json', '--sectors'], [image]), [0, 2]);
             if (answer.error !== undefined) {
                 post({ part: 'report', error: answer.error });
@@ -71,12 +80,23 @@
             report.disks.forEach((disk, i) => post({ part: 'records', disk: disk.index, sectors: records[i] }));
         },
 
+        // d88info's text report, for the report.txt of the zips.
+        async describe({ image }, post) {
+            if (!hasInspector()) {
+                post({ part: 'text', text: null });
+                return;
+            }
+            const text = await run(createD88info, 'd88info', [], [await withBytes(image)]);
+            post({ part: 'text', text: [0, 2].includes(text.status) ? utf8.decode(text.stdout) : null });
+        },
+
         async compare({ images }, post) {
             if (!hasInspector()) {
                 post({ part: 'comparison', missing: true });
                 return;
             }
-            const answer = reportOf(await run(createD88info, 'd88info', ['--json', '--compare'], images), [0, 3]);
+            const both = await Promise.all(images.map(withBytes));
+            const answer = reportOf(await run(createD88info, 'd88info', ['--json', '--compare'], both), [0, 3]);
             post({ part: 'comparison', ...answer });
         },
     };

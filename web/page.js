@@ -15,6 +15,7 @@
     const cancelButton = byId('cancel');
     const results = byId('results');
     const everything = byId('download-everything');
+    const overview = byId('overview');
     const input = document.querySelector('input[type=file]');
     const compareChoice = byId('compare');
     const tooltip = byId('tooltip');
@@ -44,18 +45,52 @@
         return URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     }
 
+    // A link for each file; the zip is made by zipResult, as the states it
+    // reports change.
     function downloads(name, files) {
-        const each = files.map((file) => blobUrl(file.bytes));
-        const zip = files.length > 0 ? blobUrl(fflate.zipSync(Object.fromEntries(files.map((file) => [file.name, file.bytes])))) : null;
-        return { each, zip, zipName: zipName(name), all: zip ? [...each, zip] : each };
+        return { each: files.map((file) => blobUrl(file.bytes)), zip: null, zipName: zipName(name) };
+    }
+
+    // What goes into an image's zip: its files and report.txt, which says
+    // what the page says of them.
+    function zipEntries(result) {
+        const words = t();
+        const said = imageVerdict(result, words);
+        const report = result.inspection && result.inspection.report;
+        const recognised = report && said.verdict !== 'not-d88' ? recognisedSentence(report, words) : null;
+        const entries = Object.fromEntries(result.cut.files.map((file) => [file.name, file.bytes]));
+        entries[ReportName] = reportText(result, said, recognised, words);
+        return entries;
+    }
+
+    // The image's zip made anew for what is known of it now: its files, each
+    // with its state in report.txt. None where tolvcut wrote no file.
+    function zipResult(result) {
+        if (result.urls === null) {
+            return;
+        }
+        if (result.urls.zip !== null) {
+            URL.revokeObjectURL(result.urls.zip);
+        }
+        result.urls.zip = result.cut.files.length > 0 ? blobUrl(fflate.zipSync(zipEntries(result))) : null;
+    }
+
+    // The zip made anew and its button pointed at it, the section as it is.
+    function refreshZip(result) {
+        zipResult(result);
+        const link = result.section && result.section.querySelector('[data-testid=zip]');
+        if (link !== null && result.urls.zip !== null) {
+            link.href = result.urls.zip;
+        }
     }
 
     // One zip for every image of the batch, a folder each, named as the
-    // image's own zip (with a number where two would share a name).
+    // image's own zip (with a number where two would share a name); an image
+    // without files has its report.txt alone.
     function zipOfAll(batchResults) {
         const folders = {};
         for (const result of batchResults) {
-            if (!result.cut || result.cut.files.length === 0) {
+            if (!result.cut) {
                 continue;
             }
             const base = zipName(result.name).slice(0, -'.zip'.length);
@@ -63,9 +98,16 @@
             for (let n = 2; folder in folders; ++n) {
                 folder = `${base} (${n})`;
             }
-            folders[folder] = Object.fromEntries(result.cut.files.map((file) => [file.name, file.bytes]));
+            folders[folder] = zipEntries(result);
         }
-        return Object.keys(folders).length > 0 ? blobUrl(fflate.zipSync(folders)) : null;
+        return batchResults.some((result) => result.cut && result.cut.files.length > 0) ? blobUrl(fflate.zipSync(folders)) : null;
+    }
+
+    function revokeZipOfAll(batch) {
+        if (batch.zipAll) {
+            URL.revokeObjectURL(batch.zipAll);
+            batch.zipAll = null;
+        }
     }
 
     // Everything of the last batch goes: its sections, its downloads.
@@ -73,13 +115,15 @@
         const batch = state.batch;
         if (batch !== null) {
             for (const result of batch.results) {
-                (result.urls ? result.urls.all : []).forEach((url) => URL.revokeObjectURL(url));
+                if (result.urls !== null) {
+                    [...result.urls.each, result.urls.zip].filter(Boolean).forEach((url) => URL.revokeObjectURL(url));
+                }
             }
-            if (batch.zipAll) {
-                URL.revokeObjectURL(batch.zipAll);
-            }
+            revokeZipOfAll(batch);
         }
         results.replaceChildren();
+        overview.replaceChildren();
+        overview.hidden = true;
         everything.hidden = true;
         const link = everything.querySelector('a');
         link.removeAttribute('href');
@@ -127,17 +171,32 @@
         }
     }
 
-    // The section of `result`, made anew in place of its last one; its maps
-    // drawn when its records are in.
+    // The section of `result`, made anew in place of its last one, with its
+    // zip and its row of the overview; its maps drawn when its records are in.
     function renderResult(result) {
+        zipResult(result);
         const section = resultSection(result, view());
+        section.id = `result-${result.id}`;
         if (result.section && result.section.isConnected) {
             result.section.replaceWith(section);
         } else {
             results.append(section);
         }
         result.section = section;
+        renderOverview();
         return section;
+    }
+
+    // A batch of several images: a table at the top, a row each.
+    function renderOverview() {
+        const batch = state.batch;
+        if (batch === null || batch.files.length < 2) {
+            return;
+        }
+        const words = t();
+        const rows = batch.results.map((result) => ({ name: result.name, target: `result-${result.id}`, said: imageVerdict(result, words) }));
+        overview.replaceChildren(overviewTable(rows, words));
+        overview.hidden = false;
     }
 
     async function drawResultMaps(result, goOn = () => true) {
@@ -146,7 +205,7 @@
             return;
         }
         const section = result.section;
-        await drawMaps(section, report, { ...view(), idPrefix: result.id, image: result.bytes, imageName: result.name },
+        await drawMaps(section, report, { ...view(), idPrefix: result.id, image: result.file, imageName: result.name },
             () => goOn() && section.isConnected && result.section === section);
     }
 
@@ -178,16 +237,17 @@
     }
 
     async function handleFile(batch, file) {
+        // The file goes to the programs as it is, a handle the workers read
+        // for themselves: the page's thread never copies its bytes.
         const result = {
-            id: `r${state.nextId++}`, name: imageName(file.name), run: null, phase: 'reading',
-            cut: null, inspection: null, urls: null, bytes: null, error: null, cancelled: false, section: null,
+            id: `r${state.nextId++}`, name: imageName(file.name), run: null, file,
+            cut: null, inspection: null, urls: null, error: null, cancelled: false, section: null,
         };
         batch.results.push(result);
         renderResult(result);
         try {
             await setPhase(batch, 'reading');
-            result.bytes = new Uint8Array(await file.arrayBuffer());
-            const image = { name: result.name, bytes: result.bytes };
+            const image = { name: result.name, file };
 
             // tolvcut and d88info at once where each has a worker; the
             // outcome shows when tolvcut is done, the report when d88info is.
@@ -207,6 +267,12 @@
                 await cutting;
                 await setPhase(batch, 'inspecting');
             }
+            // d88info's text report, for report.txt: where there are workers,
+            // made while the page draws the report; else after it.
+            const describe = () => programs.run('describe', { image }, (part) => {
+                result.inspection.text = part.text;
+            });
+            let describing = null;
             const inspecting = programs.run('inspect', { image }, (part) => {
                 if (part.part === 'report') {
                     result.inspection = part;
@@ -218,6 +284,10 @@
                         track.sectors = part.sectors[i];
                     });
                 }
+            }).then(() => {
+                if (programs.watchable && result.inspection.report) {
+                    describing = describe();
+                }
             });
             await Promise.all([cutting, inspecting]);
             result.run = state.runs + 1;
@@ -227,6 +297,10 @@
             await drawResultMaps(result, () => !batch.cancelRequested);
             if (batch.cancelRequested) {
                 throw new Cancelled();
+            }
+            if (result.inspection.report) {
+                await (describing || describe());
+                refreshZip(result);
             }
         } catch (error) {
             if (error instanceof Cancelled) {
@@ -250,10 +324,7 @@
         const names = batch.files.map((file) => imageName(file.name));
         try {
             await setPhase(batch, 'reading');
-            const images = [];
-            for (const file of batch.files) {
-                images.push({ name: imageName(file.name), bytes: new Uint8Array(await file.arrayBuffer()) });
-            }
+            const images = batch.files.map((file) => ({ name: imageName(file.name), file }));
             await setPhase(batch, 'comparing');
             await programs.run('compare', { images }, (part) => {
                 answer = part;
@@ -351,8 +422,12 @@
             state.language = button.dataset.language;
             renderTexts();
             renderActivity();
-            renderEverything();
             const batch = state.batch;
+            if (batch !== null && batch.done && !batch.cancelled && batch.results.length > 1) {
+                revokeZipOfAll(batch);
+                batch.zipAll = zipOfAll(batch.results);
+            }
+            renderEverything();
             if (batch !== null) {
                 batch.results.forEach((result) => {
                     renderResult(result);

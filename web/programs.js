@@ -18,7 +18,7 @@
 
     const ProgramScripts = ['runprogram.js', 'tolvcut.js', 'd88info.js'];
     // The program each job runs: the worker that takes it.
-    const ProgramOfJob = { cut: 'tolvcut', inspect: 'd88info', compare: 'd88info' };
+    const ProgramOfJob = { cut: 'tolvcut', inspect: 'd88info', describe: 'd88info', compare: 'd88info' };
 
     function loadScript(src) {
         return new Promise((resolve) => {
@@ -36,7 +36,7 @@
         return new Promise((resolve) => {
             let worker;
             try {
-                worker = new Worker(`worker.js#${program}`);
+                worker = new Worker('worker.js', { name: program });
             } catch (error) {
                 resolve(null);
                 return;

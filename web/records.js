@@ -1,23 +1,27 @@
 // A disk's records in words: the details of one record with its data as a
 // hex dump, and every record of the disk as a table, the map's text
-// alternative. The data is read from the image at the file offset d88info
-// gives for it (dataOffset) and for the size it gives; the page itself works
-// out no offset.
+// alternative. The data is read from the image file at the file offset
+// d88info gives for it (dataOffset) and for the size it gives, when the
+// record is shown; the page itself works out no offset.
 (function (root) {
     'use strict';
 
-    const BytesPerLine = 16;
+    // Bytes a line of the dump: as `hexdump -C` prints them where the panel
+    // is wide enough, fewer on a narrow screen, so that the printable column
+    // stays in sight.
+    const BytesPerLineChoices = [16, 8, 4];
+    const GroupOf = 8;
 
-    // Lines as `hexdump -C` prints them: offset, 16 bytes in two groups, the
-    // printable ASCII. The offsets count from the record's data.
-    function hexDump(bytes) {
+    // Lines as `hexdump -C` prints them: offset, the bytes (in groups of 8),
+    // the printable ASCII. The offsets count from the record's data.
+    function hexDump(bytes, perLine = BytesPerLineChoices[0]) {
         const lines = [];
-        for (let at = 0; at < bytes.length; at += BytesPerLine) {
-            const line = bytes.subarray(at, at + BytesPerLine);
+        for (let at = 0; at < bytes.length; at += perLine) {
+            const line = bytes.subarray(at, at + perLine);
             let hexPart = '';
             let text = '';
-            for (let i = 0; i < BytesPerLine; ++i) {
-                hexPart += (i === 8 ? ' ' : '') + (i < line.length ? line[i].toString(16).padStart(2, '0') + ' ' : '   ');
+            for (let i = 0; i < perLine; ++i) {
+                hexPart += (i > 0 && i % GroupOf === 0 ? ' ' : '') + (i < line.length ? line[i].toString(16).padStart(2, '0') + ' ' : '   ');
                 if (i < line.length) {
                     text += line[i] >= 0x20 && line[i] < 0x7f ? String.fromCharCode(line[i]) : '.';
                 }
@@ -27,11 +31,25 @@
         return lines.join('\n');
     }
 
+    // The most bytes a line whose dump fits the width of `dump`, which is on
+    // the page: each choice tried on a line of its own.
+    function fittingBytesPerLine(dump) {
+        for (const perLine of BytesPerLineChoices) {
+            dump.textContent = hexDump(new Uint8Array(perLine), perLine);
+            if (dump.scrollWidth <= dump.clientWidth) {
+                return perLine;
+            }
+        }
+        return BytesPerLineChoices[BytesPerLineChoices.length - 1];
+    }
+
     // The record's details: its fields, its problems, its data. image: the
-    // file's bytes.
-    function showRecord(panel, hit, view, image) {
+    // file (a Blob), of which only the record's data is read.
+    async function showRecord(panel, hit, view, image) {
         panel.replaceChildren();
         panel.hidden = false;
+        const shown = {};
+        panel.shown = shown;
         const { t } = view;
         const fields = element('pre', 'record-fields');
         const lines = recordLines(hit, view.problems, view.catalogued, t, view.language);
@@ -41,21 +59,27 @@
         }
         fields.textContent = lines.join('\n');
         panel.append(fields);
-        if (sector.dataOffset === undefined || sector.dataOffset === null || image === null) {
+        if (sector.dataOffset === undefined || sector.dataOffset === null || !image) {
             return;
         }
-        const end = Math.min(image.length, sector.dataOffset + sector.size);
-        const data = image.subarray(Math.min(sector.dataOffset, end), end);
+        const end = Math.min(image.size, sector.dataOffset + sector.size);
+        const data = new Uint8Array(await image.slice(Math.min(sector.dataOffset, end), end).arrayBuffer());
+        if (panel.shown !== shown) {
+            return;  // another record was asked for meanwhile
+        }
         panel.append(element('h5', null, t.hexView(sector.size)));
         if (data.length < sector.size) {
             panel.append(element('p', 'quiet', t.hexCut(data.length, sector.size)));
         }
-        const dump = element('pre', 'hex', hexDump(data));
+        const dump = element('pre', 'hex');
         dump.dataset.testid = 'hex';
         dump.tabIndex = 0;
         dump.setAttribute('role', 'region');
         dump.setAttribute('aria-label', `${t.hexView(sector.size)}: ${view.imageName}, ${t.disk(view.diskIndex)}, ${t.sectorSlot(hit.slot, hit.record)}`);
         panel.append(dump);
+        const perLine = fittingBytesPerLine(dump);
+        dump.dataset.bytesPerLine = String(perLine);
+        dump.textContent = hexDump(data, perLine);
     }
 
     // Every record of the disk as a table, made when first opened.

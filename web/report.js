@@ -48,6 +48,11 @@
         const errors = countBySeverity(problems, 'error');
         const warnings = countBySeverity(problems, 'warning');
         const sentences = [];
+        if (notAnImage(report)) {
+            // What d88info read into it as disks is noise: no cards for them.
+            sentences.push(t.notD88NoCards, t.fileSummary(report.size, report.disks.length), t.foundProblems(errors, warnings));
+            return sentences.join(t.join);
+        }
         if (notD88(report)) {
             sentences.push(t.notD88, t.fileSummary(report.size, report.disks.length), t.foundProblems(errors, warnings));
             return sentences.join(t.join);
@@ -204,6 +209,16 @@
             for (const file of verdict.files) {
                 const item = element('li', file.bytes < file.expected ? 'short' : null);
                 item.append(element('code', null, file.name), ' ', t.expected(file.bytes, file.expected));
+                // What became of it in the folder, where a later disk's copy
+                // replaced it or an earlier disk's stays in its place.
+                const left = view.folder && view.folder.get(file.name);
+                if (left && left.disk.index !== disk.index) {
+                    const replaced = left.replaced.some((copy) => copy.index === disk.index);
+                    const notOn = left.notOn.some((other) => other.index === disk.index);
+                    if (replaced || notOn) {
+                        item.append(' ', element('span', 'fate', replaced ? t.replacedBy(left.disk.index) : t.keptInstead(left.disk.index)));
+                    }
+                }
                 plan.append(item);
             }
             card.append(plan);
@@ -214,18 +229,6 @@
         }
         card.append(placeholder(disk, view, listsSectors(disk) ? '' : t.mapPending));
         return card;
-    }
-
-    // The files tolvcut writes, by name, each with the plan of the disk that
-    // writes it last: the disk stored later wins for every name two disks plan.
-    function plannedFiles(report) {
-        const planned = new Map();
-        for (const disk of report.disks) {
-            for (const file of (disk.tolvcut && disk.tolvcut.files) || []) {
-                planned.set(file.name, file);
-            }
-        }
-        return planned;
     }
 
     function problemsByDisk(report) {
@@ -248,12 +251,14 @@
         if (fileLevel.length > 0) {
             parts.append(element('h3', null, t.fileProblems), problemList(fileLevel, view));
         }
-        if (report.disks.length > 0) {
-            parts.append(mapLegend(t));
-        }
-        const open = report.disks.length <= OpenCardsUpTo;
-        for (const disk of report.disks) {
-            parts.append(diskCard(disk, byDisk.get(disk.index), view, open));
+        if (report.disks.length > 0 && !notAnImage(report)) {
+            parts.append(mapLegend(t, view.colours));
+            const holder = element('div', 'disk-cards');
+            const folder = Array.isArray(report.folder) ? new Map(report.folder.map((file) => [file.name, file])) : null;
+            holder.pendingCards = { disks: report.disks, next: 0, byDisk, view: { ...view, folder }, open: report.disks.length <= OpenCardsUpTo };
+            appendCardsFor(holder, DrawingTurnMs);
+            parts.append(holder);
+            keepAppendingCards(holder);
         }
         container.append(parts);
     }
@@ -263,20 +268,62 @@
     // back: well under the 50 ms that make a task long.
     const DrawingTurnMs = 20;
 
+    // The disk cards go in as many as fit in a turn at a time, so that an
+    // image of hundreds of disks holds the page for no long task: the first
+    // with the report, the rest in the turns after it, or sooner where
+    // drawMaps needs one.
+    function appendCard(holder) {
+        const pending = holder.pendingCards;
+        const disk = pending.disks[pending.next++];
+        holder.append(diskCard(disk, pending.byDisk.get(disk.index), pending.view, pending.open));
+    }
+
+    function appendCardsFor(holder, ms) {
+        const started = performance.now();
+        const pending = holder.pendingCards;
+        while (pending.next < pending.disks.length && performance.now() - started < ms) {
+            appendCard(holder);
+        }
+    }
+
+    // The cards up to the one at `position` in the report's order.
+    function appendCardsUpTo(holder, position) {
+        while (holder.pendingCards.next <= position && holder.pendingCards.next < holder.pendingCards.disks.length) {
+            appendCard(holder);
+        }
+    }
+
+    async function keepAppendingCards(holder) {
+        const pending = holder.pendingCards;
+        while (pending.next < pending.disks.length) {
+            await nextTask();
+            // The section made anew (another language, a later state) or
+            // gone with its batch: its cards are not needed.
+            if (!holder.isConnected) {
+                return;
+            }
+            appendCardsFor(holder, DrawingTurnMs);
+        }
+    }
+
     // Draws the map of each disk in place of its placeholder, as many disks
     // a turn as fit in DrawingTurnMs so that the page stays responsive, with
     // the records table and the record details under it. `isCurrent` says
     // whether the container is still on the page.
     async function drawMaps(container, report, view, isCurrent) {
         const { byDisk } = problemsByDisk(report);
+        const holder = container.querySelector('.disk-cards');
         let turnStarted = -Infinity;
-        for (const disk of report.disks) {
+        for (const [position, disk] of report.disks.entries()) {
             if (performance.now() - turnStarted > DrawingTurnMs) {
                 await nextTask();
                 turnStarted = performance.now();
             }
             if (!isCurrent()) {
                 return;
+            }
+            if (holder !== null) {
+                appendCardsUpTo(holder, position);
             }
             const spot = container.querySelector(`[data-testid=map][data-disk="${disk.index}"]`);
             if (spot === null || !listsSectors(disk)) {
@@ -313,5 +360,4 @@
     root.renderReport = renderReport;
     root.drawMaps = drawMaps;
     root.mapsFailed = mapsFailed;
-    root.plannedFiles = plannedFiles;
 })(this);

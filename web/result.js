@@ -10,87 +10,34 @@
     // .messages.folded) until opened.
     const FoldLogOver = 6;
 
-    // Each file tolvcut wrote, and each one a recognised disk plans but does
-    // not hold, with its state as d88info's plan tells it: complete, short
-    // (fewer bytes than the catalogue says), damaged (a record of its run did
-    // not read cleanly) or missing (not on the disk at all).
-    function fileStates(cut, report) {
-        const planned = report ? plannedFiles(report) : new Map();
-        const files = cut.files.map((file, i) => {
-            const plan = planned.get(file.name);
-            const damage = (plan && plan.damage) || [];
-            let state = 'complete';
-            if (plan && file.bytes.length < plan.expected) {
-                state = 'short';
-            } else if (damage.length > 0) {
-                state = 'damaged';
-            }
-            return { name: file.name, bytes: file.bytes.length, expected: plan ? plan.expected : null, damage, state, index: i };
-        });
-        const written = new Set(cut.files.map((file) => file.name));
-        for (const plan of planned.values()) {
-            if (!written.has(plan.name) && plan.bytes === 0) {
-                files.push({ name: plan.name, bytes: 0, expected: plan.expected, damage: [], state: 'missing', index: null });
-            }
-        }
-        return files.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
-    }
-
-    function outcomeSentence(files, t) {
-        const written = files.filter((file) => file.state !== 'missing').length;
-        const incomplete = files.filter((file) => file.state === 'short' || file.state === 'missing').length;
-        const damaged = files.filter((file) => file.damage.length > 0).length;
-        if (written === 0 && incomplete === 0) {
-            return t.noFilesCut;
-        }
-        if (incomplete === 0 && damaged === 0) {
-            return t.allComplete(written);
-        }
-        const parts = [];
-        if (incomplete > 0) {
-            parts.push(t.incomplete(incomplete));
-        }
-        if (damaged > 0) {
-            parts.push(t.mayBeDamaged(damaged));
-        }
-        return t.filesCutCount(written) + t.join + t.listJoin(parts);
-    }
-
-    // "8 of 8 disks recognised: title 1 A, B, C, user disk; title 2 ...".
-    function recognisedSentence(report, t) {
-        const disks = report.disks.filter((disk) => disk.tolvcut && disk.tolvcut.recognised);
-        if (disks.length === 0) {
-            return t.recognisedNone;
-        }
-        const byTitle = new Map();
-        for (const disk of disks) {
-            byTitle.set(disk.tolvcut.title, [...(byTitle.get(disk.tolvcut.title) || []), t.diskLetter(disk.tolvcut.disk)]);
-        }
-        const titles = [...byTitle].map(([title, letters]) => t.titleDisks(title, letters));
-        return t.recognisedDisks(disks.length, report.disks.length, titles);
-    }
-
+    // The line above the outcome: only what neither the activity line nor the
+    // outcome says, that tolvcut ended with an error or the page could not
+    // run the programs, or that the image was not begun; else it is empty.
     function statusText(result, t) {
         if (result.error) {
             return t.crashed(result.name, result.error);
         }
-        if (result.cancelled) {
+        if (result.cancelled && result.cut === null) {
             return t.stoppedHere(result.name);
         }
-        if (result.cut === null) {
-            return t.working(result.name, t.phases[result.phase] || t.phases.reading, '');
+        if (result.cut !== null && result.cut.status !== 0) {
+            return t.failed(result.name);
         }
-        return (result.cut.status === 0 ? t.finished : t.failed)(result.name);
+        return '';
     }
 
-    // known: whether d88info's plan is in, without which a file's state is not known yet.
-    function fileItem(file, result, t, known) {
+    // A file's state is null until d88info's report is in.
+    function fileItem(file, result, t) {
+        const known = file.state !== null;
         const item = element('li', known ? 'file state-' + file.state : 'file');
         item.dataset.testid = 'file';
         item.dataset.name = file.name;
         item.dataset.bytes = String(file.bytes);
         if (known) {
             item.dataset.state = file.state;
+        }
+        if (file.origin) {
+            item.dataset.disk = String(file.origin.index);
         }
         if (file.index !== null) {
             const link = element('a', null, file.name);
@@ -104,15 +51,11 @@
         if (!known) {
             return item;
         }
-        const state = element('span', 'state');
-        if (file.state === 'short') {
-            state.textContent = t.fileState.short(file.bytes, file.expected);
-        } else if (file.state === 'damaged') {
-            state.textContent = t.fileState.damaged(file.damage.length);
-        } else {
-            state.textContent = t.fileState[file.state];
+        item.append(' ', element('span', 'state', fileStateWords(file, t)));
+        const origin = fileOrigin(file, t);
+        if (origin !== '') {
+            item.append(' ', element('span', 'origin', origin));
         }
-        item.append(' ', state);
         if (file.damage.length > 0) {
             const where = element('ul', 'damage');
             for (const entry of file.damage) {
@@ -164,9 +107,9 @@
         return part;
     }
 
-    // The section of `result`: { id, name, run, phase, cut: { status, log,
-    // files } or null, inspection: { report } | { error } | { missing } or
-    // null, urls, error, cancelled }.
+    // The section of `result`: { id, name, run, file, cut: { status, log,
+    // files } or null, inspection: { report, text } | { error } | { missing }
+    // or null, urls, error, cancelled }.
     function resultSection(result, view) {
         const { t } = view;
         const section = element('section', 'result');
@@ -182,22 +125,25 @@
         status.dataset.exit = result.cut ? String(result.cut.status) : '';
         status.classList.toggle('failed', Boolean(result.error || (result.cut && result.cut.status !== 0)));
         status.textContent = statusText(result, t);
+        status.hidden = status.textContent === '';
         section.append(status);
         if (result.cut === null) {
             return section;
         }
 
+        // What the image is and whether its files can be trusted, then the
+        // disks, then the one button for every file.
+        const said = imageVerdict(result, t);
         const report = result.inspection && result.inspection.report ? result.inspection.report : null;
-        const files = fileStates(result.cut, report);
-        const outcome = element('div', 'outcome');
-        if (report) {
-            outcome.append(element('p', 'recognised', recognisedSentence(report, t)));
-        }
-        const known = result.inspection !== null;
-        const sentence = element('p', 'outcome-sentence', known ? outcomeSentence(files, t)
-            : files.length === 0 ? t.noFilesCut : t.filesCutCount(files.length));
+        const files = said.files;
+        const outcome = element('div', 'outcome verdict-' + said.verdict);
+        outcome.dataset.verdict = said.verdict;
+        const sentence = element('p', 'outcome-sentence', said.sentences.join(t.join));
         sentence.dataset.testid = 'outcome';
         outcome.append(sentence);
+        if (report && said.verdict !== 'not-d88') {
+            outcome.append(element('p', 'recognised', recognisedSentence(report, t)));
+        }
         if (result.urls.zip !== null) {
             const zip = element('a', 'button primary', t.zip(result.urls.zipName));
             zip.dataset.testid = 'zip';
@@ -212,7 +158,7 @@
         if (files.length > 0) {
             section.append(element('h3', null, t.files));
             const list = element('ul', 'files');
-            files.forEach((file) => list.append(fileItem(file, result, t, known)));
+            files.forEach((file) => list.append(fileItem(file, result, t)));
             section.append(list);
         }
         section.append(logPart({ ...result.cut, id: result.id }, t));
@@ -227,12 +173,11 @@
         } else if (inspection.error) {
             reportPart.append(element('p', 'explanation', t.inspectorFailed(inspection.error)));
         } else {
-            renderReport(reportPart, inspection.report, { ...view, idPrefix: result.id, image: result.bytes });
+            renderReport(reportPart, inspection.report, { ...view, idPrefix: result.id, image: result.file });
         }
         section.append(reportPart);
         return section;
     }
 
     root.resultSection = resultSection;
-    root.fileStates = fileStates;
 })(this);

@@ -9,7 +9,8 @@ const CacheName = 'tolvcut-site';
 const SiteFiles = [
     './', 'index.html', 'style.css', 'manifest.webmanifest', 'icon.svg',
     'fflate.js', 'texts.js', 'problemtexts.js', 'dom.js', 'jobs.js', 'programs.js', 'diskmap.js', 'records.js',
-    'report.js', 'result.js', 'compare.js', 'page.js', 'worker.js', 'runprogram.js', 'tolvcut.js', 'd88info.js',
+    'report.js', 'verdict.js', 'reporttext.js', 'overview.js', 'result.js', 'compare.js', 'page.js', 'worker.js',
+    'runprogram.js', 'tolvcut.js', 'd88info.js',
 ];
 
 self.addEventListener('install', (event) => {

@@ -1,13 +1,15 @@
 // A worker of the page: runs one program off the page's thread, the one its
-// URL names after the '#' (tolvcut or d88info), so the page keeps drawing
+// name says (tolvcut or d88info), so the page keeps drawing
 // and taking clicks, and a run can be stopped by ending the worker. One
 // message a job, { id, job, request }; each part of its answer comes back as
 // { id, part... }, then { id, done } or { id, failed }.
 'use strict';
 
 importScripts('runprogram.js', 'jobs.js');
+// By its name, not its URL: a worker the service worker answers from its
+// copy of the site has the copy's URL, without what followed it.
 try {
-    importScripts(self.location.hash === '#d88info' ? 'd88info.js' : 'tolvcut.js');
+    importScripts(self.name === 'd88info' ? 'd88info.js' : 'tolvcut.js');
 } catch (error) {
     // A build of the page without d88info: the jobs say so.
 }

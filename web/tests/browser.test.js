@@ -80,13 +80,23 @@ async function openPage(browser, url, locale, viewport = { width: 1280, height: 
             watch.errors.push(message.text());
         }
     });
+    // Long tasks, and long animation frames: from file:// the programs run
+    // in the page's own thread, inside frames the longtask observer does not see.
     await page.addInitScript(() => {
         window.longestTask = 0;
+        window.longestFrame = 0;
         new PerformanceObserver((list) => {
             for (const entry of list.getEntries()) {
                 window.longestTask = Math.max(window.longestTask, entry.duration);
             }
         }).observe({ type: 'longtask', buffered: true });
+        if (PerformanceObserver.supportedEntryTypes.includes('long-animation-frame')) {
+            new PerformanceObserver((list) => {
+                for (const entry of list.getEntries()) {
+                    window.longestFrame = Math.max(window.longestFrame, entry.duration);
+                }
+            }).observe({ type: 'long-animation-frame', buffered: true });
+        }
     });
     await page.goto(url);
     return { context, page, watch };
@@ -144,13 +154,18 @@ async function shown(page, name) {
         return {
             sections: sections.map((node) => node.dataset.name),
             exit: section.querySelector('[data-testid=status]').dataset.exit,
-            status: section.querySelector('[data-testid=status]').textContent,
+            status: section.querySelector('[data-testid=status]').hidden ? '' : section.querySelector('[data-testid=status]').textContent,
             outcome: (section.querySelector('[data-testid=outcome]') || {}).textContent,
+            verdict: (section.querySelector('.outcome') || { dataset: {} }).dataset.verdict,
+            recognised: (section.querySelector('.outcome .recognised') || {}).textContent,
+            cards: section.querySelectorAll('details.disk').length,
             messages: messages === null ? '' : messages.textContent,
             files: [...section.querySelectorAll('[data-testid=file]')].map((item) => ({
                 name: item.dataset.name, bytes: Number(item.dataset.bytes), state: item.dataset.state,
                 link: (item.querySelector('a[download]') || {}).download || null,
+                ...(item.dataset.disk === undefined ? {} : { disk: item.dataset.disk }),
             })),
+            damage: [...section.querySelectorAll('[data-testid=file] .damage li')].map((item) => item.textContent),
             zipShown: zip !== null && zip.offsetParent !== null,
             problems: [...section.querySelectorAll('[data-testid=problem]')].map((item) => item.dataset.code),
             maps: section.querySelectorAll('[data-testid=map]').length,
@@ -160,8 +175,8 @@ async function shown(page, name) {
     }, name);
 }
 
-// The colours of cells of slot 0 in the map of disk `disk` (at a cell's
-// centre, or on its left edge where a frame is drawn), and the colours the
+// The colours of cells of slot 0 in the map of disk `disk` (inside a cell,
+// beside its mark, or on its left edge where a frame is drawn), and the colours the
 // style sheet gives the states named: each canvas read back once.
 async function mapPixels(page, disk, cells, states) {
     return page.evaluate(([index, points, names]) => {
@@ -169,9 +184,10 @@ async function mapPixels(page, disk, cells, states) {
         const { Left, Top, Cell } = DiskMapGeometry;
         const scale = canvas.width / parseFloat(canvas.style.width);
         const image = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+        // Inside the cell, the point its mark leaves free: above the middle of a cross.
         const drawn = points.map(([record, where]) => {
-            const x = Math.floor((where === 'edge' ? Left + 1 : Left + Cell / 2) * scale);
-            const y = Math.floor((Top + record * Cell + Cell / 2) * scale);
+            const x = Math.floor((where === 'edge' ? Left + 1 : Left + 4.5) * scale);
+            const y = Math.floor((Top + record * Cell + (where === 'edge' ? Cell / 2 : 2.5)) * scale);
             return image.data.slice((y * image.width + x) * 4, (y * image.width + x) * 4 + 4).join();
         });
         const wanted = names.map((name) => {
@@ -182,6 +198,30 @@ async function mapPixels(page, disk, cells, states) {
         });
         return [drawn, wanted];
     }, [disk, cells, states]);
+}
+
+// WCAG's relative luminance of an sRGB colour [r, g, b] (0 to 255), and the
+// contrast of two luminances.
+function luminance(rgb) {
+    const [r, g, b] = [...rgb].map((value) => {
+        const c = value / 255;
+        return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
+function contrast(a, b) {
+    return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+}
+
+// The colour most pixels of RGBA `pixels` have: a swatch's fill.
+function mostCommon(pixels) {
+    const counts = new Map();
+    for (let at = 0; at < pixels.length; at += 4) {
+        const key = pixels.slice(at, at + 3).join();
+        counts.set(key, (counts.get(key) || 0) + 1);
+    }
+    return [...counts].sort((a, b) => b[1] - a[1])[0][0].split(',').map(Number);
 }
 
 // The contrast between the outline of `selector` and the page's background
@@ -213,8 +253,26 @@ function nativeReport(image, options = ['--json']) {
 }
 
 // Each file's state as the native programs tell it: what tolvcut wrote, and
-// for each name the plan of the disk stored last that plans it.
+// for each name d88info's end state of the folder (the disk it comes from,
+// its state), or where the report has none, the plan of the disk stored
+// last that plans it.
 function expectedFiles(native, report) {
+    if (report && Array.isArray(report.folder)) {
+        const folder = new Map(report.folder.map((file) => [file.name, file]));
+        const files = native.files.map((file) => ({
+            name: file.name, bytes: file.bytes.length, state: folder.get(file.name).state, link: file.name,
+            disk: String(folder.get(file.name).disk.index),
+        }));
+        const missing = new Map();
+        for (const disk of report.disks) {
+            for (const plan of disk.tolvcut.files) {
+                if (plan.bytes === 0 && !folder.has(plan.name)) {
+                    missing.set(plan.name, { name: plan.name, bytes: 0, state: 'missing', link: null, disk: String(disk.index) });
+                }
+            }
+        }
+        return [...files, ...missing.values()].sort((a, b) => (a.name < b.name ? -1 : 1));
+    }
     const planned = new Map();
     for (const disk of report ? report.disks : []) {
         for (const file of disk.tolvcut.files) {
@@ -246,13 +304,49 @@ function expectNativeResult(result, image) {
     return native;
 }
 
+// report.txt of a zip: what the outcome says, then a line a file with its
+// state as the page shows it, then (with d88info) d88info's own text report
+// of `image`, line for line.
+function expectReportText(bytes, name, result, image) {
+    const text = new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes);
+    assert.ok(text.startsWith('\ufeff'), 'a byte order mark');
+    assert.doesNotMatch(text.replace(/\r\n/g, ''), /\n/, 'CR LF');
+    const lines = text.slice(1).split('\r\n');
+    assert.equal(lines[0], `tolvcut and d88info on ${name}`);
+    assert.ok(lines[2] !== '' && result.outcome.startsWith(lines[2]), lines[2]);
+    const words = { complete: 'complete', missing: 'not on the disk', unchecked: 'not checked' };
+    for (const file of result.files) {
+        const line = lines.find((each) => each.startsWith(`  ${file.name} `));
+        assert.ok(line !== undefined, `${file.name} in report.txt`);
+        assert.ok(line.includes(`${file.bytes.toLocaleString('en')} bytes`), line);
+        if (words[file.state]) {
+            assert.ok(line.includes(`bytes  ${words[file.state]}`), line);
+        } else {
+            assert.match(line, file.state === 'short' ? /short: / : /may be damaged: /);
+        }
+        if (file.disk !== undefined) {
+            assert.ok(line.includes(`, from disk ${file.disk}`), line);
+        }
+    }
+    if (image) {
+        const native = Buffer.from(support.nativeRun(d88info, { image, options: [] }).stdout).toString().replace(/\n$/, '');
+        const at = lines.indexOf('What is in the image (d88info)');
+        assert.ok(at > 0, 'd88info\'s report in report.txt');
+        assert.equal(lines.slice(at + 2, -1).join('\n'), native);
+    }
+}
+
 function expectNativeReport(result, image) {
     if (d88info === undefined) {
         return;
     }
     const report = nativeReport(image);
-    assert.deepEqual([...result.problems].sort(), report.warnings.map((problem) => problem.code).sort(), 'problems');
-    assert.equal(result.maps, report.disks.length, 'a map per disk');
+    // A file that is no D88 image shows no disk: only the file's own problems.
+    const noImage = result.verdict === 'not-d88';
+    const problems = report.warnings.filter((problem) => !noImage || problem.disk === null);
+    assert.deepEqual([...result.problems].sort(), problems.map((problem) => problem.code).sort(), 'problems');
+    assert.equal(result.maps, noImage ? 0 : report.disks.length, 'a map per disk');
+    assert.equal(result.cards, noImage ? 0 : report.disks.length, 'a card per disk');
 }
 
 function expectQuiet(watch, allowed) {
@@ -297,8 +391,14 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const native = expectNativeResult(result, sampleImage);
             expectNativeReport(result, sampleImage);
             assert.deepEqual(result.sections, ['sample.d88']);
-            assert.equal(result.status, 'tolvcut finished on sample.d88.');
-            assert.equal(result.outcome, '17 files cut, all complete.');
+            // One status line: the activity line's; the result's own is for failures.
+            assert.equal(result.status, '');
+            assert.equal(await page.textContent('#phase'), 'Done: 1 image handled.');
+            assert.equal(result.outcome, 'All 17 files complete. Title 1\'s copies of 6 names were replaced by title 2\'s.');
+            assert.equal(result.verdict, 'complete');
+            assert.match(await page.textContent('[data-testid=file][data-name=MUS100] .origin'), /^from disk 4 \(title 2, disk A\)$/);
+            // Disk 0's card says what became of its files.
+            assert.match(await page.textContent('details.disk[data-disk="0"] .plan'), /MUS100 4,096 of 4,096 bytes \(replaced by disk 4's\)/);
             assert.equal(await page.getAttribute(activity, 'data-programs'), 'worker', 'served, the programs run in workers');
             // The outcome comes first: the download button above the fold, above the log.
             const [zipBox, logBox] = await Promise.all(['[data-testid=zip]', '[data-testid=messages]']
@@ -313,10 +413,11 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const zip = await download(page, '[data-testid=zip]');
             assert.equal(zip.name, 'sample.zip');
             const unpacked = unzipSync(new Uint8Array(zip.bytes));
-            assert.deepEqual(Object.keys(unpacked).sort(), native.files.map((file) => file.name));
+            assert.deepEqual(Object.keys(unpacked).sort(), [...native.files.map((file) => file.name), 'report.txt'].sort());
             for (const file of native.files) {
                 assert.deepEqual(Buffer.from(unpacked[file.name]), Buffer.from(file.bytes), file.name);
             }
+            expectReportText(unpacked['report.txt'], 'sample.d88', result, d88info && sampleImage);
 
             // The log, folded to a few lines, opens; scrolled, it is still clean to axe.
             const folded = await page.locator('[data-testid=messages]').evaluate((node) => node.clientHeight);
@@ -343,7 +444,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                     .filter((node) => node.matches('[data-testid=zip], [data-testid=zip-all]')).length);
                 assert.equal(visibleZips, files > 0 ? 1 : 0, `${image.name}: download buttons`);
                 if (files === 0) {
-                    assert.match(result.outcome, /No files cut/);
+                    assert.match(result.outcome, /^This is not a D88 image[.:]/);
                     assert.doesNotMatch(result.report, /nothing wrong/);
                 }
             }
@@ -369,47 +470,115 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 assert.deepEqual(result.sections, images.map((each) => each.name));
                 expectNativeResult(result, image);
             }
+            // The overview: a row an image, in order, with its verdict and counts, above the results.
+            const overview = await page.evaluate(() => {
+                const table = document.querySelector('[data-testid=overview]');
+                return {
+                    above: table.compareDocumentPosition(document.querySelector('[data-testid=result]')) === Node.DOCUMENT_POSITION_FOLLOWING,
+                    rows: [...table.querySelectorAll('[data-testid=overview-row]')].map((row) => ({
+                        name: row.dataset.name, verdict: row.dataset.verdict,
+                        cells: [...row.querySelectorAll('td')].map((cell) => cell.textContent),
+                        target: document.querySelector(row.querySelector('a').getAttribute('href')).dataset.name,
+                    })),
+                };
+            });
+            assert.ok(overview.above, 'the overview comes before the results');
+            const verdicts = d88info === undefined ? ['unchecked', 'unchecked', 'unchecked'] : ['complete', 'truncated', 'not-d88'];
+            assert.deepEqual(overview.rows.map((row) => [row.name, row.verdict, row.target]),
+                images.map((image, i) => [image.name, verdicts[i], image.name]));
+            if (d88info !== undefined) {
+                assert.deepEqual(overview.rows[0].cells, ['all files complete', '17', '0', '0', '0']);
+                assert.deepEqual(overview.rows[1].cells, ['the dump is incomplete', '7', '0', '1', '0']);
+            }
             const all = await download(page, '[data-testid=zip-all]');
             const unpacked = unzipSync(new Uint8Array(all.bytes));
             const wanted = [];
             for (const image of images) {
+                const folder = image.name.replace(/\.[^.]*$/, '');
                 for (const file of support.nativeRun(tolvcut, { image }).files) {
-                    const name = `${image.name.replace(/\.[^.]*$/, '')}/${file.name}`;
+                    const name = `${folder}/${file.name}`;
                     wanted.push(name);
                     assert.deepEqual(Buffer.from(unpacked[name]), Buffer.from(file.bytes), name);
                 }
+                wanted.push(`${folder}/report.txt`);
+                expectReportText(unpacked[`${folder}/report.txt`], image.name, await shown(page, image.name), d88info && image);
             }
             assert.deepEqual(Object.keys(unpacked).filter((name) => !name.endsWith('/')).sort(), wanted.sort());
+            await axe(page, 'with an overview of three images');
             expectQuiet(watch, served);
             await context.close();
         });
 
         await t.test('served: damaged images, their file states and a file that is no D88 image', async () => {
             const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
-            const cases = [
-                [damaged['truncated-in-half.d88'], /^8 files cut\. 1 file is incomplete\.$/],
-                [damaged['truncated-in-driver.d88'], /^No files cut\.$/],
-                [damaged['size-code-changed.d88'], /all complete/],
-                [damaged['not-a-disk.txt'], /^No files cut\.$/],
-                [damaged['empty.d88'], /^No files cut\.$/],
-                ...Object.values(oneDisk).map((image) => [image, image.outcome]),
+            const cases = d88info === undefined ? [] : [
+                [damaged['truncated-in-half.d88'], /^The file ends inside disk 4 \(title 2, disk A\): the dump is incomplete, dump it again\. 8 files cut\. 1 file is incomplete\. Title 1's copies of 4 names were replaced by title 2's\.$/, 'truncated'],
+                [damaged['truncated-in-driver.d88'], /^The file ends inside disk 0: the dump is incomplete, dump it again\. No files cut\.$/, 'truncated'],
+                [damaged['one-byte-short.d88'], /^The file ends inside disk 7: the dump is incomplete, dump it again\. All 17 files complete\. Title 1's copies of 6 names were replaced by title 2's\.$/, 'truncated'],
+                [damaged['size-code-changed.d88'], /^All 17 files complete\. Title 1's copies of 6 names were replaced by title 2's\. Disk 0's copy of DRIVER is short; disk 4's replaced it\.$/, 'complete'],
+                [damaged['not-a-disk.txt'], /^This is not a D88 image\.$/, 'not-d88'],
+                [damaged['png.d88'], /^This is not a D88 image\.$/, 'not-d88'],
+                [damaged['empty.d88'], /^This is not a D88 image: the file is empty\.$/, 'not-d88'],
+                ...Object.values(oneDisk).map((image) => [image, image.outcome, image.verdict]),
             ];
-            for (const [image, outcome] of cases) {
+            for (const [image, outcome, verdict] of cases) {
                 await choose(page, image);
                 const result = await shown(page);
                 expectNativeResult(result, image);
                 expectNativeReport(result, image);
                 assert.match(result.outcome, outcome, image.name);
+                assert.equal(result.verdict, verdict, image.name);
                 assert.notEqual(result.report.trim(), '', `${image.name}: the page explains what it found`);
                 if (image.name === 'empty.d88' && d88info !== undefined) {
                     assert.match(result.report, /^What is in the image \(d88info\)The file is empty: it is not a D88 image\./);
                     assert.doesNotMatch(result.report, /nothing wrong/);
                 }
-                if (image.name === 'not-a-disk.txt' && d88info !== undefined && nativeReport(image).looksLikeD88 === false) {
-                    assert.match(result.report, /This does not look like a D88 image/);
+                if (image.name === 'damaged-driver.d88' && verdict === 'damaged') {
+                    // The damaged record by the name the map gives it.
+                    const entry = nativeReport(image).disks[0].tolvcut.files[0].damage[0];
+                    assert.deepEqual(result.damage, [`track slot ${entry.slot}, record ${entry.record}: error status`]);
+                }
+                if (verdict === 'not-d88' && image.bytes.length > 0) {
+                    // Neither a disk card nor a disk's problems for bytes that are no disk.
+                    assert.match(result.report, /This is not a D88 image: its first disk header makes no sense/);
                     assert.doesNotMatch(result.report, /the image is damaged/);
+                    assert.equal(result.cards, 0, image.name);
+                    assert.equal(result.recognised, undefined, image.name);
                 }
             }
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        await t.test('served: where each file comes from: both titles, a title 2 disk without MUS100, a damaged DRIVER replaced', { skip: d88info === undefined && 'no d88info' }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const without = support.withoutTitle2Mus100(sample, (image) => nativeReport(image, ['--json', '--sectors']));
+            const cases = [
+                [without, 'kept', 'All 17 files complete. Title 1\'s copies of 5 names were replaced by title 2\'s. ' +
+                    'MUS100 is title 1\'s: title 2\'s disk A does not hold it.',
+                ['MUS100', '0', `complete, from disk 0 (title 1, disk A), not on disk ${without.disk}`]],
+                [damaged['data-crc-error.d88'], 'complete', 'All 17 files complete. Title 1\'s copies of 6 names were replaced by title 2\'s. ' +
+                    'Disk 0\'s copy of DRIVER may hold damaged bytes; disk 4\'s replaced it.',
+                ['DRIVER', '4', 'complete, from disk 4 (title 2, disk A)']],
+            ];
+            for (const [image, verdict, outcome, [name, disk, words]] of cases) {
+                await choose(page, image);
+                const result = await shown(page);
+                expectNativeResult(result, image);
+                assert.equal(result.verdict, verdict, image.name);
+                assert.equal(result.outcome, outcome, image.name);
+                assert.equal(result.files.find((file) => file.name === name).disk, disk, image.name);
+                if (image === without) {
+                    assert.match(await page.textContent(`details.disk[data-disk="${without.disk}"] .plan`),
+                        /MUS100 0 of 4,096 bytes \(the folder keeps disk 0's\)/);
+                }
+                const report = new TextDecoder().decode(unzipSync(new Uint8Array((await download(page, '[data-testid=zip]')).bytes))['report.txt']);
+                assert.match(report, new RegExp(`\\r\\n  ${name} +[\\d,]+ bytes  ${words.replace(/[()]/g, '\\$&')}\\r\\n`), report);
+                for (const sentence of outcome.split(/(?<=\.) (?=[A-Z])/)) {
+                    assert.ok(report.includes(`\r\n${sentence}\r\n`), `${sentence} in report.txt`);
+                }
+            }
+            await axe(page, 'with files from two titles');
             expectQuiet(watch, served);
             await context.close();
         });
@@ -426,6 +595,28 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 await choose(page, damaged[name]);
                 const [drawn, wanted] = await mapPixels(page, 0, [[record, 'centre']], [state]);
                 assert.equal(drawn[0], wanted[0], `${name}: record ${record} is drawn as ${state}`);
+            }
+
+            // The states differ by more than hue: every two swatches of the
+            // legend, drawn by the map's own code, differ somewhere by 3:1 or
+            // more, and each stands out from the card at 3:1 or more.
+            const legend = await page.evaluate(() => ({
+                panel: getComputedStyle(document.querySelector('details.disk')).backgroundColor.match(/\d+/g).slice(0, 3).map(Number),
+                swatches: [...document.querySelectorAll('[data-testid=legend] canvas')].map((canvas) => ({
+                    state: canvas.dataset.state, pixels: [...canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data],
+                })),
+            }));
+            const luminances = (pixels) => Array.from({ length: pixels.length / 4 }, (_, i) => luminance(pixels.slice(i * 4, i * 4 + 3)));
+            const cells = legend.swatches.map(({ state, pixels }) => ({ state, pixels, lum: luminances(pixels) }));
+            assert.equal(cells.length, 6);
+            for (const cell of cells) {
+                assert.ok(contrast(luminance(mostCommon(cell.pixels)), luminance(legend.panel)) >= 3, `${cell.state} against the card`);
+            }
+            for (const [i, a] of cells.entries()) {
+                for (const b of cells.slice(i + 1)) {
+                    const most = Math.max(...a.lum.map((value, at) => contrast(value, b.lum[at])));
+                    assert.ok(most >= 3, `${a.state} and ${b.state} differ at most ${most.toFixed(2)}:1`);
+                }
             }
 
             // The records of the files tolvcut cuts wear a frame: DRIVER is R 2 to R 7 of slot 0.
@@ -505,6 +696,19 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 await page.evaluate(() => document.querySelectorAll('details').forEach((node) => { node.open = true; }));
                 widths.push(await page.evaluate(() => document.documentElement.scrollWidth));
                 assert.deepEqual(widths, [390, 390], locale);
+                if (d88info !== undefined) {
+                    // A record's hex dump: fewer bytes a line, its printable column in sight.
+                    const map = '[data-testid=result] [data-testid=map][data-disk="0"]';
+                    await page.focus(`${map} canvas`);
+                    await page.keyboard.press('Enter');
+                    const dump = await page.locator(`${map} [data-testid=hex]`).evaluate((node) => ({
+                        perLine: Number(node.dataset.bytesPerLine), lines: node.textContent.split('\n').length,
+                        fits: node.scrollWidth <= node.clientWidth, first: node.textContent.split('\n')[0],
+                    }));
+                    assert.ok(dump.fits && dump.perLine < 16, JSON.stringify(dump));
+                    assert.equal(dump.lines, 256 / dump.perLine);
+                    assert.match(dump.first, new RegExp(`\\|.{${dump.perLine}}\\|$`));
+                }
                 await axe(page, `after three results in ${locale} at 390 px`);
                 expectQuiet(watch, served);
                 await context.close();
@@ -537,7 +741,15 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             }, activity);
             assert.match(await page.textContent('#phase'), /Cancelled while working on bench64\.d88.*1 more file was not handled/);
             assert.ok(await page.evaluate(() => window.cancelWasShown), 'the cancel button is shown while a program runs');
-            assert.match((await shown(page)).status, /Cancelled/);
+            // tolvcut was done, d88info not: the files are there, said to be unchecked, in the zip's report too.
+            const cancelled = await shown(page);
+            assert.equal(cancelled.status, '', 'the activity line says it was cancelled');
+            assert.equal(cancelled.verdict, 'unchecked');
+            assert.match(cancelled.outcome, /^17 files cut\. They were not checked: the inspection was cancelled/);
+            assert.ok(cancelled.files.every((file) => file.state === 'unchecked'), JSON.stringify(cancelled.files));
+            const report = new TextDecoder().decode(unzipSync(new Uint8Array((await download(page, '[data-testid=zip]')).bytes))['report.txt']);
+            assert.match(report, /They were not checked/);
+            assert.match(report, /MUS100 +4,096 bytes +not checked/);
             await choose(page, sampleImage);
             const result = await shown(page);
             assert.deepEqual(result.sections, ['sample.d88']);
@@ -559,9 +771,17 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const second = await shown(page);
             assert.equal(await page.getAttribute(activity, 'data-run'), '2');
             expectNativeResult(second, short);
-            assert.match(second.status, new RegExp(`tolvcut は ${short.name.replace('.', '\\.')} の処理を終えました。`));
+            assert.equal(second.status, '');
+            assert.equal(await page.textContent('#phase'), '完了: イメージ 1 件を処理しました。');
             if (d88info !== undefined) {
                 assert.equal(second.outcome, 'ファイル 4 個を切り出しました。1 個のファイルが不完全です。');
+                // The Japanese font has no bold: the outcome stands out by size, not weight.
+                const look = await page.evaluate(() => {
+                    const style = getComputedStyle(document.querySelector('[data-testid=outcome]'));
+                    return { weight: style.fontWeight, size: parseFloat(style.fontSize), body: parseFloat(getComputedStyle(document.body).fontSize) };
+                });
+                assert.equal(look.weight, '400');
+                assert.ok(look.size > look.body * 1.15, JSON.stringify(look));
             }
             assert.doesNotMatch(second.outcome + second.report, /。 /, 'Japanese sentences joined without spaces');
             if (d88info !== undefined) {
@@ -574,39 +794,63 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             await choose(page, sampleImage);
             await page.click('[data-language=en]');
             assert.equal(await page.getAttribute('html', 'lang'), 'en');
-            assert.match((await shown(page)).status, /tolvcut finished on sample\.d88\./);
+            assert.equal((await shown(page)).outcome, 'All 17 files complete. Title 1\'s copies of 6 names were replaced by title 2\'s.');
             expectQuiet(watch, [pathToFileURL(support.site).href + '/', 'blob:', 'data:']);
             await context.close();
         });
 
         await t.test('served: two dumps compared', { skip: d88info === undefined && 'no d88info' }, async () => {
             const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const compareBoth = async (a, b) => {
+                const native = support.nativeRun(d88info, { args: ['--json', '--compare', `../image/a/${a.name}`, `../image/b/${b.name}`],
+                    images: [['a', a], ['b', b]] });
+                assert.equal(native.status, 3);
+                await page.check('#compare');
+                await choose(page, [a, b]);
+                const shownThere = await page.evaluate(() => {
+                    const section = document.querySelector('[data-testid=comparison]');
+                    return {
+                        outcome: section.querySelector('[data-testid=compare-outcome]').textContent,
+                        files: [...section.querySelectorAll('[data-testid=compare-file]')].map((row) => ({
+                            name: row.dataset.name, disk: row.dataset.disk, take: row.dataset.take,
+                            cells: [...row.querySelectorAll('td')].map((cell) => cell.textContent),
+                        })),
+                        differences: section.querySelectorAll('.differences tbody tr').length,
+                        results: document.querySelectorAll('[data-testid=result]').length,
+                    };
+                });
+                return { report: JSON.parse(Buffer.from(native.stdout).toString()), comparison: shownThere };
+            };
+            // Each file with its disk and d88info's take: the page keeps no rule of its own.
+            const expectFiles = (report, comparison) => {
+                const place = (side) => (side ? `title ${side.title}, disk ${side.disk}` : 'not recognised');
+                assert.deepEqual(comparison.files.map(({ name, disk, take, cells }) => [name, disk, take, cells[1]]),
+                    report.disks.flatMap((pair) => pair.files.map((file) => [file.name, String(pair.index), file.take,
+                        `disk ${pair.index} (${place(pair.tolvcutA)})`])));
+            };
+
             const a = { name: 'first.d88', bytes: oneDisk['damaged-driver.d88'].clean };
             const b = { name: 'second.d88', bytes: Uint8Array.from(oneDisk['damaged-driver.d88'].bytes) };
             b.bytes[oneDisk['damaged-driver.d88'].dataAt] ^= 0xff;
-            const native = support.nativeRun(d88info, { args: ['--json', '--compare', '../image/a/first.d88', '../image/b/second.d88'],
-                images: [['a', a], ['b', b]] });
-            assert.equal(native.status, 3);
-            const report = JSON.parse(Buffer.from(native.stdout).toString());
-            await page.check('#compare');
-            await choose(page, [a, b]);
-            const comparison = await page.evaluate(() => {
-                const section = document.querySelector('[data-testid=comparison]');
-                return {
-                    outcome: section.querySelector('[data-testid=compare-outcome]').textContent,
-                    files: [...section.querySelectorAll('[data-testid=compare-file]')].map((row) => [row.dataset.name, row.dataset.take]),
-                    differences: section.querySelectorAll('.differences tbody tr').length,
-                    results: document.querySelectorAll('[data-testid=result]').length,
-                };
-            });
+            const { report, comparison } = await compareBoth(a, b);
             const differences = report.disks.flatMap((disk) => disk.differences);
             assert.equal(comparison.outcome, `The two dumps differ in ${differences.length} places.`);
             assert.equal(comparison.differences, differences.length);
-            const driver = report.disks[0].files.find((file) => file.name === 'DRIVER');
-            assert.deepEqual(comparison.files, report.disks[0].files.map((file) => [file.name,
-                file.same ? 'same' : file.name === 'DRIVER' && driver.damageB.length > 0 ? 'A' : 'neither']));
+            expectFiles(report, comparison);
+            assert.deepEqual(comparison.files.find((file) => file.name === 'DRIVER').take, 'A', 'B\'s DRIVER is damaged');
             assert.equal(comparison.results, 2, 'each dump has its own result too');
             await axe(page, 'with a comparison');
+
+            // Both titles: MUS100 of title 1 the same, title 2's not, told apart by their disks.
+            const plan = nativeReport(sampleImage, ['--json', '--sectors']).disks[4].tolvcut.files.find((file) => file.name === 'MUS100');
+            const changed = { name: 'changed.d88', bytes: Uint8Array.from(sample) };
+            changed.bytes[plan.sectors[0].offset + 16] ^= 0xff;
+            const both = await compareBoth({ name: 'sample.d88', bytes: sample }, changed);
+            expectFiles(both.report, both.comparison);
+            assert.deepEqual(both.comparison.files.filter((file) => file.name === 'MUS100').map(({ cells }) => [cells[1], cells[4]]), [
+                ['disk 0 (title 1, disk A)', 'the same from both'],
+                ['disk 4 (title 2, disk A)', 'they differ, and neither is known to be the right one: see the differences'],
+            ]);
             expectQuiet(watch, served);
             await context.close();
         });
@@ -641,9 +885,54 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.equal(result.exit, '0');
             assert.equal(result.files.length, 17);
             assert.equal(result.canvases, 64);
+            if (d88info !== undefined) {
+                assert.equal(result.recognised, '64 of 64 disks recognised: title 2: 32 × disk A, 32 × disk B.');
+            }
             const open = await page.evaluate(() => document.querySelectorAll('details.disk[open]').length);
             assert.equal(open, 0, 'the cards of 64 disks start folded');
             expectQuiet(watch, served);
+            await context.close();
+        });
+
+        // 287 disks, 100 MB: twice, each time with a result on the page
+        // before it. The tasks are printed, not asserted.
+        await t.test('served: the 287-disk image of 100 MB, the disks tolvcut does not read', async () => {
+            const image = bigImage(scratch);
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            await choose(page, sampleImage);
+            for (const run of ['first', 'second']) {
+                await page.evaluate(() => { window.longestTask = 0; });
+                const times = await choose(page, image);
+                const longest = await page.evaluate(() => window.longestTask);
+                t.diagnostic(`the 287-disk image (${fs.statSync(image).size} bytes), ${run} run: outcome after ${Math.round(times.outcome)} ms, ` +
+                    `maps drawn after ${Math.round(times.maps)} ms; ` +
+                    (longest === 0 ? 'no main-thread task of 50 ms or more' : `longest main-thread task ${Math.round(longest)} ms`));
+            }
+            const result = await shown(page);
+            assert.equal(result.files.length, 17);
+            if (d88info !== undefined) {
+                assert.equal(result.recognised, '64 of 287 disks recognised: title 2: 32 × disk A, 32 × disk B. ' +
+                    'tolvcut reads only the first 64 disks of a file: 223 more disks were not read.');
+            }
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        // From file:// the programs hold the page's thread, inside animation
+        // frames: printed, for the README's figures.
+        await t.test('from disk: the 22 MB and 100 MB images, their long animation frames', async () => {
+            const url = pathToFileURL(path.join(support.site, 'index.html')).href;
+            const { context, page, watch } = await openPage(browser, url, 'en-US');
+            await choose(page, sampleImage);
+            for (const image of [path.join(scratch, 'bench64.d88'), bigImage(scratch)]) {
+                await page.evaluate(() => { window.longestFrame = 0; });
+                const times = await choose(page, image);
+                const frame = await page.evaluate(() => window.longestFrame);
+                t.diagnostic(`from disk, ${path.basename(image)} (${fs.statSync(image).size} bytes): outcome after ${Math.round(times.outcome)} ms, ` +
+                    `maps drawn after ${Math.round(times.maps)} ms; longest animation frame ${Math.round(frame)} ms`);
+                assert.equal((await shown(page)).files.length, 17);
+            }
+            expectQuiet(watch, [pathToFileURL(support.site).href + '/', 'blob:', 'data:']);
             await context.close();
         });
     } finally {
@@ -652,6 +941,16 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
         fs.rmSync(scratch, { recursive: true, force: true });
     }
 });
+
+// The benchmark's 287 disks, 100 MB, made once into `scratch`.
+function bigImage(scratch) {
+    const image = path.join(scratch, 'bench287.d88');
+    if (!fs.existsSync(image)) {
+        const made = spawnSync(path.join(support.nativeBuild, 'bench', 'makebenchimage'), ['287', image, image + '.manifest']);
+        assert.equal(made.status, 0, String(made.stderr));
+    }
+    return image;
+}
 
 function screenshotPath() {
     return process.env.TOLVCUT_SCREENSHOT || path.join(path.dirname(support.site), 'screenshot.png');

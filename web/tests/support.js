@@ -139,7 +139,22 @@ function damagedImages(sample) {
         { name: 'size-code-changed.d88', bytes: patched(sample, [[4, RecordN, 2]]) },
         { name: 'empty.d88', bytes: new Uint8Array(0) },
         { name: 'not-a-disk.txt', bytes: new TextEncoder().encode('This is a text file, not a D88 image.\n'.repeat(40)) },
+        { name: 'png.d88', bytes: pngBytes() },
     ];
+}
+
+// A PNG's first bytes (its signature and an IHDR chunk), then bytes of no
+// meaning: a picture renamed .d88, whose bytes d88info reads as a disk
+// header that makes no sense.
+function pngBytes() {
+    const head = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52,
+        0, 0, 1, 0, 0, 0, 0, 0xc0, 8, 6, 0, 0, 0, 0x5a, 0x1b, 0x7c, 0x2e];
+    const bytes = new Uint8Array(6000);
+    bytes.set(head);
+    for (let i = head.length; i < bytes.length; ++i) {
+        bytes[i] = (i * 151 + (i >> 7)) & 0xff;
+    }
+    return bytes;
 }
 
 // The sample's first disk alone, changed at records that d88info's report
@@ -160,14 +175,27 @@ function firstDiskImages(sample, reportOf) {
     };
     const tellsDamage = plan[0].damage !== undefined;
     return [
-        { name: 'short-driver.d88', bytes: changed([[record('DRIVER', 1) + RecordN, 2]]), outcome: /^4 files cut\. 1 file is incomplete\.$/ },
-        { name: 'missing-track.d88', bytes: changed([[record('MUS102', 0) + 2, 0x77]]), outcome: /^3 files cut\. 1 file is incomplete\.$/ },
+        { name: 'short-driver.d88', bytes: changed([[record('DRIVER', 1) + RecordN, 2]]), outcome: /^4 files cut\. 1 file is incomplete\.$/, verdict: 'incomplete' },
+        { name: 'missing-track.d88', bytes: changed([[record('MUS102', 0) + 2, 0x77]]), outcome: /^3 files cut\. 1 file is incomplete\.$/, verdict: 'incomplete' },
         {
             name: 'damaged-driver.d88', bytes: changed([[record('DRIVER', 0) + RecordStatus, 0xb0]]),
             clean: disk, dataAt: record('DRIVER', 0) + 16 + 5,
-            outcome: tellsDamage ? /^4 files cut\. 1 file may hold damaged bytes\.$/ : /^4 files cut, all complete\.$/,
+            outcome: tellsDamage ? /^4 files cut\. 1 file may hold damaged bytes\.$/ : /^All 4 files complete\.$/,
+            verdict: tellsDamage ? 'damaged' : 'complete',
         },
     ];
+}
+
+// The whole sample, both titles, where title 2's disk A does not hold
+// MUS100: the first record of its run gets another R, so that tolvcut's
+// search does not find it and the folder keeps title 1's copy.
+function withoutTitle2Mus100(sample, reportOf) {
+    const report = reportOf({ name: 'sample.d88', bytes: sample });
+    const disk = report.disks.find((each) => each.tolvcut.title === 2 && each.tolvcut.disk === 'A');
+    const offset = disk.tolvcut.files.find((file) => file.name === 'MUS100').sectors[0].offset;
+    const bytes = Uint8Array.from(sample);
+    bytes[offset + 2] = 0x77;
+    return { name: 'title2-without-mus100.d88', bytes, disk: disk.index };
 }
 
 function multiDiskImage(sample) {
@@ -177,5 +205,5 @@ function multiDiskImage(sample) {
 
 module.exports = {
     top, nativeBuild, site, programs, scratchDir, filesIn, nativeRun, wasmRun,
-    sampleImage, realImages, damagedImages, firstDiskImages, multiDiskImage,
+    sampleImage, realImages, damagedImages, firstDiskImages, withoutTitle2Mus100, multiDiskImage,
 };

@@ -1,0 +1,51 @@
+// A batch of several images opens with a table, a row an image: its name (a
+// link to its section), its verdict, and how many of its files are complete,
+// may be damaged, are short or missing, so that the first screen answers for
+// every image, not only the first one.
+(function (root) {
+    'use strict';
+
+    // The verdicts under which the files' states are not known.
+    const Unknown = ['failed', 'cancelled', 'unchecked', 'pending'];
+
+    // rows: [{ name, target (the id of its section), said (its imageVerdict) }].
+    function overviewTable(rows, t) {
+        const columns = t.overviewColumns;
+        const node = element('table', 'overview-table');
+        node.append(element('caption', null, t.overview));
+        const head = element('tr');
+        for (const column of [columns.name, columns.verdict, columns.complete, columns.damaged, columns.short, columns.missing]) {
+            const cell = element('th', null, column);
+            cell.scope = 'col';
+            head.append(cell);
+        }
+        node.append(element('thead'));
+        node.tHead.append(head);
+        const body = element('tbody');
+        for (const { name, target, said } of rows) {
+            const row = element('tr', 'verdict-' + said.verdict);
+            row.dataset.testid = 'overview-row';
+            row.dataset.name = name;
+            row.dataset.verdict = said.verdict;
+            const link = element('a', null, name);
+            link.href = '#' + target;
+            const nameCell = element('th');
+            nameCell.scope = 'row';
+            nameCell.append(link);
+            const known = !Unknown.includes(said.verdict);
+            const count = (state) => element('td', 'count', known ? String(said.counts[state]) : '–');
+            row.append(nameCell, element('td', 'verdict', t.verdictName[said.verdict]),
+                ...FileStates.map(count));
+            body.append(row);
+        }
+        node.append(body);
+        const scroller = element('div', 'table-scroll');
+        scroller.tabIndex = 0;
+        scroller.setAttribute('role', 'region');
+        scroller.setAttribute('aria-label', t.overview);
+        scroller.append(node);
+        return scroller;
+    }
+
+    root.overviewTable = overviewTable;
+})(this);
