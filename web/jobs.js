@@ -1,6 +1,7 @@
 // What the page asks of the programs, one job at a time: tolvcut cuts an
 // image, d88info inspects one (its JSON for the page, its text for the
-// report.txt of the zips) or compares two. An image comes as its file
+// report.txt of the zips) or compares two, d88merge merges two into one
+// image. An image comes as its file
 // (a Blob) and is read by the job. The same code runs in the
 // page's worker and, where the browser allows no worker, in the page itself;
 // `post` takes each part of a job's answer as it is ready.
@@ -43,6 +44,16 @@
 
     function hasInspector() {
         return typeof createD88info === 'function';
+    }
+
+    function hasMerger() {
+        return typeof createD88merge === 'function';
+    }
+
+    // The merged image's name: the first dump's, marked as merged.
+    function mergedName(name) {
+        const dot = name.lastIndexOf('.');
+        return dot > 0 ? `${name.slice(0, dot)}-merged${name.slice(dot)}` : `${name}-merged.d88`;
     }
 
     // d88info's JSON, or the reason it gave none.
@@ -99,9 +110,30 @@
             const answer = reportOf(await run(createD88info, 'd88info', ['--json', '--compare'], both), [0, 3]);
             post({ part: 'comparison', ...answer });
         },
+
+        // d88merge's text report as it printed it, its exit status, and the
+        // merged image as a file of its own, which the page then hands to
+        // tolvcut and d88info as any other image. The output is named in
+        // one argument with its option, so that a name that starts with a
+        // dash is not read as an option.
+        async merge({ images }, post) {
+            if (!hasMerger()) {
+                post({ part: 'merge', missing: true });
+                return;
+            }
+            const both = await Promise.all(images.map(withBytes));
+            const name = mergedName(imageName(both[0].name));
+            const result = await run(createD88merge, 'd88merge', [`--output=${name}`], both);
+            const written = result.files.find((file) => file.name === name);
+            post({
+                part: 'merge', status: result.status, log: result.log, stderr: utf8.decode(result.stderr).trim(), name,
+                image: written === undefined ? null : new File([written.bytes], name, { type: 'application/octet-stream' }),
+            });
+        },
     };
 
     root.Jobs = Jobs;
     root.imageName = imageName;
     root.hasInspector = hasInspector;
+    root.mergedName = mergedName;
 })(this);

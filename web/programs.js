@@ -1,6 +1,6 @@
 // The page's way to the programs. Where the browser allows it they run in
 // workers (worker.js), one for each program, so that tolvcut and d88info
-// work on an image at once: the page keeps drawing while they work, shows
+// work on an image at once (and d88merge has its own): the page keeps drawing while they work, shows
 // how far they are, and a run is stopped by ending the workers. Opened from
 // file://, chromium refuses a worker; the programs then run on the page's
 // own thread, loaded into the page on first use, one after the other, and a
@@ -16,15 +16,15 @@
         }
     }
 
-    const ProgramScripts = ['runprogram.js', 'tolvcut.js', 'd88info.js'];
+    const ProgramScripts = ['runprogram.js', 'tolvcut.js', 'd88info.js', 'd88merge.js'];
     // The program each job runs: the worker that takes it.
-    const ProgramOfJob = { cut: 'tolvcut', inspect: 'd88info', describe: 'd88info', compare: 'd88info' };
+    const ProgramOfJob = { cut: 'tolvcut', inspect: 'd88info', describe: 'd88info', compare: 'd88info', merge: 'd88merge' };
 
     function loadScript(src) {
         return new Promise((resolve) => {
             const script = document.createElement('script');
             script.src = src;
-            // A build without d88info has no d88info.js: the jobs say so.
+            // A build without d88info has no d88info.js nor d88merge.js: the jobs say so.
             script.onload = script.onerror = resolve;
             document.head.append(script);
         });
@@ -156,7 +156,7 @@
             this.mode = 'page';
         }
 
-        // Runs `job` ('cut', 'inspect', 'compare') on `request`; each part of
+        // Runs `job` ('cut', 'inspect', 'compare', 'merge') on `request`; each part of
         // the answer goes to onPart as it comes. Resolves when the job is done.
         async run(job, request, onPart) {
             await this.start();

@@ -2,15 +2,15 @@
 // once opened over https or from localhost opens again without a network.
 // Each request goes to the network first, and the copy is refreshed from
 // its answer; without a network the copy answers. A build without d88info
-// lacks d88info.js, and the copy goes without it.
+// lacks d88info.js and d88merge.js, and the copy goes without them.
 'use strict';
 
 const CacheName = 'tolvcut-site';
 const SiteFiles = [
     './', 'index.html', 'style.css', 'manifest.webmanifest', 'icon.svg',
     'fflate.js', 'texts.js', 'problemtexts.js', 'dom.js', 'jobs.js', 'programs.js', 'diskmap.js', 'records.js',
-    'report.js', 'verdict.js', 'reporttext.js', 'overview.js', 'result.js', 'compare.js', 'page.js', 'worker.js',
-    'runprogram.js', 'tolvcut.js', 'd88info.js',
+    'report.js', 'verdict.js', 'reporttext.js', 'overview.js', 'result.js', 'compare.js', 'merge.js', 'page.js', 'worker.js',
+    'runprogram.js', 'tolvcut.js', 'd88info.js', 'd88merge.js',
 ];
 
 self.addEventListener('install', (event) => {

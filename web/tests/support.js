@@ -28,6 +28,14 @@ function programs() {
     return found;
 }
 
+// d88merge of both builds, where the project has it (it is built with d88info).
+function merger() {
+    const isFile = (file) => fs.existsSync(file) && fs.statSync(file).isFile();
+    const native = [path.join(nativeBuild, 'd88merge', 'd88merge'), path.join(nativeBuild, 'd88merge')].find(isFile);
+    const wasm = path.join(site, 'd88merge.js');
+    return native !== undefined && isFile(wasm) ? { name: 'd88merge', native, wasm, variants: [[]] } : undefined;
+}
+
 function scratchDir() {
     return fs.mkdtempSync(path.join(os.tmpdir(), 'tolvcut-web-'));
 }
@@ -198,12 +206,35 @@ function withoutTitle2Mus100(sample, reportOf) {
     return { name: 'title2-without-mus100.d88', bytes, disk: disk.index };
 }
 
+// Two dumps of the sample with complementary damage: in each, another
+// record of MUS103 (title 2's disk A, the copy the folder keeps) read with a
+// data CRC error, its status set and a byte of its data changed, as a bad
+// read leaves it. Together they hold every byte; neither gives a clean
+// MUS103. reportOf: image -> its --json --sectors document.
+function complementaryDumps(sample, reportOf) {
+    const report = reportOf({ name: 'sample.d88', bytes: sample });
+    const disk = report.disks.find((each) => each.tolvcut.title === 2 && each.tolvcut.disk === 'A');
+    const sectors = disk.tolvcut.files.find((file) => file.name === 'MUS103').sectors;
+    const damagedAt = (index) => {
+        const bytes = Uint8Array.from(sample);
+        const offset = sectors[index].offset;
+        bytes[offset + RecordStatus] = 0xb0;
+        bytes[offset + 16 + 5] ^= 0xff;
+        return { bytes, sector: sectors[index] };
+    };
+    const [a, b] = [damagedAt(5), damagedAt(9)];
+    return [
+        { name: 'first.d88', bytes: a.bytes, damaged: a.sector },
+        { name: 'second.d88', bytes: b.bytes, damaged: b.sector },
+    ];
+}
+
 function multiDiskImage(sample) {
     const parts = [sample, ...realImages().map((image) => image.bytes), sample];
     return { name: 'multi.d88', bytes: new Uint8Array(Buffer.concat(parts)) };
 }
 
 module.exports = {
-    top, nativeBuild, site, programs, scratchDir, filesIn, nativeRun, wasmRun,
-    sampleImage, realImages, damagedImages, firstDiskImages, withoutTitle2Mus100, multiDiskImage,
+    top, nativeBuild, site, programs, merger, scratchDir, filesIn, nativeRun, wasmRun,
+    sampleImage, realImages, damagedImages, firstDiskImages, withoutTitle2Mus100, complementaryDumps, multiDiskImage,
 };

@@ -77,6 +77,33 @@ test('d88info --compare: WebAssembly and native agree', { skip: support.programs
     }
 });
 
+test('d88merge: WebAssembly and native agree', { skip: support.merger() === undefined && 'no d88merge' }, async (t) => {
+    const program = support.merger();
+    const reportOf = (image) => JSON.parse(Buffer.from(support.nativeRun(support.programs()[1],
+        { image, options: ['--json', '--sectors'] }).stdout).toString());
+    const [a, b] = support.complementaryDumps(sample, reportOf);
+    const damaged = support.damagedImages(sample);
+    const named = (name) => damaged.find((image) => image.name === name).bytes;
+    // Each pair as the page gives it: the dumps in folders of their own, the
+    // merged image named in one argument with its option.
+    const pairs = [
+        ['complementary damage', a.bytes, b.bytes, []],
+        ['the report as JSON', a.bytes, b.bytes, ['--json']],
+        ['a record damaged in both', named('data-crc-error.d88'), named('data-crc-error.d88'), []],
+        ['one cut in half', sample, named('truncated-in-half.d88'), []],
+        ['one no D88 image', sample, named('not-a-disk.txt'), []],
+    ];
+    for (const [what, first, second, options] of pairs) {
+        await t.test(what, async () => {
+            const run = {
+                images: [['A', { name: 'first.d88', bytes: first }], ['B', { name: 'second.d88', bytes: second }]],
+                args: [...options, '--output=first-merged.d88', '../image/A/first.d88', '../image/B/second.d88'],
+            };
+            sameRun(await support.wasmRun(program, run), support.nativeRun(program, run));
+        });
+    }
+});
+
 test('tolvcut: the sample is cut as the README says', async () => {
     const run = await support.wasmRun(support.programs()[0], { image: { name: 'sample.d88', bytes: sample } });
     assert.equal(run.status, 0);
