@@ -3,7 +3,8 @@
 // and shows each image's result (result.js), the maps drawn last. Files
 // chosen together are a batch, handled in turn; a new batch clears every part
 // of the last one. With "compare" chosen, two files are first compared
-// (compare.js). Everything stays in this page; nothing is sent.
+// (compare.js), then merged (merge.js): the merged image is handled first, as
+// any image. Everything stays in this page; nothing is sent.
 (function () {
     'use strict';
 
@@ -120,6 +121,9 @@
                 }
             }
             revokeZipOfAll(batch);
+            if (batch.merge !== null && batch.merge.url !== null) {
+                URL.revokeObjectURL(batch.merge.url);
+            }
         }
         results.replaceChildren();
         overview.replaceChildren();
@@ -340,14 +344,40 @@
         results.append(comparisonSection(batch.comparison, view()));
     }
 
+    // The two dumps merged by d88merge, its section after the comparison's.
+    // Returns the merged image, a file of its own, or null where none was
+    // written.
+    async function handleMerge(batch) {
+        let answer;
+        try {
+            await setPhase(batch, 'merging');
+            const images = batch.files.map((file) => ({ name: imageName(file.name), file }));
+            await programs.run('merge', { images }, (part) => {
+                answer = part;
+            });
+        } catch (error) {
+            if (error instanceof Cancelled) {
+                batch.cancelled = true;
+                return null;
+            }
+            answer = { error: String((error && error.message) || error) };
+        }
+        const written = ['clean', 'not-clean'].includes(mergeOutcome(answer));
+        batch.merge = { answer, url: written ? URL.createObjectURL(answer.image) : null };
+        results.append(mergeSection(batch.merge, view()));
+        return written ? answer.image : null;
+    }
+
     async function handleBatch(files, compare) {
         reset();
-        // files: as chosen; results: one a file begun; comparison: { names,
-        // answer } with "compare"; zipAll: the URL of the zip of all; index,
+        // files: as chosen, after the merged image where two were merged;
+        // results: one a file begun; comparison: { names, answer } with
+        // "compare"; merge: { answer, url } after it (merge.js); zipAll: the
+        // URL of the zip of all; index,
         // phase: where the batch is; done; cancelRequested: the Cancel button
         // was pressed; cancelled: the batch stopped for it.
         const batch = {
-            files, results: [], comparison: null, zipAll: null, index: 0, phase: 'reading', done: false,
+            files, results: [], comparison: null, merge: null, zipAll: null, index: 0, phase: 'reading', done: false,
             cancelRequested: false, cancelled: false,
         };
         state.batch = batch;
@@ -356,15 +386,19 @@
         renderActivity();
         if (compare && files.length === 2) {
             await handleComparison(batch);
+            const merged = batch.cancelled ? null : await handleMerge(batch);
+            if (merged !== null) {
+                batch.files = [merged, ...files];
+            }
         } else if (compare) {
             const note = document.createElement('p');
             note.className = 'explanation';
             note.textContent = t().compareNeedsTwo;
             results.append(note);
         }
-        for (let i = 0; i < files.length && !batch.cancelled; ++i) {
+        for (let i = 0; i < batch.files.length && !batch.cancelled; ++i) {
             batch.index = i;
-            await handleFile(batch, files[i]);
+            await handleFile(batch, batch.files[i]);
         }
         if (!batch.cancelled && batch.results.length > 1) {
             batch.zipAll = zipOfAll(batch.results);
@@ -438,6 +472,10 @@
                 const old = results.querySelector('[data-testid=comparison]');
                 if (old !== null && batch.comparison !== null) {
                     old.replaceWith(comparisonSection(batch.comparison, view()));
+                }
+                const oldMerge = results.querySelector('[data-testid=merge]');
+                if (oldMerge !== null && batch.merge !== null) {
+                    oldMerge.replaceWith(mergeSection(batch.merge, view()));
                 }
             }
         });

@@ -66,25 +66,30 @@
         return item;
     }
 
-    function logPart(cut, t) {
+    // A program's log, folded to a few lines where it is long: `log` its
+    // pieces as runProgram gives them; `how` the heading's id and text, the
+    // id of what else names the log, the text where it is empty, the
+    // decoder and the language of what the program prints, and the log's
+    // test id.
+    function messagesPart(log, how, t) {
         const part = element('div', 'log');
-        const heading = element('h3', null, t.messages);
-        heading.id = `log-${cut.id}`;
+        const heading = element('h3', null, how.heading);
+        heading.id = how.id;
         part.append(heading);
-        if (cut.log.length === 0) {
-            part.append(element('p', 'quiet', t.noMessages));
+        if (log.length === 0) {
+            part.append(element('p', 'quiet', how.empty));
             return part;
         }
         const messages = element('pre', 'messages folded');
-        messages.dataset.testid = 'messages';
-        messages.lang = 'ja';
+        messages.dataset.testid = how.testid;
+        messages.lang = how.lang;
         messages.tabIndex = 0;
         messages.setAttribute('role', 'region');
-        // Each image's log a region of its own name: the heading and the image's.
-        messages.setAttribute('aria-labelledby', `${heading.id} name-${cut.id}`);
+        // Each log a region of its own name: the heading and what it is of.
+        messages.setAttribute('aria-labelledby', `${heading.id} ${how.of}`);
         let text = '';
-        for (const piece of cut.log) {
-            const decoded = shiftJis.decode(piece.bytes);
+        for (const piece of log) {
+            const decoded = how.decoder.decode(piece.bytes);
             const span = element('span', piece.stream, decoded);
             messages.append(span);
             text += decoded;
@@ -105,6 +110,14 @@
             messages.classList.remove('folded');
         }
         return part;
+    }
+
+    // tolvcut's messages: Japanese, in Shift_JIS.
+    function logPart(cut, t) {
+        return messagesPart(cut.log, {
+            id: `log-${cut.id}`, heading: t.messages, of: `name-${cut.id}`, empty: t.noMessages, decoder: shiftJis, lang: 'ja',
+            testid: 'messages',
+        }, t);
     }
 
     // The section of `result`: { id, name, run, file, cut: { status, log,
@@ -180,4 +193,5 @@
     }
 
     root.resultSection = resultSection;
+    root.messagesPart = messagesPart;
 })(this);

@@ -19,6 +19,7 @@ const HeadlessFlags = ['--disable-gpu', '--disable-background-networking', '--di
     '--disable-sync', '--no-first-run'];
 const shiftJis = new TextDecoder('shift_jis');
 const [tolvcut, d88info] = support.programs();
+const d88merge = support.merger();
 const sample = support.sampleImage();
 const sampleImage = { name: 'sample.d88', bytes: sample };
 const damaged = Object.fromEntries(support.damagedImages(sample).map((image) => [image.name, image]));
@@ -47,12 +48,13 @@ const ContentTypes = {
     '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json',
 };
 
-// A static server for the site and nothing else, on a free port of 127.0.0.1.
-async function serveSite() {
+// A static server for the site (or another build of it) and nothing else,
+// on a free port of 127.0.0.1.
+async function serveSite(root = support.site) {
     const server = http.createServer((request, response) => {
         const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).slice(1) || 'index.html';
-        const file = path.join(support.site, path.normalize(name));
-        if (!file.startsWith(support.site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+        const file = path.join(root, path.normalize(name));
+        if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
             response.writeHead(404).end();
             return;
         }
@@ -816,7 +818,8 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                             cells: [...row.querySelectorAll('td')].map((cell) => cell.textContent),
                         })),
                         differences: section.querySelectorAll('.differences tbody tr').length,
-                        results: document.querySelectorAll('[data-testid=result]').length,
+                        results: [...document.querySelectorAll('[data-testid=result]')].map((node) => node.dataset.name),
+                        merge: document.querySelector('[data-testid=merge]').dataset.outcome,
                     };
                 });
                 return { report: JSON.parse(Buffer.from(native.stdout).toString()), comparison: shownThere };
@@ -838,7 +841,9 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.equal(comparison.differences, differences.length);
             expectFiles(report, comparison);
             assert.deepEqual(comparison.files.find((file) => file.name === 'DRIVER').take, 'A', 'B\'s DRIVER is damaged');
-            assert.equal(comparison.results, 2, 'each dump has its own result too');
+            assert.deepEqual(comparison.results, ['first-merged.d88', 'first.d88', 'second.d88'],
+                'the merged image first, then each dump with its own result');
+            assert.equal(comparison.merge, d88merge === undefined ? 'missing' : 'clean', 'A\'s DRIVER mends B\'s');
             await axe(page, 'with a comparison');
 
             // Both titles: MUS100 of title 1 the same, title 2's not, told apart by their disks.
@@ -851,8 +856,102 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 ['disk 0 (title 1, disk A)', 'the same from both'],
                 ['disk 4 (title 2, disk A)', 'they differ, and neither is known to be the right one: see the differences'],
             ]);
+            // Two undamaged copies that differ: a conflict, the image written and not clean.
+            assert.equal(both.comparison.merge, d88merge === undefined ? 'missing' : 'not-clean');
+            assert.match(await page.textContent('[data-testid=merge-outcome]'), d88merge === undefined ? /is not part of this build/ : /but it is not clean/);
             expectQuiet(watch, served);
             await context.close();
+        });
+
+        await t.test('served: two dumps with complementary damage merged, the merged image cut whole', { skip: d88merge === undefined && 'no d88merge' }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const [a, b] = support.complementaryDumps(sample, (image) => nativeReport(image, ['--json', '--sectors']));
+            const native = support.nativeRun(d88merge, {
+                images: [['A', a], ['B', b]], args: ['--output=first-merged.d88', '../image/A/first.d88', '../image/B/second.d88'],
+            });
+            assert.equal(native.status, 0, 'the native merge is clean');
+            const merged = { name: 'first-merged.d88', bytes: native.files[0].bytes };
+            await page.check('#compare');
+            await choose(page, [a, b]);
+
+            const merge = await page.evaluate(() => {
+                const section = document.querySelector('[data-testid=merge]');
+                return {
+                    outcome: section.dataset.outcome,
+                    said: section.querySelector('[data-testid=merge-outcome]').textContent,
+                    report: section.querySelector('[data-testid=merge-report]').textContent,
+                    afterComparison: document.querySelector('[data-testid=comparison]').nextElementSibling === section,
+                    results: [...document.querySelectorAll('[data-testid=result]')].map((node) => node.dataset.name),
+                    mergedNext: section.nextElementSibling.dataset.name,
+                };
+            });
+            assert.equal(merge.outcome, 'clean');
+            assert.equal(merge.said, 'd88merge merged the two into first-merged.d88, taking each record from a dump that read it cleanly: the merged image is clean.');
+            assert.equal(merge.report, new TextDecoder().decode(native.combined), 'd88merge\'s report as it printed it');
+            assert.match(merge.report, /MUS103: clean \(slot 26 R 6 from B\)/);
+            assert.ok(merge.afterComparison, 'the merge follows the comparison');
+            assert.equal(merge.mergedNext, 'first-merged.d88', 'the merged image\'s own result follows the merge');
+            assert.deepEqual(merge.results, ['first-merged.d88', 'first.d88', 'second.d88']);
+
+            // The download, by keyboard: the native d88merge's file, byte for byte.
+            await page.focus('[data-testid=merged-image]');
+            const [file] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
+            assert.equal(file.suggestedFilename(), 'first-merged.d88');
+            assert.deepEqual(fs.readFileSync(await file.path()), Buffer.from(merged.bytes));
+
+            // The merged image through the same view as any image: every file
+            // complete, MUS103 the clean sample's, where each dump's copy is damaged.
+            const result = await shown(page, 'first-merged.d88');
+            expectNativeResult(result, merged);
+            expectNativeReport(result, merged);
+            assert.equal(result.verdict, 'complete');
+            assert.ok(result.files.length === 17 && result.files.every((file) => file.state === 'complete'), JSON.stringify(result.files));
+            const clean = support.nativeRun(tolvcut, { image: sampleImage }).files.find((each) => each.name === 'MUS103');
+            const section = '[data-testid=result][data-name="first-merged.d88"]';
+            const mus103 = await download(page, `${section} [data-testid=file][data-name=MUS103] a[download]`);
+            assert.deepEqual(mus103.bytes, Buffer.from(clean.bytes), 'MUS103 as the undamaged original');
+            for (const dump of [a, b]) {
+                const its = await shown(page, dump.name);
+                assert.equal(its.files.find((each) => each.name === 'MUS103').state, 'damaged', dump.name);
+            }
+            assert.equal(await page.textContent('#phase'), 'Done: 3 images handled.');
+            await axe(page, 'with a comparison and a merge');
+
+            await page.click('[data-language=ja]');
+            assert.equal(await page.textContent('[data-testid=merge] h2'), '2 つのダンプの統合 (d88merge)');
+            assert.match(await page.textContent('[data-testid=merge-outcome]'), /^d88merge は 2 つのダンプを first-merged\.d88 に統合しました。/);
+            assert.equal(await page.textContent('[data-testid=merged-image]'), '統合したイメージをダウンロード (first-merged.d88)');
+            await axe(page, 'with a merge, in Japanese');
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        await t.test('served: a page built without d88merge says so where the merge would be', { skip: d88merge === undefined && 'no d88merge' }, async () => {
+            const without = path.join(scratch, 'site-without-d88merge');
+            fs.cpSync(support.site, without, { recursive: true, filter: (source) => path.basename(source) !== 'd88merge.js' });
+            const own = await serveSite(without);
+            const { context, page, watch } = await openPage(browser, `${own.origin}/index.html`, 'en-US');
+            const [a, b] = support.complementaryDumps(sample, (image) => nativeReport(image, ['--json', '--sectors']));
+            await page.check('#compare');
+            await choose(page, [a, b]);
+            const merge = await page.evaluate(() => {
+                const section = document.querySelector('[data-testid=merge]');
+                return {
+                    outcome: section.dataset.outcome, said: section.querySelector('[data-testid=merge-outcome]').textContent,
+                    download: section.querySelector('[data-testid=merged-image]'),
+                    results: [...document.querySelectorAll('[data-testid=result]')].map((node) => node.dataset.name),
+                };
+            });
+            assert.equal(merge.outcome, 'missing');
+            assert.equal(merge.said, 'The merger d88merge is not part of this build of the page, so the two dumps are not merged.');
+            assert.equal(merge.download, null);
+            assert.deepEqual(merge.results, ['first.d88', 'second.d88']);
+            await axe(page, 'without d88merge');
+            // The one error: the program the build lacks, not found.
+            watch.errors = watch.errors.filter((text) => !/404 \(Not Found\)/.test(text));
+            expectQuiet(watch, [own.origin + '/', 'blob:' + own.origin + '/', 'data:']);
+            await context.close();
+            await own.stop();
         });
 
         await t.test('served: offline, the page reloads from its service worker', async () => {
