@@ -50,7 +50,8 @@
             section.append(line);
             section.append(element('p', 'quiet', t.mergeFollows));
         }
-        if (answer.log !== undefined) {
+        // A run that wrote nothing said why on standard error, in the sentence above.
+        if (answer.log !== undefined && outcome !== 'failed') {
             section.append(messagesPart(answer.log, {
                 id: 'merge-log', heading: t.mergeReport, of: heading.id, empty: t.mergeSaidNothing,
                 decoder: utf8, lang: 'en', testid: 'merge-report',

@@ -177,6 +177,24 @@ async function shown(page, name) {
     }, name);
 }
 
+// What the merge's section shows, and where it stands among the results.
+async function mergeShown(page) {
+    return page.evaluate(() => {
+        const section = document.querySelector('[data-testid=merge]');
+        const report = section.querySelector('[data-testid=merge-report]');
+        const next = section.nextElementSibling;
+        return {
+            outcome: section.dataset.outcome,
+            said: section.querySelector('[data-testid=merge-outcome]').textContent,
+            download: section.querySelector('[data-testid=merged-image]') !== null,
+            report: report === null ? null : report.textContent,
+            afterComparison: document.querySelector('[data-testid=comparison]').nextElementSibling === section,
+            next: next === null ? null : next.dataset.name,
+            results: [...document.querySelectorAll('[data-testid=result]')].map((node) => node.dataset.name),
+        };
+    });
+}
+
 // The colours of cells of slot 0 in the map of disk `disk` (inside a cell,
 // beside its mark, or on its left edge where a frame is drawn), and the colours the
 // style sheet gives the states named: each canvas read back once.
@@ -874,23 +892,14 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             await page.check('#compare');
             await choose(page, [a, b]);
 
-            const merge = await page.evaluate(() => {
-                const section = document.querySelector('[data-testid=merge]');
-                return {
-                    outcome: section.dataset.outcome,
-                    said: section.querySelector('[data-testid=merge-outcome]').textContent,
-                    report: section.querySelector('[data-testid=merge-report]').textContent,
-                    afterComparison: document.querySelector('[data-testid=comparison]').nextElementSibling === section,
-                    results: [...document.querySelectorAll('[data-testid=result]')].map((node) => node.dataset.name),
-                    mergedNext: section.nextElementSibling.dataset.name,
-                };
-            });
+            const merge = await mergeShown(page);
             assert.equal(merge.outcome, 'clean');
             assert.equal(merge.said, 'd88merge merged the two into first-merged.d88, taking each record from a dump that read it cleanly: the merged image is clean.');
             assert.equal(merge.report, new TextDecoder().decode(native.combined), 'd88merge\'s report as it printed it');
             assert.match(merge.report, /MUS103: clean \(slot 26 R 6 from B\)/);
             assert.ok(merge.afterComparison, 'the merge follows the comparison');
-            assert.equal(merge.mergedNext, 'first-merged.d88', 'the merged image\'s own result follows the merge');
+            assert.ok(merge.download);
+            assert.equal(merge.next, 'first-merged.d88', 'the merged image\'s own result follows the merge');
             assert.deepEqual(merge.results, ['first-merged.d88', 'first.d88', 'second.d88']);
 
             // The download, by keyboard: the native d88merge's file, byte for byte.
@@ -922,7 +931,30 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.match(await page.textContent('[data-testid=merge-outcome]'), /^d88merge は 2 つのダンプを first-merged\.d88 に統合しました。/);
             assert.equal(await page.textContent('[data-testid=merged-image]'), '統合したイメージをダウンロード (first-merged.d88)');
             await axe(page, 'with a merge, in Japanese');
+
+            // A file that is no D88 image: d88merge writes nothing and says why.
+            await choose(page, [sampleImage, damaged['not-a-disk.txt']]);
+            const failed = await mergeShown(page);
+            assert.deepEqual([failed.outcome, failed.download, failed.report, failed.results],
+                ['failed', false, null, ['sample.d88', 'not-a-disk.txt']]);
+            assert.equal(failed.said, 'd88merge は 2 つを統合できませんでした: d88merge: ../image/B/not-a-disk.txt: not merged: it does not look like a D88 image');
+            await axe(page, 'with a merge that wrote nothing');
             expectQuiet(watch, served);
+            await context.close();
+        });
+
+        await t.test('from disk: two dumps merged on the page\'s own thread', { skip: d88merge === undefined && 'no d88merge' }, async () => {
+            const url = pathToFileURL(path.join(support.site, 'index.html')).href;
+            const { context, page, watch } = await openPage(browser, url, 'en-US');
+            const [a, b] = support.complementaryDumps(sample, (image) => nativeReport(image, ['--json', '--sectors']));
+            await page.check('#compare');
+            await choose(page, [a, b]);
+            assert.equal(await page.getAttribute(activity, 'data-programs'), 'page');
+            const merged = await mergeShown(page);
+            assert.deepEqual([merged.outcome, merged.download, merged.results],
+                ['clean', true, ['first-merged.d88', 'first.d88', 'second.d88']]);
+            assert.equal((await shown(page, 'first-merged.d88')).verdict, 'complete');
+            expectQuiet(watch, [pathToFileURL(support.site).href + '/', 'blob:', 'data:']);
             await context.close();
         });
 
@@ -934,17 +966,10 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const [a, b] = support.complementaryDumps(sample, (image) => nativeReport(image, ['--json', '--sectors']));
             await page.check('#compare');
             await choose(page, [a, b]);
-            const merge = await page.evaluate(() => {
-                const section = document.querySelector('[data-testid=merge]');
-                return {
-                    outcome: section.dataset.outcome, said: section.querySelector('[data-testid=merge-outcome]').textContent,
-                    download: section.querySelector('[data-testid=merged-image]'),
-                    results: [...document.querySelectorAll('[data-testid=result]')].map((node) => node.dataset.name),
-                };
-            });
+            const merge = await mergeShown(page);
             assert.equal(merge.outcome, 'missing');
             assert.equal(merge.said, 'The merger d88merge is not part of this build of the page, so the two dumps are not merged.');
-            assert.equal(merge.download, null);
+            assert.equal(merge.download, false);
             assert.deepEqual(merge.results, ['first.d88', 'second.d88']);
             await axe(page, 'without d88merge');
             // The one error: the program the build lacks, not found.
