@@ -972,8 +972,6 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.equal(merge.download, false);
             assert.deepEqual(merge.results, ['first.d88', 'second.d88']);
             await axe(page, 'without d88merge');
-            // The one error: the program the build lacks, not found.
-            watch.errors = watch.errors.filter((text) => !/404 \(Not Found\)/.test(text));
             expectQuiet(watch, [own.origin + '/', 'blob:' + own.origin + '/', 'data:']);
             await context.close();
             await own.stop();
