@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "d88info/addresskey.h"
 #include "d88info/memorybytes.h"
 #include "d88info/tracklisting.h"
 #include "series/catalogue.h"
@@ -14,17 +15,10 @@ namespace d88info {
 namespace {
 
 using d88::SectorRecordInfo;
-
-// C, H, R and N (bytes each) in one number, ordered as the four in turn.
-constexpr std::uint32_t addressKey(const SectorRecordInfo& record) {
-    return static_cast<std::uint32_t>(record.c) << 24 | static_cast<std::uint32_t>(record.h) << 16 |
-           static_cast<std::uint32_t>(record.r) << 8 | static_cast<std::uint32_t>(record.n);
-}
+using d88info::addressKey;
 
 constexpr std::uint32_t addressKey(const Difference& difference) {
-    return static_cast<std::uint32_t>(difference.c) << 24 |
-           static_cast<std::uint32_t>(difference.h) << 16 |
-           static_cast<std::uint32_t>(difference.r) << 8 | static_cast<std::uint32_t>(difference.n);
+    return d88info::addressKey(difference.c, difference.h, difference.r, difference.n);
 }
 
 // The bytes of each file are compared a piece at a time, each piece held by

@@ -4,17 +4,10 @@
 #include <csignal>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "d88info/commandline.h"
 #include "d88info/program.h"
-
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
+#include "files/widename.h"
 
 namespace {
 
@@ -52,26 +45,8 @@ int run(int argc, char* argv[]) {
 }  // namespace
 
 #ifdef _WIN32
-// Windows hands a program its command line in UTF-16; the narrow argv holds
-// only what the ANSI code page can, and a name outside it becomes "?". The
-// arguments go on as UTF-8, which the image file turns back into UTF-16 to
-// open the file, and which the JSON report carries as the name's bytes.
 int wmain(int argc, wchar_t* argv[]) {
-    std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i) {
-        const int length =
-            WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string argument(length > 0 ? static_cast<std::size_t>(length) : 1u, '\0');
-        WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, argument.data(), length, nullptr, nullptr);
-        argument.resize(argument.size() - 1);  // the terminating zero
-        arguments.push_back(std::move(argument));
-    }
-    std::vector<char*> narrow;
-    for (std::string& argument : arguments) {
-        narrow.push_back(argument.data());
-    }
-    narrow.push_back(nullptr);
-    return run(argc, narrow.data());
+    return runWithUtf8Arguments(argc, argv, run);
 }
 #else
 int main(int argc, char* argv[]) {

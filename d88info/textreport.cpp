@@ -65,6 +65,21 @@ void appendLeft(std::string& text, const std::string& word, std::size_t width) {
     }
 }
 
+// A file's line in a list of files, as far as its bytes: its name and
+// "BYTES of EXPECTED bytes", in the columns every such list shares (file
+// names of eight characters at most, sizes under 100,000).
+void appendFileBytes(std::string& text, const std::string& name, std::int64_t bytes,
+                     std::int64_t expected) {
+    constexpr std::size_t NameColumns = 8;
+    constexpr std::size_t SizeColumns = 5;
+    appendLeft(text, name, NameColumns);
+    text += ' ';
+    appendRight(text, bytes, SizeColumns);
+    text += " of ";
+    appendRight(text, expected, SizeColumns);
+    text += " bytes";
+}
+
 // A byte as two upper-case hex digits, as %02X puts it.
 void appendHexByte(std::string& text, int byte) {
     constexpr char Digits[] = "0123456789ABCDEF";
@@ -172,12 +187,7 @@ void renderVerdict(std::string& text, const Verdict& verdict, const TextDetail& 
                     " files\n";
             for (const PlannedFile& file : verdict.files) {
                 text += "                   ";
-                appendLeft(text, file.name, 8);
-                text += ' ';
-                appendRight(text, file.bytes, 5);
-                text += " of ";
-                appendRight(text, file.expected, 5);
-                text += " bytes";
+                appendFileBytes(text, file.name, file.bytes, file.expected);
                 text += file.bytes == 0              ? ", not cut"
                         : file.bytes < file.expected ? ", short"
                                                      : "";
@@ -353,12 +363,8 @@ void renderFolder(std::string& text, const FolderState& folder) {
     }
     for (const FolderFile& file : folder.files) {
         text += "  ";
-        appendLeft(text, file.name, 8);
-        text += ' ';
-        appendRight(text, file.bytes, 5);
-        text += " of ";
-        appendRight(text, file.expected, 5);
-        text += " bytes  ";
+        appendFileBytes(text, file.name, file.bytes, file.expected);
+        text += "  ";
         appendLeft(text, fileStateName(file.state), 8);
         text += concat("  from disk ", file.disk.index, " (",
                        diskDescription(file.disk.title, file.disk.letter), ")");

@@ -35,8 +35,8 @@ RecordAddress addressOf(std::int32_t slot, const SectorRecordInfo& record) {
 
 class DiskMerger {
 public:
-    DiskMerger(std::int32_t index, const std::vector<MergeSource>& sources)
-        : sources_(sources), index_(index) {}
+    DiskMerger(std::int32_t index, const std::vector<MergeSource>& sources, std::size_t limit)
+        : sources_(sources), index_(index), limit_(limit) {}
 
     MergedDisk merge() {
         MergedDisk merged;
@@ -50,13 +50,13 @@ public:
         }
         const d88info::DiskReport& first = *sources_[report.holders.front()].disk;
         report.name = first.nameField;
-        MergedDiskBytes bytes(first.nameField, first.writeProtect, first.media);
+        MergedDiskBytes bytes(first.nameField, first.writeProtect, first.media, limit_);
         // Each input's tracks are in slot order: one cursor an input.
         std::vector<std::size_t> next(sources_.size(), 0);
         SlotCopies slot;
         slot.tracks.resize(sources_.size());
         slot.damaged.resize(sources_.size());
-        for (std::int32_t s = 0; s < d88::TrackSlots; ++s) {
+        for (std::int32_t s = 0; s < d88::TrackSlots && !bytes.tooLarge(); ++s) {
             bool any = false;
             for (std::size_t i = 0; i < sources_.size(); ++i) {
                 slot.tracks[i] = trackOf(i, s, next[i]);
@@ -123,7 +123,7 @@ private:
         // that has no room, and is reported.
         const std::size_t room =
             std::min(paired.size(), static_cast<std::size_t>(d88::MaxRecordsPerTrack));
-        for (std::size_t i = 0; i < room; ++i) {
+        for (std::size_t i = 0; i < room && !bytes.tooLarge(); ++i) {
             mergeRecord(s, slot, paired[i], base, holders.size(), bytes, merged);
         }
         if (room < paired.size()) {
@@ -258,6 +258,7 @@ private:
 
     const std::vector<MergeSource>& sources_;
     std::int32_t index_;
+    std::size_t limit_;
     std::vector<RecordCopy> copies_;
     std::vector<std::size_t> inputs_;
 };
@@ -280,8 +281,9 @@ bool copyDamage(const SectorRecordInfo& record, const ImageWindow& window, std::
     return !what.empty();
 }
 
-MergedDisk mergeDisk(std::int32_t index, const std::vector<MergeSource>& sources) {
-    return DiskMerger(index, sources).merge();
+MergedDisk mergeDisk(std::int32_t index, const std::vector<MergeSource>& sources,
+                     std::size_t limit) {
+    return DiskMerger(index, sources, limit).merge();
 }
 
 }  // namespace d88merge

@@ -44,8 +44,11 @@ struct MergedDisk {
     DiskMerge report;
 };
 
-// Merges disk `index` of `sources` (at least one of which holds it).
-MergedDisk mergeDisk(std::int32_t index, const std::vector<MergeSource>& sources);
+// Merges disk `index` of `sources` (at least one of which holds it) into a
+// disk of at most `limit` bytes; the merge stops at the first record past
+// the limit, and the disk's bytes are then empty.
+MergedDisk mergeDisk(std::int32_t index, const std::vector<MergeSource>& sources,
+                     std::size_t limit);
 
 // Whether a copy of `record` in the file `window` reads is damaged, and by
 // what, into `what` (for people): a failed read's status or a data size

@@ -79,9 +79,10 @@ MergeEnd mergeImages(const MergeInputs& inputs, const DiskSameness& sameness,
             }
             sources[i].disk = &inspected[i];
         }
-        MergedDisk merged = mergeDisk(static_cast<std::int32_t>(index), sources);
-        if (merged.bytes.empty() ||
-            written > d88::MaxImagePosition - static_cast<std::int64_t>(merged.bytes.size())) {
+        // The disk may take what D88's positions leave after the disks before it.
+        const auto room = static_cast<std::size_t>(d88::MaxImagePosition - written);
+        MergedDisk merged = mergeDisk(static_cast<std::int32_t>(index), sources, room);
+        if (merged.bytes.empty()) {
             error = d88info::concat("the merged image would reach past the ", d88::MaxImagePosition,
                                     " bytes that D88 positions reach");
             return MergeEnd::TooLarge;

@@ -3,19 +3,11 @@
 
 #include <csignal>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "d88merge/commandline.h"
 #include "d88merge/program.h"
 #include "driver/unfinishedfile.h"
-
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
+#include "files/widename.h"
 
 namespace {
 
@@ -43,24 +35,8 @@ int run(int argc, char* argv[]) {
 }  // namespace
 
 #ifdef _WIN32
-// Windows hands a program its command line in UTF-16; the arguments go on
-// as UTF-8, which the files' calls turn back into UTF-16.
 int wmain(int argc, wchar_t* argv[]) {
-    std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i) {
-        const int length =
-            WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string argument(length > 0 ? static_cast<std::size_t>(length) : 1u, '\0');
-        WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, argument.data(), length, nullptr, nullptr);
-        argument.resize(argument.size() - 1);  // the terminating zero
-        arguments.push_back(std::move(argument));
-    }
-    std::vector<char*> narrow;
-    for (std::string& argument : arguments) {
-        narrow.push_back(argument.data());
-    }
-    narrow.push_back(nullptr);
-    return run(argc, narrow.data());
+    return runWithUtf8Arguments(argc, argv, run);
 }
 #else
 int main(int argc, char* argv[]) {

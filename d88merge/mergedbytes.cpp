@@ -22,8 +22,10 @@ void putLE32(std::uint8_t* at, std::uint32_t value) {
 }  // namespace
 
 MergedDiskBytes::MergedDiskBytes(const std::array<std::uint8_t, d88::DiskNameSize>& name,
-                                 int writeProtect, int media)
-    : bytes_(d88::DiskHeaderSize, 0) {
+                                 int writeProtect, int media, std::size_t limit)
+    : bytes_(d88::DiskHeaderSize, 0),
+      limit_(limit),
+      tooLarge_(limit < static_cast<std::size_t>(d88::DiskHeaderSize)) {
     std::copy(name.begin(), name.end(), bytes_.begin() + d88::DiskNameOffset);
     bytes_[d88::WriteProtectOffset] = static_cast<std::uint8_t>(writeProtect);
     bytes_[d88::MediaTypeOffset] = static_cast<std::uint8_t>(media);
@@ -40,6 +42,11 @@ std::size_t MergedDiskBytes::addRecord(const std::uint8_t* header, const std::ui
                                        std::size_t held) {
     const std::size_t offset = bytes_.size();
     const auto dataSize = static_cast<std::size_t>(d88::readLE16(header + d88::DataSizeOffset));
+    const std::size_t recordSize = d88::SectorHeaderSize + dataSize;
+    if (tooLarge_ || recordSize > limit_ - bytes_.size()) {
+        tooLarge_ = true;
+        return offset;
+    }
     held = std::min(held, dataSize);
     bytes_.insert(bytes_.end(), header, header + d88::SectorHeaderSize);
     bytes_.insert(bytes_.end(), data, data + held);
@@ -57,7 +64,7 @@ void MergedDiskBytes::endTrack() {
 }
 
 const std::vector<std::uint8_t>& MergedDiskBytes::finish() {
-    if (bytes_.size() > static_cast<std::size_t>(d88::MaxImagePosition)) {
+    if (tooLarge_) {
         bytes_.clear();
         return bytes_;
     }

@@ -19,9 +19,13 @@ namespace d88merge {
 
 class MergedDiskBytes {
 public:
-    // Starts a disk with these header fields.
+    // Starts a disk with these header fields, of at most `limit` bytes.
+    // The limit is checked before each record grows the disk, not after the
+    // disk is made: tracks that overlap in an input (every slot at one
+    // offset) are written out once each, and would otherwise make a disk
+    // 164 times the input's size in memory before it was refused.
     MergedDiskBytes(const std::array<std::uint8_t, d88::DiskNameSize>& name, int writeProtect,
-                    int media);
+                    int media, std::size_t limit);
 
     // The records that follow, up to endTrack, are slot `slot`'s.
     void beginTrack(std::int32_t slot);
@@ -29,23 +33,30 @@ public:
     // Appends one record: its 16 header bytes as an input holds them, then
     // `held` bytes of its data, and zero bytes up to the data size its header
     // gives where the input's file ended before it. The record count is set
-    // by endTrack. Returns the record's offset within the disk.
+    // by endTrack. Returns the record's offset within the disk. Nothing is
+    // added where the record would take the disk past its limit: the disk
+    // is then too large, and finishes empty.
     std::size_t addRecord(const std::uint8_t* header, const std::uint8_t* data, std::size_t held);
 
     // Ends the track: its records' counts set to how many it holds.
     void endTrack();
 
+    // Whether a record was refused for the limit.
+    bool tooLarge() const { return tooLarge_; }
+
     // How many records the current track holds.
     std::size_t trackRecords() const { return trackRecords_.size(); }
 
-    // The disk's bytes, with its size field set; a disk of more bytes than
-    // a size field holds is refused (empty).
+    // The disk's bytes, with its size field set; empty where it is too
+    // large.
     const std::vector<std::uint8_t>& finish();
 
     std::size_t size() const { return bytes_.size(); }
 
 private:
     std::vector<std::uint8_t> bytes_;
+    std::size_t limit_;
+    bool tooLarge_ = false;
     std::vector<std::size_t> trackRecords_;  // the offsets of the current track's records
 };
 

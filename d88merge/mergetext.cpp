@@ -65,6 +65,14 @@ void renderDisk(std::string& text, const DiskMerge& disk, std::size_t inputs) {
                 inputName(conflict.kept) + "\n";
     }
     for (const StillDamaged& damaged : disk.damaged) {
+        // A record of a disk or track that one input alone holds has no other
+        // copy to be outvoted by or to agree with.
+        if (damaged.copies.size() == 1) {
+            const CopyDamage& only = damaged.copies.front();
+            text += "  damaged " + addressText(damaged.address) + " in " + inputName(only.input) +
+                    ", the only input that holds it (" + only.what + ")\n";
+            continue;
+        }
         std::string copies;
         for (const CopyDamage& copy : damaged.copies) {
             copies += (copies.empty() ? "" : "; ") + inputName(copy.input) + ": " + copy.what;

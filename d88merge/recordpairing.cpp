@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "d88info/addresskey.h"
+
 namespace d88merge {
 
 namespace {
 
 using d88::SectorRecordInfo;
-
-// C, H, R and N (bytes each) in one number.
-constexpr std::uint32_t addressKey(const SectorRecordInfo& record) {
-    return static_cast<std::uint32_t>(record.c) << 24 | static_cast<std::uint32_t>(record.h) << 16 |
-           static_cast<std::uint32_t>(record.r) << 8 | static_cast<std::uint32_t>(record.n);
-}
+using d88info::addressKey;
 
 // A record's address and which repeat of it within its track it is (0 for
 // the first), in one number: what pairs it with a record of another input.

@@ -23,4 +23,10 @@ private:
 // Converts a UTF-16 argument to UTF-8 into `utf8`, which holds `capacity`
 // bytes. False when it does not fit.
 bool argumentInUtf8(const wchar_t* argument, char* utf8, int capacity);
+
+// Calls `run` with the command line that wmain takes, `argc` arguments in
+// UTF-16, made UTF-8, and returns what it returns. The narrow argv would hold
+// only what the ANSI code page can, and a name outside it would become "?";
+// in UTF-8 the programs' file calls turn it back into UTF-16 whole.
+int runWithUtf8Arguments(int argc, wchar_t* argv[], int (*run)(int argc, char* argv[]));
 #endif

@@ -11,6 +11,8 @@
 
 #include "d88info/inspection.h"
 #include "d88merge/imagemerge.h"
+#include "d88merge/mergedbytes.h"
+#include "d88merge/mergetext.h"
 #include "d88merge/recordchoice.h"
 #include "d88merge/recordpairing.h"
 #include "image/d88image.h"
@@ -326,6 +328,49 @@ TEST(Merge, DifferentDiskCounts) {
     EXPECT_EQ(merged.report.disks[1].holders, (std::vector<std::size_t>{1}));
     EXPECT_EQ(merged.image, a);
     EXPECT_TRUE(merged.report.clean());
+}
+
+// A record damaged on a disk that one input alone holds is said to be so,
+// not to be damaged "in every input", nor kept as the data most copies hold.
+TEST(Merge, ADamagedRecordOfADiskOneInputAloneHolds) {
+    DiskLayout damagedB = syntheticSeriesDisk(Title, 'B');
+    const int slot = damagedB.tracks.begin()->first;
+    const SectorRecord& record = damagedB.tracks.begin()->second.at(2);
+    damage(damagedB, slot, record.r);
+    Bytes a = writeDisk(gameDisk());
+    append(a, writeDisk(damagedB));
+    const Merged merged = merge({a, writeDisk(gameDisk())});
+    ASSERT_EQ(merged.report.disks.size(), 2u);
+    EXPECT_EQ(merged.report.disks[1].damaged.size(), 1u);
+    const std::string text = d88merge::renderMergeText(merged.report);
+    const std::string line = "  damaged slot " + std::to_string(slot) + " C " +
+                             std::to_string(record.c) + " H " + std::to_string(record.h) + " R " +
+                             std::to_string(record.r) + " N " + std::to_string(record.n) +
+                             " in A, the only input that holds it (data CRC error)\n";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find("in every input"), std::string::npos) << text;
+}
+
+// A disk of the merged image is refused before it outgrows its limit, not
+// after: an input whose slots all lead to one large track would otherwise
+// be written out once a slot into memory, 164 times its size, before the
+// size was checked.
+TEST(Merge, ADiskStopsGrowingAtItsLimit) {
+    constexpr std::size_t DataSize = 256;
+    constexpr std::size_t RecordSize = d88::SectorHeaderSize + DataSize;
+    std::uint8_t header[d88::SectorHeaderSize] = {0, 0, 1, 1};
+    header[d88::DataSizeOffset] = static_cast<std::uint8_t>(DataSize);
+    header[d88::DataSizeOffset + 1] = static_cast<std::uint8_t>(DataSize >> 8);
+    const std::vector<std::uint8_t> data(DataSize, 0xE5);
+    d88merge::MergedDiskBytes disk({}, 0, 0, d88::DiskHeaderSize + RecordSize + RecordSize / 2);
+    disk.beginTrack(0);
+    disk.addRecord(header, data.data(), data.size());
+    EXPECT_FALSE(disk.tooLarge());
+    disk.addRecord(header, data.data(), data.size());
+    EXPECT_TRUE(disk.tooLarge());
+    EXPECT_EQ(disk.size(), d88::DiskHeaderSize + RecordSize);
+    disk.endTrack();
+    EXPECT_TRUE(disk.finish().empty());
 }
 
 // Disks whose labels tolvcut reads as others are never merged; disks it
