@@ -79,13 +79,18 @@ bool openInputs(const Options& options, std::vector<std::unique_ptr<Input>>& inp
     return usable;
 }
 
+// The report goes out once the merged image is in place, so that it never
+// says of an image that is not there that it was written. Where it cannot be
+// written the run fails all the same, and says that the image is there.
 bool printReport(const MergeReport& report, bool json) {
     const std::string text = json ? renderMergeJson(report) : renderMergeText(report);
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
         std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "d88merge: cannot write standard output: %s\n",
-                     std::strerror(errno != 0 ? errno : EIO));
+        std::fprintf(stderr,
+                     "d88merge: cannot write standard output: %s; the merged image is written "
+                     "to %s all the same\n",
+                     std::strerror(errno != 0 ? errno : EIO), report.output.c_str());
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 // cutting from what it wrote, the exit statuses, and an output that is
 // never half written and never one of the inputs.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,6 +183,25 @@ TEST_F(MergeCli, AnEarlierOutputIsReplaced) {
     struct stat status {};
     ASSERT_EQ(::stat(scratch.file("merged.d88").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+// A report that cannot be written fails the run, and says that the merged
+// image, which is in place by then, is there.
+TEST_F(MergeCli, AReportThatCannotBeWrittenSaysTheImageIsThere) {
+    if (launcherName() != "") {
+        GTEST_SKIP() << "/dev/full is the native system's";
+    }
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    RunSetup setup;
+    setup.standardOutput = full;
+    const ToolRun result = run({"-o", "merged.d88", "a.d88", "b.d88"}, setup);
+    ::close(full);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "d88merge: cannot write standard output: " + std::string(std::strerror(ENOSPC)) +
+                  "; the merged image is written to merged.d88 all the same\n");
+    EXPECT_EQ(written(), (std::map<std::string, Bytes>{{"merged.d88", dump(0)}}));
 }
 
 // A write that fails (a full file system the free space did not show)
