@@ -6,40 +6,10 @@
 
 #include "driver/filecalls.h"
 #include "driver/outputfile.h"
+#include "driver/temporaryname.h"
 #include "driver/unfinishedfile.h"
 
 namespace d88merge {
-
-namespace {
-
-constexpr int TemporaryNameAttempts = 100;
-
-// The longest name of one entry of a folder that file systems take, in bytes.
-constexpr std::size_t LongestEntryName = 255;
-
-std::size_t baseNameAt(const std::string& path) {
-    std::size_t base = path.size();
-    while (base > 0 && !isDirectorySeparator(path[base - 1])) {
-        --base;
-    }
-    return base;
-}
-
-// Attempt `attempt` at a temporary name beside `target`: ".NAME.<pid>.<n>.tmp",
-// or ".d88merge.<pid>.<n>.tmp" where that is longer than a folder's entry
-// may be.
-std::string temporaryName(const std::string& target, int attempt) {
-    const std::size_t base = baseNameAt(target);
-    const std::string suffix =
-        "." + std::to_string(processId()) + "." + std::to_string(attempt) + ".tmp";
-    std::string entry = "." + target.substr(base) + suffix;
-    if (entry.size() > LongestEntryName) {
-        entry = ".d88merge" + suffix;
-    }
-    return target.substr(0, base) + entry;
-}
-
-}  // namespace
 
 std::string systemReason(int error) {
     return error == NoFreeTemporaryName ? "no free name for a temporary file beside it"
@@ -61,7 +31,7 @@ bool MergedOutputFile::create(const std::string& target, std::string& error) {
             return false;
         }
         if (existing.link) {
-            char linked[4096];
+            char linked[PathCapacity];
             if (const int failure = resolveLink(target.c_str(), linked, sizeof linked)) {
                 error = systemReason(failure);
                 return false;
@@ -70,7 +40,13 @@ bool MergedOutputFile::create(const std::string& target, std::string& error) {
         }
     }
     for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
-        temporary_ = temporaryName(replaced_, attempt);
+        char name[PathCapacity];
+        if (const int failure =
+                formTemporaryName(name, sizeof name, replaced_.c_str(), "d88merge", attempt)) {
+            error = systemReason(failure);
+            return false;
+        }
+        temporary_ = name;
         // Noted before it exists: a signal between the two removes nothing
         // that is another's, as the name holds this process's id.
         noteUnfinishedFile(temporary_.c_str(), -1);

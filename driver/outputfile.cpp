@@ -5,11 +5,10 @@
 #include <cstring>
 
 #include "driver/filecalls.h"
+#include "driver/temporaryname.h"
 #include "driver/unfinishedfile.h"
 
 namespace {
-
-constexpr std::size_t PathCapacity = 4096;
 
 // The temporary file of the write in progress, ".NAME.<pid>.<n>.tmp" beside
 // NAME, and the folder it goes into.
@@ -19,50 +18,21 @@ char temporaryFolder[PathCapacity];
 // The file that a symbolic link leads to, which is replaced in its place.
 char linkedFile[PathCapacity];
 
-constexpr int TemporaryNameAttempts = 100;
-
-// The longest name of one entry of a folder that file systems take, in bytes.
-constexpr std::size_t LongestEntryName = 255;
-
-const char* baseNameOf(const char* path) {
-    const char* base = path + std::strlen(path);
-    while (base != path && !isDirectorySeparator(base[-1])) {
-        --base;
-    }
-    return base;
-}
-
-int checkedLength(int length, std::size_t capacity) {
-    return length < 0 || static_cast<std::size_t>(length) >= capacity ? ENAMETOOLONG : 0;
-}
-
-// Attempt `attempt` at a temporary name beside `target`, in temporaryName:
-// ".NAME.<pid>.<n>.tmp", or ".tolvcut.<pid>.<n>.tmp" where that is longer
-// than a folder's entry may be.
+// Attempt `attempt` at a temporary name beside `target`, in temporaryName.
 int formTemporaryName(const char* target, int attempt) {
-    const char* base = baseNameOf(target);
-    const int folderLength = static_cast<int>(base - target);
-    const int length = std::snprintf(temporaryName, sizeof temporaryName, "%.*s.%s.%ld.%d.tmp",
-                                     folderLength, target, base, processId(), attempt);
-    if (length >= 0 && static_cast<std::size_t>(length - folderLength) <= LongestEntryName) {
-        return checkedLength(length, sizeof temporaryName);
-    }
-    return checkedLength(
-        std::snprintf(temporaryName, sizeof temporaryName, "%.*s.tolvcut.%ld.%d.tmp", folderLength,
-                      target, processId(), attempt),
-        sizeof temporaryName);
+    return ::formTemporaryName(temporaryName, sizeof temporaryName, target, "tolvcut", attempt);
 }
 
 // The folder of `target` as a path of its own, in temporaryFolder.
 int formTemporaryFolder(const char* target) {
     const char* base = baseNameOf(target);
     if (base == target) {
-        return checkedLength(std::snprintf(temporaryFolder, sizeof temporaryFolder, "."),
-                             sizeof temporaryFolder);
+        return checkedPathLength(std::snprintf(temporaryFolder, sizeof temporaryFolder, "."),
+                                 sizeof temporaryFolder);
     }
     // The separator stays where the folder is the root.
     const int folderLength = base - target > 1 ? static_cast<int>(base - target) - 1 : 1;
-    return checkedLength(
+    return checkedPathLength(
         std::snprintf(temporaryFolder, sizeof temporaryFolder, "%.*s", folderLength, target),
         sizeof temporaryFolder);
 }
