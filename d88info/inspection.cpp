@@ -41,10 +41,9 @@ void ImageInspector::finish() {
     noteChainProblems(chain_, problems_);
 }
 
-ImageReport inspectImage(const std::string& file, const std::uint8_t* bytes, std::size_t size,
-                         bool listSectors) {
-    MemoryBytes memory(bytes, size);
-    ImageInspector inspector(file, memory, listSectors);
+ImageReport inspectWhole(const std::string& file, FileBytes& bytes, bool listSectors,
+                         std::size_t windowSize) {
+    ImageInspector inspector(file, bytes, listSectors, windowSize);
     ImageReport report;
     report.file = file;
     report.size = inspector.summary().size;
@@ -58,6 +57,12 @@ ImageReport inspectImage(const std::string& file, const std::uint8_t* bytes, std
     report.folder = *inspector.folder();
     report.problems = inspector.problems();
     return report;
+}
+
+ImageReport inspectImage(const std::string& file, const std::uint8_t* bytes, std::size_t size,
+                         bool listSectors) {
+    MemoryBytes memory(bytes, size);
+    return inspectWhole(file, memory, listSectors);
 }
 
 }  // namespace d88info

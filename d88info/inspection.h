@@ -76,8 +76,13 @@ private:
     std::int64_t nextOffset_ = 0;
 };
 
-// The whole report of the `size` bytes at `bytes`, the image file `file`,
-// its disks kept: for the tests, and tools that hold an image in memory.
+// The whole report of `bytes`, the image file `file`, its disks kept, read
+// through a window of `windowSize` bytes: for the tests, and tools that want
+// every disk at once.
+ImageReport inspectWhole(const std::string& file, FileBytes& bytes, bool listSectors,
+                         std::size_t windowSize = WindowSize);
+
+// The same of the `size` bytes at `bytes`, which the caller holds in memory.
 ImageReport inspectImage(const std::string& file, const std::uint8_t* bytes, std::size_t size,
                          bool listSectors);
 

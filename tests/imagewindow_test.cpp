@@ -93,19 +93,7 @@ private:
 // through a window of `windowSize` bytes.
 ImageReport inspectThrough(FileBytes& bytes, bool listSectors,
                            std::size_t windowSize = WindowSize) {
-    ImageInspector inspector("image.d88", bytes, listSectors, windowSize);
-    ImageReport report;
-    report.file = "image.d88";
-    report.size = inspector.summary().size;
-    report.diskCount = inspector.summary().diskCount;
-    report.looksLikeD88 = inspector.summary().looksLikeD88;
-    while (inspector.moreDisks()) {
-        report.disks.push_back(inspector.nextDisk());
-    }
-    inspector.finish();
-    report.folder = *inspector.folder();
-    report.problems = inspector.problems();
-    return report;
+    return inspectWhole("image.d88", bytes, listSectors, windowSize);
 }
 
 const DiskReport& onlyDisk(const ImageReport& report) {
