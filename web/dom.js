@@ -14,10 +14,10 @@
         return node;
     }
 
-    // A table of `rows` (arrays of values) under `columns`, in a region that
-    // scrolls by keyboard too, named `label` for a screen reader.
-    function table(caption, columns, rows, label = caption) {
-        const node = element('table');
+    // A table under `columns`, its body left for the caller's rows, in a
+    // region that scrolls by keyboard too, named `label` for a screen reader.
+    function scrollingTable(caption, columns, { className, label = caption } = {}) {
+        const node = element('table', className);
         node.append(element('caption', null, caption));
         const head = element('tr');
         for (const column of columns) {
@@ -28,20 +28,27 @@
         node.append(element('thead'));
         node.tHead.append(head);
         const body = element('tbody');
-        for (const row of rows) {
-            const line = element('tr');
-            row.forEach((value) => line.append(element('td', null, String(value))));
-            body.append(line);
-        }
         node.append(body);
         const scroller = element('div', 'table-scroll');
         scroller.tabIndex = 0;
         scroller.setAttribute('role', 'region');
         scroller.setAttribute('aria-label', label);
         scroller.append(node);
+        return { scroller, body };
+    }
+
+    // A table of `rows` (arrays of values) under `columns`, as scrollingTable.
+    function table(caption, columns, rows, label = caption) {
+        const { scroller, body } = scrollingTable(caption, columns, { label });
+        for (const row of rows) {
+            const line = element('tr');
+            row.forEach((value) => line.append(element('td', null, String(value))));
+            body.append(line);
+        }
         return scroller;
     }
 
     root.element = element;
+    root.scrollingTable = scrollingTable;
     root.table = table;
 })(this);

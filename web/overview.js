@@ -11,17 +11,9 @@
     // rows: [{ name, target (the id of its section), said (its imageVerdict) }].
     function overviewTable(rows, t) {
         const columns = t.overviewColumns;
-        const node = element('table', 'overview-table');
-        node.append(element('caption', null, t.overview));
-        const head = element('tr');
-        for (const column of [columns.name, columns.verdict, columns.complete, columns.damaged, columns.short, columns.missing]) {
-            const cell = element('th', null, column);
-            cell.scope = 'col';
-            head.append(cell);
-        }
-        node.append(element('thead'));
-        node.tHead.append(head);
-        const body = element('tbody');
+        const { scroller, body } = scrollingTable(t.overview,
+            [columns.name, columns.verdict, columns.complete, columns.damaged, columns.short, columns.missing],
+            { className: 'overview-table' });
         for (const { name, target, said } of rows) {
             const row = element('tr', 'verdict-' + said.verdict);
             row.dataset.testid = 'overview-row';
@@ -38,12 +30,6 @@
                 ...FileStates.map(count));
             body.append(row);
         }
-        node.append(body);
-        const scroller = element('div', 'table-scroll');
-        scroller.tabIndex = 0;
-        scroller.setAttribute('role', 'region');
-        scroller.setAttribute('aria-label', t.overview);
-        scroller.append(node);
         return scroller;
     }
 
