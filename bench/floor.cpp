@@ -45,7 +45,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "driver/messages.h"
+#include "tolvcut/messages.h"
 #include "tools/manifestentry.h"
 
 namespace {
@@ -68,7 +68,8 @@ bool readPiece(int image, const ManifestEntry& entry) {
     }
     // The last sector's data ends the piece: no header follows it.
     const size_t span = stride * entry.sectors - RecordHeaderSize;
-    if (pread(image, buffer, span, static_cast<off_t>(entry.offset)) != static_cast<ssize_t>(span)) {
+    if (pread(image, buffer, span, static_cast<off_t>(entry.offset)) !=
+        static_cast<ssize_t>(span)) {
         return false;
     }
     for (size_t s = 1; s < entry.sectors; ++s) {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "d88info/asciitext.h"
 #include "d88info/program.h"
 #include "d88info/recorddump.h"
+#include "inspection/asciitext.h"
 
 namespace d88info {
 

@@ -1,8 +1,8 @@
 #include "d88info/comparisonjson.h"
 
-#include "d88info/asciitext.h"
 #include "d88info/jsonreport.h"
-#include "d88info/jsonwriter.h"
+#include "inspection/asciitext.h"
+#include "inspection/jsonwriter.h"
 
 namespace d88info {
 

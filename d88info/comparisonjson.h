@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "d88info/comparison.h"
-#include "d88info/jsonsink.h"
+#include "inspection/comparison.h"
+#include "inspection/jsonsink.h"
 
 namespace d88info {
 

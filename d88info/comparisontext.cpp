@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "d88info/asciitext.h"
-#include "d88info/fieldnames.h"
 #include "d88info/textreport.h"
+#include "inspection/asciitext.h"
+#include "inspection/fieldnames.h"
+#include "inspection/verdict.h"
 
 namespace d88info {
 
@@ -135,8 +136,8 @@ SideFault sideFault(const FileComparison& file, Side side) {
     if (damage.empty()) {
         return SideFault{shortText, false};
     }
-    return SideFault{
-        concat("has ", joined(damage), shortText.empty() ? "" : ", and ", shortText), true};
+    return SideFault{concat("has ", joined(damage), shortText.empty() ? "" : ", and ", shortText),
+                     true};
 }
 
 // "MUS103 differs: A has a data CRC error in slot 23 R 6, B has none: take it from B"
@@ -192,14 +193,14 @@ bool recognised(const DiskReport* disk) {
 void renderDisk(std::string& text, const DiskComparison& disk) {
     if (disk.diskA == nullptr || disk.diskB == nullptr) {
         const DiskReport& only = disk.diskA != nullptr ? *disk.diskA : *disk.diskB;
-        text += concat("\ndisk ", disk.index, ": only in ", disk.diskA != nullptr ? "A" : "B",
-                       ", ", plural(only.tracks.size(), "track", "tracks"), "\n");
+        text += concat("\ndisk ", disk.index, ": only in ", disk.diskA != nullptr ? "A" : "B", ", ",
+                       plural(only.tracks.size(), "track", "tracks"), "\n");
     } else {
-        text += concat(
-            "\ndisk ", disk.index, ": ",
-            disk.differences.empty() ? std::string("the same records")
-                                     : plural(disk.differences.size(), "difference", "differences"),
-            "\n");
+        text += concat("\ndisk ", disk.index, ": ",
+                       disk.differences.empty()
+                           ? std::string("the same records")
+                           : plural(disk.differences.size(), "difference", "differences"),
+                       "\n");
         for (const Difference& difference : disk.differences) {
             text += differenceLine(difference);
         }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "d88info/comparison.h"
+#include "inspection/comparison.h"
 
 namespace d88info {
 

@@ -1,6 +1,6 @@
 #include "d88info/decodedtext.h"
 
-#include "d88info/asciitext.h"
+#include "inspection/asciitext.h"
 
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #include <iconv.h>

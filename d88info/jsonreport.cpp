@@ -7,10 +7,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "d88info/asciitext.h"
-#include "d88info/fieldnames.h"
-#include "d88info/folderstate.h"
-#include "d88info/jsonwriter.h"
+#include "inspection/asciitext.h"
+#include "inspection/fieldnames.h"
+#include "inspection/folderstate.h"
+#include "inspection/jsonwriter.h"
 
 namespace d88info {
 

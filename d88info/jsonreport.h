@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "d88info/jsonsink.h"
-#include "d88info/report.h"
+#include "inspection/jsonsink.h"
+#include "inspection/report.h"
 
 namespace d88info {
 

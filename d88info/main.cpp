@@ -1,29 +1,21 @@
 // d88info: shows what is in D88 disk image files, and whether and why tolvcut
 // cuts files from each disk.
 
-#include <csignal>
 #include <optional>
 #include <string>
 
 #include "d88info/commandline.h"
 #include "d88info/program.h"
+#include "files/signalsetup.h"
 #include "files/widename.h"
 
 namespace {
 
 int run(int argc, char* argv[]) {
-#ifdef SIGPIPE
-    // A reader that goes away (`d88info x.d88 | head -1`) is a report that
-    // cannot be written, said and counted as any other, and not a signal
-    // that ends the program in silence.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-#ifdef SIGXFSZ
-    // A copy of a stream that meets the limit on the size of files (ulimit
-    // -f) is a file that cannot be read, said as any other, not a signal
-    // that ends the program.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    // A reader that goes away is a report that cannot be written, and a
+    // copy of a stream that meets the limit on the size of files a file that
+    // cannot be read: each said and counted as any other.
+    ignoreSignalsOfFailedWrites();
     d88info::Options options;
     if (const std::optional<int> status = d88info::parseCommandLine(argc, argv, options)) {
         return *status;

@@ -13,16 +13,16 @@
 #include <io.h>
 #endif
 
-#include "d88info/asciitext.h"
-#include "d88info/comparison.h"
 #include "d88info/comparisonjson.h"
 #include "d88info/comparisontext.h"
 #include "d88info/decodedtext.h"
-#include "d88info/imagefile.h"
-#include "d88info/inspection.h"
 #include "d88info/jsonreport.h"
 #include "d88info/recorddump.h"
 #include "d88info/textreport.h"
+#include "inspection/asciitext.h"
+#include "inspection/comparison.h"
+#include "inspection/imagefile.h"
+#include "inspection/inspection.h"
 
 namespace d88info {
 

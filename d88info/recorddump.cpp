@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <limits>
 
-#include "d88info/asciitext.h"
-#include "d88info/fieldnames.h"
-#include "d88info/memorybytes.h"
+#include "inspection/asciitext.h"
+#include "inspection/fieldnames.h"
+#include "inspection/memorybytes.h"
 
 namespace d88info {
 

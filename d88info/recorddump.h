@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "d88info/imagewindow.h"
-#include "d88info/report.h"
 #include "image/d88image.h"
+#include "inspection/imagewindow.h"
+#include "inspection/report.h"
 
 namespace d88info {
 

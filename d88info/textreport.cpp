@@ -7,11 +7,12 @@
 #include <map>
 #include <vector>
 
-#include "d88info/asciitext.h"
 #include "d88info/decodedtext.h"
-#include "d88info/fieldnames.h"
-#include "d88info/filedamage.h"
-#include "d88info/folderstate.h"
+#include "inspection/asciitext.h"
+#include "inspection/fieldnames.h"
+#include "inspection/filedamage.h"
+#include "inspection/folderstate.h"
+#include "inspection/verdict.h"
 
 namespace d88info {
 
@@ -188,9 +189,7 @@ void renderVerdict(std::string& text, const Verdict& verdict, const TextDetail& 
             for (const PlannedFile& file : verdict.files) {
                 text += "                   ";
                 appendFileBytes(text, file.name, file.bytes, file.expected);
-                text += file.bytes == 0              ? ", not cut"
-                        : file.bytes < file.expected ? ", short"
-                                                     : "";
+                text += file.bytes == 0 ? ", not cut" : file.bytes < file.expected ? ", short" : "";
                 if (!file.damage.empty()) {
                     text += "  " + damageSummary(file.damage);
                 }
@@ -487,11 +486,6 @@ void renderProblems(std::string& text, const std::vector<Problem>& problems,
 }
 
 }  // namespace
-
-std::string diskDescription(int title, char letter) {
-    return concat("title ", title, ", ", letter == 'U' ? "user disk" : "game disk ") +
-           (letter == 'U' ? "" : std::string(1, letter));
-}
 
 std::string renderTextStart(const ImageSummary& summary) {
     std::string text;

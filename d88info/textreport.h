@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "d88info/report.h"
+#include "inspection/report.h"
 
 namespace d88info {
 
@@ -25,8 +25,5 @@ std::string renderTextStart(const ImageSummary& summary);
 std::string renderTextDisk(const DiskReport& disk, ProblemRange problems, const TextDetail& detail);
 std::string renderTextFolder(const FolderState& folder);
 std::string renderTextProblems(const std::vector<Problem>& problems, const TextDetail& detail);
-
-// "title 1, game disk A", "title 2, user disk": what tolvcut announces.
-std::string diskDescription(int title, char letter);
 
 }  // namespace d88info

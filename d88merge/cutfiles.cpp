@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "d88info/asciitext.h"
-#include "d88info/filedamage.h"
-#include "d88info/inspection.h"
-#include "d88info/textreport.h"
+#include "inspection/asciitext.h"
+#include "inspection/filedamage.h"
+#include "inspection/inspection.h"
+#include "inspection/verdict.h"
 
 namespace d88merge {
 

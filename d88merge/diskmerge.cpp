@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "d88info/recorddamage.h"
 #include "d88merge/mergedbytes.h"
 #include "d88merge/recordchoice.h"
 #include "d88merge/recordpairing.h"
+#include "inspection/recorddamage.h"
 
 namespace d88merge {
 

@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "d88info/imagewindow.h"
-#include "d88info/report.h"
 #include "d88merge/mergereport.h"
+#include "inspection/imagewindow.h"
+#include "inspection/report.h"
 
 namespace d88merge {
 

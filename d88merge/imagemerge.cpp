@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "d88info/asciitext.h"
-#include "d88info/memorybytes.h"
 #include "d88merge/cutfiles.h"
 #include "d88merge/diskmerge.h"
+#include "inspection/asciitext.h"
+#include "inspection/memorybytes.h"
 
 namespace d88merge {
 

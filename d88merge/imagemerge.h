@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "d88info/inspection.h"
 #include "d88merge/mergereport.h"
 #include "d88merge/samedisks.h"
+#include "inspection/inspection.h"
 
 namespace d88merge {
 

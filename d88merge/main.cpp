@@ -1,28 +1,20 @@
 // d88merge: several dumps of the same D88 disks, each damaged in other
 // sectors, merged into one image, record by record.
 
-#include <csignal>
 #include <optional>
 
 #include "d88merge/commandline.h"
 #include "d88merge/program.h"
-#include "driver/unfinishedfile.h"
+#include "files/signalsetup.h"
+#include "files/unfinishedfile.h"
 #include "files/widename.h"
 
 namespace {
 
 int run(int argc, char* argv[]) {
-#ifdef SIGPIPE
-    // A reader of the report that goes away is a report that cannot be
-    // written, said as any other, not a signal that ends the program in
-    // silence.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-#ifdef SIGXFSZ
-    // A merged image that meets the limit on the size of files (ulimit -f)
-    // is an output that cannot be written, said as any other.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    // A reader of the report that goes away, or a merged image that meets
+    // the limit on the size of files, is an output that cannot be written.
+    ignoreSignalsOfFailedWrites();
     // A signal that ends the program removes the half-written merged image.
     removeUnfinishedFileOnSignals();
     d88merge::Options options;

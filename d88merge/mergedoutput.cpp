@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/filecalls.h"
-#include "driver/outputfile.h"
-#include "driver/temporaryname.h"
-#include "driver/unfinishedfile.h"
+#include "files/filecalls.h"
+#include "files/outputfile.h"
+#include "files/temporaryname.h"
+#include "files/unfinishedfile.h"
 
 namespace d88merge {
 

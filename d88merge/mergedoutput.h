@@ -8,7 +8,7 @@
 // ever written in place: a folder that allows no new file, or an OUT that is
 // no regular file (a directory, a device), is a failure with nothing
 // written. The temporary file is removed where the write fails, and by the
-// signals that end the program (driver/unfinishedfile.h).
+// signals that end the program (files/unfinishedfile.h).
 
 #include <cstddef>
 #include <cstdint>

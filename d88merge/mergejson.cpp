@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "d88info/asciitext.h"
+#include "inspection/asciitext.h"
 
 namespace d88merge {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "d88info/asciitext.h"
 #include "image/d88image.h"
+#include "inspection/asciitext.h"
 
 namespace d88merge {
 

@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
-#include "d88info/asciitext.h"
-#include "d88info/imagefile.h"
-#include "d88info/inspection.h"
 #include "d88merge/imagemerge.h"
 #include "d88merge/mergedoutput.h"
 #include "d88merge/mergejson.h"
 #include "d88merge/mergetext.h"
 #include "files/fileidentity.h"
+#include "inspection/asciitext.h"
+#include "inspection/imagefile.h"
+#include "inspection/inspection.h"
 
 namespace d88merge {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "d88info/addresskey.h"
+#include "inspection/addresskey.h"
 
 namespace d88merge {
 

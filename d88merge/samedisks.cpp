@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "d88info/asciitext.h"
-#include "d88info/textreport.h"
 #include "d88merge/mergereport.h"
+#include "inspection/asciitext.h"
+#include "inspection/verdict.h"
 #include "series/labelsector.h"
 
 namespace d88merge {

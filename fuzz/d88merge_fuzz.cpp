@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "d88info/inspection.h"
 #include "d88info/textreport.h"
 #include "d88merge/imagemerge.h"
 #include "d88merge/mergetext.h"
 #include "image/d88layout.h"
 #include "image/littleendian.h"
+#include "inspection/inspection.h"
 
 namespace {
 

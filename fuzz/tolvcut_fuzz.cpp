@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "d88info/inspection.h"
 #include "d88info/textreport.h"
-#include "driver/diskwalk.h"
-#include "driver/extraction.h"
-#include "driver/programstate.h"
+#include "inspection/inspection.h"
 #include "series/catalogue.h"
+#include "tolvcut/diskwalk.h"
+#include "tolvcut/extraction.h"
+#include "tolvcut/programstate.h"
 
 namespace {
 

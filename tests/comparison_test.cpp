@@ -4,20 +4,21 @@
 // differences come from how each fixture was made, and the bytes of the
 // files from the images themselves, walked here record by record.
 
+#include "inspection/comparison.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
-#include <stdexcept>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "d88info/comparison.h"
 #include "d88info/comparisonjson.h"
 #include "d88info/comparisontext.h"
-#include "d88info/inspection.h"
+#include "inspection/inspection.h"
 #include "tools/d88writer.h"
 #include "tools/syntheticseries.h"
 
@@ -54,9 +55,7 @@ using Entry = std::tuple<int, int, int, int, int, std::string>;
 
 std::vector<Entry> entries(const Json& differences) {
     std::vector<Entry> found;
-    const auto number = [](const Json& value) {
-        return value.is_null() ? -1 : value.get<int>();
-    };
+    const auto number = [](const Json& value) { return value.is_null() ? -1 : value.get<int>(); };
     for (const Json& d : differences) {
         found.emplace_back(number(d["slot"]), number(d["c"]), number(d["h"]), number(d["r"]),
                            number(d["n"]), d["what"].get<std::string>());
@@ -155,18 +154,28 @@ std::vector<KindCase> kindCases() {
                               [](const SectorRecord& record) { return record.r % 2 == 1; });
     };
     return {
-        {"data", none, [](DiskLayout& d) { record(d, 1, 3).data[5] ^= 1; },
+        {"data",
+         none,
+         [](DiskLayout& d) { record(d, 1, 3).data[5] ^= 1; },
          {{1, 0, 1, 3, 1, "data"}}},
-        {"status", none, [](DiskLayout& d) { record(d, 1, 3).status = 0xA0; },
+        {"status",
+         none,
+         [](DiskLayout& d) { record(d, 1, 3).status = 0xA0; },
          {{1, 0, 1, 3, 1, "status"}}},
-        {"deleted", none, [](DiskLayout& d) { record(d, 1, 3).deletedMark = 0x10; },
+        {"deleted",
+         none,
+         [](DiskLayout& d) { record(d, 1, 3).deletedMark = 0x10; },
          {{1, 0, 1, 3, 1, "deleted"}}},
         // Another size: its bytes are then not compared.
-        {"size", none, [](DiskLayout& d) { record(d, 1, 3).data.resize(128, 0xEE); },
+        {"size",
+         none,
+         [](DiskLayout& d) { record(d, 1, 3).data.resize(128, 0xEE); },
          {{1, 0, 1, 3, 1, "size"}}},
         {"only-in-a", none, eraseR3, {{1, 0, 1, 3, 1, "only-in-a"}}},
         {"only-in-b", eraseR3, none, {{1, 0, 1, 3, 1, "only-in-b"}}},
-        {"track-only-in-a", none, [](DiskLayout& d) { d.tracks.erase(1); },
+        {"track-only-in-a",
+         none,
+         [](DiskLayout& d) { d.tracks.erase(1); },
          {{1, -1, -1, -1, -1, "track-only-in-a"}}},
         {"track-only-in-b",
          none,
@@ -188,17 +197,21 @@ std::vector<KindCase> kindCases() {
           {1, 0, 1, 20, 1, "only-in-a"}}},
         // A repeated address pairs first with first: the second R 3 of B
         // holds other bytes than A's second, and A has a third.
-        {"a repeated address", repeatR3(2),
+        {"a repeated address",
+         repeatR3(2),
          [repeatR3](DiskLayout& d) {
              repeatR3(1)(d);
              d.tracks[1].back().data[0] ^= 1;
          },
          {{1, 0, 1, 3, 1, "data"}, {1, 0, 1, 3, 1, "only-in-a"}}},
-        {"the same records in another order", none,
-         [](DiskLayout& d) { std::reverse(d.tracks[1].begin(), d.tracks[1].end()); }, {}},
+        {"the same records in another order",
+         none,
+         [](DiskLayout& d) { std::reverse(d.tracks[1].begin(), d.tracks[1].end()); },
+         {}},
         // Stored R 1, 3, 5, ..., 15, 2, 4, ..., 16 on both sides: the
         // differences come by address, R 2 before R 3.
-        {"an interleaved track, by address", interleave,
+        {"an interleaved track, by address",
+         interleave,
          [interleave](DiskLayout& d) {
              interleave(d);
              record(d, 1, 3).data[0] ^= 1;
@@ -251,10 +264,14 @@ TEST(Comparison, TheValuesThatDifferInText) {
           "they differ: 3 differences on 1 of 1 disk; 0 files tolvcut would cut differ"}},
         // The file ends 100 bytes into the data of B's last record: the bytes
         // it does not hold differ, and no others.
-        {"B 100 bytes shorter", whole, Bytes(whole.begin(), whole.end() - 100),
+        {"B 100 bytes shorter",
+         whole,
+         Bytes(whole.begin(), whole.end() - 100),
          {"  slot   1  C   0  H   1  R  16  N   1  data: 100 bytes differ, the first at byte 156",
           "disk 0: 1 difference"}},
-        {"A 1 byte shorter", Bytes(whole.begin(), whole.end() - 1), whole,
+        {"A 1 byte shorter",
+         Bytes(whole.begin(), whole.end() - 1),
+         whole,
          {"  slot   1  C   0  H   1  R  16  N   1  data: 1 byte differs, at byte 255"}},
     };
     for (const Case& c : cases) {
@@ -345,9 +362,8 @@ TEST(Comparison, TheBytesAfterTheLastDisk) {
         {"a disk of size field 0, another name", sizeZero, sizeZeroOtherName, false,
          static_cast<std::int64_t>(disk.size()) - 688, static_cast<std::int64_t>(disk.size()) - 688,
          ""},
-        {"a disk of size field 0, another byte past its header", sizeZero, sizeZeroOtherTrack,
-         true, static_cast<std::int64_t>(disk.size()) - 688,
-         static_cast<std::int64_t>(disk.size()) - 688,
+        {"a disk of size field 0, another byte past its header", sizeZero, sizeZeroOtherTrack, true,
+         static_cast<std::int64_t>(disk.size()) - 688, static_cast<std::int64_t>(disk.size()) - 688,
          "after the last disk: A 8704 bytes, B 8704 bytes; 1 byte differs, at byte 23"},
         {"no disk in either file, other bytes", Bytes(100, 1), Bytes(100, 2), true, 100, 100,
          "after the last disk: A 100 bytes, B 100 bytes; 100 bytes differ, the first at byte 0"},
@@ -471,7 +487,7 @@ TEST(Comparison, TwoDumpsOfAGameDisk) {
     const Bytes original = writeDisk(syntheticSeriesDisk(2, 'A'));
     Bytes a = original;
     const std::size_t damaged = recordOffset(a, 26, 6);  // MUS103's sixth sector
-    a[damaged + 8] = 0xB0;                                // data CRC error
+    a[damaged + 8] = 0xB0;                               // data CRC error
     a[damaged + 16 + 17] ^= 0x20;
     Bytes b = original;
     b[recordOffset(b, 0, 10) + 2] = 17;  // R 10 renumbered R 17
@@ -545,10 +561,11 @@ TEST(Comparison, TheSideToTakeAFileFrom) {
     unlabelled.tracks[0][15].data[255] = 'Z';
     const Compared notOnA(writeDisk(unlabelled), whole);
     const std::string text = notOnA.text();
-    EXPECT_NE(text.find("  tolvcut  A not recognised, B title 1, game disk A: 4 of 4 files differ\n"
-                        "    DRIVER differs: A does not cut it, B cuts all 1536 bytes: take it from "
-                        "B\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("  tolvcut  A not recognised, B title 1, game disk A: 4 of 4 files differ\n"
+                  "    DRIVER differs: A does not cut it, B cuts all 1536 bytes: take it from "
+                  "B\n"),
+        std::string::npos)
         << text;
     const Json files = notOnA.json()["disks"][0]["files"];
     ASSERT_EQ(files.size(), 4u);
@@ -629,7 +646,8 @@ TEST(Comparison, TheFilesOfAGameDiskOnBothSides) {
         std::string said;  // the disk's tolvcut line and those after it
     };
     const Case cases[] = {
-        {"a file neither side cuts", changed(syntheticSeriesDisk(1, 'A'), withoutMus101),
+        {"a file neither side cuts",
+         changed(syntheticSeriesDisk(1, 'A'), withoutMus101),
          changed(syntheticSeriesDisk(1, 'A'),
                  [&](DiskLayout& d) {
                      withoutMus101(d);
@@ -644,7 +662,8 @@ TEST(Comparison, TheFilesOfAGameDiskOnBothSides) {
          "disk 0: the same records\n  tolvcut  title 1, game disk A: 1 of 4 files differs\n"
          "    MUS102 differs: both read cleanly, yet the bytes differ: neither can be preferred\n"},
         {"MUS102 read on into the next disk's header, whose fields are not compared",
-         searchingPastTheDisk(nextDisk(0)), searchingPastTheDisk(nextDisk(1)),
+         searchingPastTheDisk(nextDisk(0)),
+         searchingPastTheDisk(nextDisk(1)),
          {{"DRIVER", true}, {"MUS100", true}, {"MUS101", true}, {"MUS102", false}},
          "disk 0: the same records\n  tolvcut  title 1, game disk A: 1 of 4 files differs\n"
          "    MUS102 differs: both read cleanly, yet the bytes differ: neither can be preferred\n"

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "d88info/inspection.h"
 #include "d88merge/imagemerge.h"
 #include "d88merge/mergedbytes.h"
 #include "d88merge/mergetext.h"
 #include "d88merge/recordchoice.h"
 #include "d88merge/recordpairing.h"
 #include "image/d88image.h"
+#include "inspection/inspection.h"
 #include "series/catalogue.h"
 #include "series/labelsector.h"
 #include "tools/d88writer.h"

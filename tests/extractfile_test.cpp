@@ -5,10 +5,10 @@
 
 #include <climits>
 
-#include "driver/extraction.h"
-#include "driver/programstate.h"
 #include "tests/expectedtexts.h"
 #include "tests/scratchdir.h"
+#include "tolvcut/extraction.h"
+#include "tolvcut/programstate.h"
 #include "tools/syntheticseries.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "d88info/inspection.h"
+#include "inspection/inspection.h"
 #include "tests/expectedcuts.h"
 #include "tests/expectedtexts.h"
 #include "tests/scratchdir.h"
@@ -95,7 +95,7 @@ TEST_F(ExtractionTest, LaterDiskWinsForSharedNames) {
     EXPECT_EQ(got.at("MUS202"), t2b.files.at("MUS202"));
 }
 
-// d88info's report of the folder's end state (d88info/folderstate.h) is the
+// d88info's report of the folder's end state (inspection/folderstate.h) is the
 // folder a run leaves: the same names, each the file that the disk it names
 // gives when cut alone.
 TEST_F(ExtractionTest, TheFolderIsTheEndStateD88infoReports) {

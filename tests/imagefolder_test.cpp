@@ -1,7 +1,7 @@
 // The folder a dropped image is cut into: its path without the extension of
 // the image's name, by the rules of Windows paths.
 
-#include "driver/imagefolder.h"
+#include "tolvcut/imagefolder.h"
 
 #include <gtest/gtest.h>
 

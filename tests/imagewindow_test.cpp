@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "d88info/inspection.h"
 #include "d88info/jsonreport.h"
 #include "image/d88layout.h"
+#include "inspection/inspection.h"
 #include "tools/d88writer.h"
 #include "tools/syntheticseries.h"
 

@@ -2,7 +2,7 @@
 // its console, with all three standard handles on it, and not under Wine, was
 // started by Explorer.
 
-#include "driver/launchmode.h"
+#include "tolvcut/launchmode.h"
 
 #include <gtest/gtest.h>
 

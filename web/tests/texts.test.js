@@ -16,7 +16,7 @@ function load(file) {
     return context;
 }
 
-// The codes of d88info's table, d88info/problemcodes.h: a row a code, the
+// The codes of d88info's table, inspection/problemcodes.h: a row a code, the
 // code's name the first string of the row.
 function inspectorCodes() {
     const table = fs.readFileSync(path.join(support.top, 'd88info', 'problemcodes.h'), 'utf8');

@@ -1,7 +1,0 @@
-#pragma once
-// The facts of the program's start that decide its launch mode
-// (launchmode.h), asked of Windows. Windows only.
-
-#include "driver/launchmode.h"
-
-LaunchFacts gatherLaunchFacts();

@@ -1,4 +1,0 @@
-#include "driver/programstate.h"
-
-d88::D88Image image;
-std::uint8_t transferBuffer[TransferBufferSize];

@@ -1,0 +1,995 @@
+#include "inspection/diskinspection.h"
+
+#include <algorithm>
+#include <bitset>
+#include <limits>
+#include <tuple>
+#include <utility>
+
+#include "inspection/asciitext.h"
+#include "inspection/fieldnames.h"
+#include "inspection/filedamage.h"
+#include "inspection/recorddamage.h"
+#include "inspection/tracklisting.h"
+#include "inspection/verdict.h"
+#include "series/labelsector.h"
+
+namespace d88info {
+
+namespace {
+
+using d88::SectorRecordInfo;
+
+// The place of a problem; what does not apply stays empty.
+struct Place {
+    std::optional<std::int32_t> disk;
+    std::optional<std::int32_t> slot;
+    std::optional<std::int32_t> record;
+    std::optional<std::int64_t> offset;
+    std::optional<std::int32_t> otherSlot;
+};
+
+std::int64_t recordEnd(const SectorRecordInfo& record) {
+    return static_cast<std::int64_t>(record.offset) + d88::SectorHeaderSize + record.dataSize;
+}
+
+// A record's place, as plain numbers: checked for every record, it becomes a
+// Place only for a problem.
+struct RecordPlace {
+    std::int32_t disk;
+    std::int32_t slot;
+    std::size_t record;
+    std::int32_t offset;
+};
+
+// The cylinder and head a slot holds.
+struct Home {
+    std::int32_t c;
+    std::int32_t h;
+};
+
+// C, H, R and N (bytes each) in one number, ordered as the four in turn.
+constexpr std::uint32_t addressKey(const SectorRecordInfo& record) {
+    return static_cast<std::uint32_t>(record.c) << 24 | static_cast<std::uint32_t>(record.h) << 16 |
+           static_cast<std::uint32_t>(record.r) << 8 | static_cast<std::uint32_t>(record.n);
+}
+
+// A track's records, where the listing left them.
+struct Records {
+    const SectorRecordInfo* first;
+    std::size_t size;
+
+    const SectorRecordInfo* begin() const { return first; }
+    const SectorRecordInfo* end() const { return first + size; }
+    bool empty() const { return size == 0; }
+    const SectorRecordInfo& operator[](std::size_t i) const { return first[i]; }
+    const SectorRecordInfo& back() const { return first[size - 1]; }
+};
+
+// The bytes of the file a track's records cover.
+struct Extent {
+    std::int64_t start;
+    std::int64_t end;
+    std::int32_t slot;
+};
+
+// Where a track's listed records end, and the C and H its first one carries:
+// records of that C and H stored after them, before the next track, are
+// hidden from readers.
+struct ListedEnd {
+    std::int64_t end;
+    std::int32_t slot;
+    std::int32_t records;
+    std::int32_t c;
+    std::int32_t h;
+};
+
+// A one-sided medium (1D, 1DD), whose images may number its tracks either
+// way.
+constexpr bool isOneSided(int media) {
+    return media == 0x30 || media == 0x40;
+}
+
+// The data a track of each medium can hold: the unformatted bytes one
+// revolution passes under the head, 250 kbit/s at 300 rpm (6,250 bytes) for
+// 2D, 2DD, 1D and 1DD, 500 kbit/s at 300 rpm (12,500) for 2HD. A 2HD disk
+// turns at 360 rpm in a 5.25-inch drive (10,416 bytes a track) and at 300
+// in a 3.5-inch one, whose longer turn holds the 21 x 512 bytes of the
+// 1.68 MB layout: the larger is the limit.
+constexpr std::int64_t DoubleDensityTrackBytes = 6250;
+constexpr std::int64_t HighDensityTrackBytes = 12500;
+// A 2D disk has at most 42 cylinders, 84 slots.
+constexpr std::int32_t TwoDSlots = 84;
+
+std::int64_t trackCapacity(int media) {
+    return media == 0x20 ? HighDensityTrackBytes : DoubleDensityTrackBytes;
+}
+
+// What a record needs of its track: its data size, or the size its N says
+// where that is less. Where the two disagree one of them is wrong, and the
+// smaller does not make the track look larger than it is.
+constexpr std::int64_t neededBytes(const SectorRecordInfo& record) {
+    const std::int64_t dataSize = record.dataSize;
+    if (record.n > LargestSizeCode) {
+        return dataSize;  // the size N says is larger than any data size
+    }
+    return std::min<std::int64_t>(dataSize, d88::SectorSizeUnit << record.n);
+}
+
+// A sector count that reads as one stored high byte first: 256 or more,
+// with a low byte of 0. No track of any medium holds 256 records, and a
+// count the writer meant, of 1 to 255 records, makes exactly such a count
+// swapped (16, 0x0010, as 0x1000).
+constexpr bool looksByteSwapped(std::int32_t count) {
+    return count > 0xFF && (count & 0xFF) == 0;
+}
+
+constexpr std::int32_t swappedBytes(std::int32_t count) {
+    return (count & 0xFF) << 8 | (count >> 8 & 0xFF);
+}
+
+// Whether one of two counts is the other stored high byte first.
+constexpr bool swappedCounts(std::int32_t a, std::int32_t b) {
+    return (looksByteSwapped(a) && swappedBytes(a) == b) ||
+           (looksByteSwapped(b) && swappedBytes(b) == a);
+}
+
+// A density byte that says how the sector was recorded.
+constexpr bool isKnownDensity(std::int32_t density) {
+    return density == DoubleDensityByte || density == SingleDensityByte;
+}
+
+// The densities of a track's records: how many of each, single (FM),
+// double (MFM) or neither, and the first record of each.
+struct DensityTally {
+    std::int32_t fm = 0;
+    std::int32_t mfm = 0;
+    std::int32_t unknown = 0;
+    std::size_t firstFm = 0;
+    std::size_t firstMfm = 0;
+    std::size_t firstUnknown = 0;
+
+    void add(std::int32_t density, std::size_t i) {
+        if (density == SingleDensityByte) {
+            firstFm = fm++ == 0 ? i : firstFm;
+        } else if (density == DoubleDensityByte) {
+            firstMfm = mfm++ == 0 ? i : firstMfm;
+        } else {
+            firstUnknown = unknown++ == 0 ? i : firstUnknown;
+        }
+    }
+};
+
+}  // namespace
+
+// The checks of one disk, with what they keep from one disk to the next: the
+// arrays they reuse, and the current disk's records and damage.
+class DiskInspector::Checks {
+public:
+    Checks(ImageWindow& window, d88::D88Image& reader, bool listSectors)
+        : window_(window), image_(reader), reach_(window.reach()), listSectors_(listSectors) {}
+
+    DiskReport inspect(std::int32_t index, std::int64_t offset, std::vector<Problem>& problems) {
+        problems_ = &problems;
+        const std::uint8_t* header = window_.header(offset);
+        const std::int64_t sizeField =
+            header != nullptr ? std::int64_t{d88::readLE32(header + d88::DiskSizeOffset)} : 0;
+        window_.beginDisk(offset, offset + sizeField);
+        // The chain holds only disks whose header is there, within reach.
+        if (header == nullptr || !image_.selectDiskAt(static_cast<std::int32_t>(offset))) {
+            DiskReport none{};
+            none.index = index;
+            none.offset = offset;
+            return none;  // a read failed: the window says why, and the report stops
+        }
+        return inspectDisk(index, offset);
+    }
+
+private:
+    void note(ProblemCode code, const Place& place, std::string message) {
+        problems_->push_back(Problem{code, place.disk, place.slot, place.record, place.offset,
+                                     place.otherSlot, std::move(message)});
+    }
+
+    void note(ProblemCode code, const RecordPlace& place, std::string message) {
+        note(code,
+             Place{
+                 place.disk, place.slot, static_cast<std::int32_t>(place.record), place.offset, {}},
+             std::move(message));
+    }
+
+    // The current disk of the reader, which starts at `offset`.
+    DiskReport inspectDisk(std::int32_t index, std::int64_t offset) {
+        DiskReport disk{};
+        disk.index = index;
+        disk.offset = offset;
+        disk.sizeField = image_.diskSizeField();
+        disk.bytesPresent = std::min<std::int64_t>(disk.sizeField, reach_ - offset);
+        std::copy_n(image_.diskNameField(), d88::DiskNameSize, disk.nameField.begin());
+        disk.writeProtect = image_.writeProtect();
+        disk.media = image_.mediaType();
+        disk.sectorsListed = listSectors_;
+        table_ = trackTableOf(image_);
+        disk.layout = isOneSided(disk.media) ? findLayout(disk) : Layout::TwoSided;
+        trackZero_.clear();
+        damage_.clear();
+        searchLeavesListing_.reset();
+        listedEnds_.clear();
+        checkHeader(disk);
+        std::size_t present = 0;
+        for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
+            if (image_.trackOffsetField(slot) != 0) {
+                ++present;
+            }
+        }
+        disk.tracks.reserve(present);
+        for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
+            if (image_.trackOffsetField(slot) != 0) {
+                disk.tracks.push_back(inspectTrack(disk, slot));
+                disk.sectorCount += disk.tracks.back().recordCount;
+            }
+        }
+        checkTrackOrder(disk);
+        checkHiddenRecords(disk);
+        checkOverlaps(disk);
+        checkMediaLayout(disk);
+        // By offset, and a record's damage in the order of the codes.
+        std::sort(damage_.begin(), damage_.end(), [](const RecordDamage& a, const RecordDamage& b) {
+            return std::make_pair(a.offset, damageRank(a.code)) <
+                   std::make_pair(b.offset, damageRank(b.code));
+        });
+        disk.tolvcut = judgeDisk(image_, disk, trackZero_,
+                                 DiskDamage{damage_, searchLeavesListing_}, run_, listSectors_);
+        checkCuts(disk);
+        checkCutDamage(disk);
+        return disk;
+    }
+
+    // The layout of a one-sided disk: the one its records' C and H agree
+    // with more often; two-sided numbering where neither does.
+    Layout findLayout(const DiskReport& disk) {
+        std::int64_t onePerSlot = 0;
+        std::int64_t twoSided = 0;
+        for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
+            if (!listsRecords(table_, image_.trackOffsetField(slot), disk.sizeField)) {
+                continue;
+            }
+            d88::TrackListing listing{};
+            for (const SectorRecordInfo& record : listTrack(slot, listing)) {
+                onePerSlot += record.c == slot && record.h == 0;
+                twoSided += record.c == slot >> 1 && record.h == (slot & 1);
+            }
+        }
+        return onePerSlot > twoSided ? Layout::OnePerSlot : Layout::TwoSided;
+    }
+
+    void checkHeader(const DiskReport& disk) {
+        const Place place{disk.index, {}, {}, disk.offset, {}};
+        const std::uint32_t sizeField = disk.sizeField;
+        if (sizeField == 0) {
+            // The reader's directory stays at this offset for every later entry.
+            const std::int32_t repeats = d88::MaxDisks - 1 - disk.index;
+            note(ProblemCode::DiskSizeZero, place,
+                 repeats > 0 ? concat("size field 0: the chain of disks ends here; tolvcut takes "
+                                      "this disk again as its disks ",
+                                      disk.index + 1, " to ", d88::MaxDisks - 1)
+                             : std::string("size field 0: the chain of disks ends here"));
+        } else if (sizeField < static_cast<std::uint32_t>(d88::DiskHeaderSize)) {
+            note(ProblemCode::DiskSizeTooSmall, place,
+                 concat("size field ", sizeField, " is less than the ", d88::DiskHeaderSize,
+                        "-byte disk header: the chain of disks ends here (tolvcut's reader looks "
+                        "for the next disk at offset ",
+                        disk.offset + sizeField, ")"));
+        } else if (sizeField > disk.bytesPresent) {
+            note(ProblemCode::DiskPastEnd, place,
+                 concat("size field ", sizeField, " reaches ", sizeField - disk.bytesPresent,
+                        " bytes past the end of the file; ", disk.bytesPresent,
+                        " bytes of the disk are present"));
+        }
+        if (mediaName(disk.media) == nullptr) {
+            note(ProblemCode::MediaUnknown, place, concat("media byte ", hexByte(disk.media)));
+        }
+        // The field is 16 bytes and the terminator at 0x10 after them: a name
+        // of 16 bytes with its terminator is whole.
+        if (std::find(disk.nameField.begin(), disk.nameField.end(), 0) == disk.nameField.end() &&
+            headerByte(disk.offset + d88::DiskNameSize) != 0) {
+            note(ProblemCode::NameUnterminated, place,
+                 concat("the name field's ", d88::DiskNameSize, " bytes hold no zero byte"));
+        }
+        checkTrackTable(disk);
+    }
+
+    // A track table of 160 entries: d88info reads no tracks from the first
+    // record's header that follows them, but tolvcut's reader reads 164
+    // entries all the same, and what it finds in the last four is what its
+    // verdict and its runs go by.
+    void checkTrackTable(const DiskReport& disk) {
+        if (!table_.isShort()) {
+            return;
+        }
+        std::string offsets;
+        std::string tracks;  // those tolvcut's reader takes for tracks
+        std::int32_t taken = 0;
+        for (std::int32_t slot = ShortTrackTableSlots; slot < d88::TrackSlots; ++slot) {
+            const std::uint32_t offset = image_.trackOffsetField(slot);
+            offsets += concat(slot == ShortTrackTableSlots ? "" : ", ", offset);
+            // A listing of no records tells only whether the reader's walk of
+            // the slot starts at all: whether the slot holds a track to it.
+            SectorRecordInfo none{};
+            if (image_.listRecords(slot, &none, 0).end != d88::ListingEnd::Absent) {
+                tracks += concat(taken++ == 0 ? "" : ", ", "slot ", slot, " at offset ", offset);
+            }
+        }
+        note(ProblemCode::ShortTrackTable,
+             Place{disk.index, {}, {}, disk.offset + ShortTrackTableEnd, {}},
+             concat("the track table holds ", ShortTrackTableSlots,
+                    " entries: the first track starts at offset ", ShortTrackTableEnd,
+                    ", where they end, and the ", d88::TrackSlots - ShortTrackTableSlots,
+                    " entries a ", d88::TrackSlots, "-entry table would have after them (", offsets,
+                    ") are its first record's header, not tracks; ",
+                    taken == 0
+                        ? concat("tolvcut's reader, which reads ", d88::TrackSlots,
+                                 " entries, finds no track in them either")
+                        : concat("tolvcut's reader reads ", d88::TrackSlots, " entries and takes ",
+                                 tracks, taken == 1 ? " for a track" : " for tracks",
+                                 ": its verdict and its cut plan follow that reading")));
+    }
+
+    TrackReport inspectTrack(const DiskReport& disk, std::int32_t slot) {
+        TrackReport track{};
+        track.slot = slot;
+        track.offset = image_.trackOffsetField(slot);
+        track.end = d88::ListingEnd::Absent;
+        const std::int64_t start = disk.offset + track.offset;
+        // A search of the track may take records no listing holds: the
+        // listing below says where it cannot.
+        searchLeavesListing_.set(static_cast<std::size_t>(slot));
+        const Place place{disk.index, slot, {}, start, {}};
+        if (!listsRecords(table_, track.offset, disk.sizeField)) {
+            note(ProblemCode::TrackOffsetOutsideDisk, place,
+                 track.offset < table_.headerSize
+                     ? concat("track offset ", track.offset, " lies inside the ", table_.headerSize,
+                              "-byte disk header")
+                     : concat("track offset ", track.offset, " is at or beyond the disk size ",
+                              disk.sizeField));
+            return track;
+        }
+        // The reader takes a track at the disk's very end as present: its
+        // records are whatever the file holds there, the next disk's header
+        // when one follows. It is listed as tolvcut reads it.
+        if (track.offset == disk.sizeField) {
+            note(ProblemCode::TrackOffsetOutsideDisk, place,
+                 concat("track offset ", track.offset,
+                        " equals the disk size: tolvcut reads the track from past the disk's end"));
+        }
+        track.listed = true;
+        d88::TrackListing listing{};
+        const Records records = listTrack(slot, listing);
+        // Inside a disk whose size field reaches 2^31 or more, an offset
+        // that far is out of the reader's reach, and so past the end of any
+        // file it reads: the file ends before the track's first record.
+        track.end = listing.end == d88::ListingEnd::Absent ? d88::ListingEnd::FileEnd : listing.end;
+        track.recordCount = listing.records;
+        checkRecords(disk, track, records);
+        if (checkWalk(disk, track, listing, records)) {
+            searchLeavesListing_.reset(static_cast<std::size_t>(slot));
+        }
+        if (slot == series::LabelTrack) {
+            trackZero_.assign(records.begin(), records.end());
+        }
+        if (listSectors_) {
+            track.records.assign(records.begin(), records.end());
+        }
+        extents_.push_back(Extent{start, extentEnd(track, records, start), slot});
+        if (track.end == d88::ListingEnd::Complete && !records.empty()) {
+            listedEnds_.push_back(ListedEnd{recordEnd(records.back()), slot, listing.records,
+                                            records[0].c, records[0].h});
+        }
+        return track;
+    }
+
+    // Lists the records of `slot` into an array of the inspector's, as the
+    // comparison lists them.
+    Records listTrack(std::int32_t slot, d88::TrackListing& listing) {
+        listing = listTrackRecords(image_, slot, listing_);
+        return Records{listing_.data(), static_cast<std::size_t>(listing.records)};
+    }
+
+    // Where the track's records end in the file: an empty track is the one
+    // header that says so; a track with no whole header covers nothing.
+    std::int64_t extentEnd(const TrackReport& track, const Records& records,
+                           std::int64_t start) const {
+        if (!records.empty()) {
+            return recordEnd(records.back());
+        }
+        return track.end == d88::ListingEnd::Complete ? start + d88::SectorHeaderSize : start;
+    }
+
+    // One pass over the records: the track's summary and every check of a
+    // single record; then what needs them all. The loop keeps its values in
+    // locals, where the compiler can hold them in registers.
+    void checkRecords(const DiskReport& disk, TrackReport& track, const Records& records) {
+        // A track at the disk's very end is read from past it: only the file
+        // ends it.
+        const std::int64_t diskEnd = track.offset == disk.sizeField
+                                         ? std::numeric_limits<std::int64_t>::max()
+                                         : disk.offset + disk.sizeField;
+        const std::int64_t end = std::min(diskEnd, reach_);
+        const auto where = [&](std::int64_t position) {
+            return position > diskEnd ? "disk" : "file";
+        };
+        const auto place = [&](std::size_t i) {
+            return RecordPlace{disk.index, track.slot, i, records[i].offset};
+        };
+        const std::int32_t slot = track.slot;
+        const Home home{slotCylinder(disk.layout, slot), slotHead(disk.layout, slot)};
+        if (track.end == d88::ListingEnd::Complete && isPlainTrack(home, records, end)) {
+            const SectorRecordInfo& first = records[0];
+            track.c = ValueRange{first.c, first.c};
+            track.h = ValueRange{first.h, first.h};
+            track.r = ValueRange{first.r, records.back().r};
+            addDataSize(track, first.dataSize);
+            track.dataBytes =
+                static_cast<std::int64_t>(first.dataSize) * static_cast<std::int64_t>(records.size);
+            track.neededBytes = track.dataBytes;
+            return;
+        }
+        // The first record's count is the one the listing and tolvcut's
+        // search go by: swapped, the listing goes on through the tracks
+        // after this one, as tolvcut's search does for a sector the track
+        // does not hold, and the problems that follow have this for cause.
+        if (!records.empty() && looksByteSwapped(records[0].sectorCount)) {
+            const std::int32_t count = records[0].sectorCount;
+            note(ProblemCode::CountBytesSwapped, place(0),
+                 concat("the first record says the track holds ", count, " (", hexWord(count),
+                        ") records: likely ", swappedBytes(count),
+                        ", stored high byte first by a writer's fault; other readers take ",
+                        swappedBytes(count), ", tolvcut and d88info ", count));
+        }
+        std::bitset<256> numbers;  // the R seen
+        bool ascending = true;     // by address, so that no address comes twice
+        bool lastRunsPast = false;
+        ValueRange c{}, h{}, r{};
+        if (!records.empty()) {
+            c = ValueRange{records[0].c, records[0].c};
+            h = ValueRange{records[0].h, records[0].h};
+            r = ValueRange{records[0].r, records[0].r};
+        }
+        DensityTally densities;
+        std::int32_t previousSize = -1;
+        std::uint32_t previousAddress = 0;
+        for (std::size_t i = 0; i < records.size; ++i) {
+            const SectorRecordInfo& record = records[i];
+            widen(c, record.c);
+            widen(h, record.h);
+            widen(r, record.r);
+            if (record.dataSize != previousSize) {
+                addDataSize(track, record.dataSize);
+                previousSize = record.dataSize;
+            }
+            track.dataBytes += record.dataSize;
+            track.neededBytes += neededBytes(record);
+            densities.add(record.density, i);
+            numbers[static_cast<std::size_t>(record.r)] = true;
+            const std::uint32_t address = addressKey(record);
+            ascending = ascending && (i == 0 || previousAddress < address);
+            previousAddress = address;
+            const std::int64_t dataEnd = recordEnd(record);
+            lastRunsPast = dataEnd > end;
+            if (lastRunsPast) {
+                note(ProblemCode::RecordPastEnd, place(i),
+                     concat("the data of record ", i, " runs ", dataEnd - end,
+                            " bytes past the end of the ", where(dataEnd)));
+            }
+            if (record.sectorCount != records[0].sectorCount) {
+                const std::int32_t count = record.sectorCount;
+                const std::int32_t firstCount = records[0].sectorCount;
+                note(ProblemCode::CountMismatch, place(i),
+                     concat("sector count ", count, ", the first record's is ", firstCount,
+                            swappedCounts(count, firstCount)
+                                ? concat(": ", std::max(count, firstCount), " is ",
+                                         std::min(count, firstCount), " stored high byte first")
+                                : std::string()));
+            }
+            if (!isPlainRecord(home, record)) {
+                checkRecord(disk, slot, home, record, place(i));
+            }
+        }
+        track.c = c;
+        track.h = h;
+        track.r = r;
+        if ((track.end == d88::ListingEnd::DiskEnd || track.end == d88::ListingEnd::FileEnd) &&
+            !lastRunsPast) {
+            const std::int64_t next =
+                records.empty() ? disk.offset + track.offset : recordEnd(records.back());
+            const char* past = where(next + d88::SectorHeaderSize);
+            note(ProblemCode::RecordPastEnd,
+                 Place{disk.index, track.slot, static_cast<std::int32_t>(records.size), next, {}},
+                 records.empty()
+                     ? concat("the header of the track's first record runs past the end of the ",
+                              past)
+                     : concat("the first record says the track holds ", records[0].sectorCount,
+                              " records; the header of record ", records.size,
+                              " runs past the end of the ", past));
+        }
+        if (!ascending) {
+            checkDuplicates(disk, track, records);
+        }
+        checkMissingSectors(disk, track, numbers);
+        checkDensities(disk, track, records, densities);
+    }
+
+    // FM and MFM records in one track, and density bytes that are neither:
+    // a track is recorded at one density, and readers that take it so
+    // refuse the others, or read them as they please.
+    void checkDensities(const DiskReport& disk, const TrackReport& track, const Records& records,
+                        const DensityTally& densities) {
+        const auto place = [&](std::size_t i) {
+            return RecordPlace{disk.index, track.slot, i, records[i].offset};
+        };
+        if (densities.fm > 0 && densities.mfm > 0) {
+            // The first record of the density fewer records have; of two as
+            // many, of the one the track does not begin with.
+            const bool fmFewer = densities.fm != densities.mfm
+                                     ? densities.fm < densities.mfm
+                                     : densities.firstFm > densities.firstMfm;
+            const std::size_t other = fmFewer ? densities.firstFm : densities.firstMfm;
+            note(ProblemCode::MixedDensity, place(other),
+                 concat(densities.fm, densities.fm == 1 ? " record" : " records",
+                        " of single density (FM, 0x40) and ", densities.mfm,
+                        " of double density (MFM, 0x00) in one track"));
+        }
+        if (densities.unknown > 0) {
+            const std::size_t first = densities.firstUnknown;
+            note(ProblemCode::DensityUnknown, place(first),
+                 concat(densities.unknown, " of the track's ", records.size,
+                        " records have a density byte that is neither 0x00 (MFM) nor 0x40 (FM), "
+                        "the first ",
+                        hexByte(records[first].density)));
+        }
+    }
+
+    static void widen(ValueRange& range, std::int32_t value) {
+        range.low = std::min(range.low, value);
+        range.high = std::max(range.high, value);
+    }
+
+    // A data size for the track's summary, unless it has it already.
+    static void addDataSize(TrackReport& track, std::int32_t size) {
+        const auto known = track.dataSizes.begin() + track.dataSizeCount;
+        if (std::find(track.dataSizes.begin(), known, size) != known) {
+            return;
+        }
+        if (known == track.dataSizes.end()) {
+            track.moreDataSizes = true;
+        } else {
+            *known = size;
+            ++track.dataSizeCount;
+        }
+    }
+
+    // Whether a track is as a formatting tool writes it: every record on one
+    // cylinder and head, the slot's, with one size code and the data size it
+    // says, the first record's count (one that reads as a count of its own)
+    // and a clean status, one density of the two, R counting up by one, and
+    // the last record's data within `end`. Nearly every track is, and then
+    // nothing is to be reported of it: this test is all it costs. It must
+    // let through no track that the full checks would report on.
+    static bool isPlainTrack(const Home& home, const Records& records, std::int64_t end) {
+        if (records.empty() || !isPlainRecord(home, records[0])) {
+            return false;
+        }
+        const SectorRecordInfo& first = records[0];
+        std::int32_t expectedR = first.r;
+        for (const SectorRecordInfo& record : records) {
+            if (record.r != expectedR || record.c != first.c || record.h != first.h ||
+                record.n != first.n || record.dataSize != first.dataSize ||
+                record.sectorCount != first.sectorCount || record.status != 0 ||
+                record.deletedMark != 0 || record.density != first.density) {
+                return false;
+            }
+            ++expectedR;
+        }
+        if (!isKnownDensity(first.density) || looksByteSwapped(first.sectorCount)) {
+            return false;
+        }
+        // Records follow one another, so the last one ends last.
+        return recordEnd(records.back()) <= end;
+    }
+
+    // Whether checkRecord has nothing to say about a record: so it is for
+    // nearly every record, and this test is all they cost. It must let
+    // through every record that checkRecord reports on.
+    static bool isPlainRecord(const Home& home, const SectorRecordInfo& record) {
+        return record.n <= LargestSizeCode &&
+               record.dataSize == (d88::SectorSizeUnit << record.n) && record.status == 0 &&
+               record.deletedMark == 0 && record.c == home.c && record.h == home.h;
+    }
+
+    void checkRecord(const DiskReport& disk, std::int32_t slot, const Home& home,
+                     const SectorRecordInfo& record, const RecordPlace& place) {
+        if (record.n > LargestSizeCode) {
+            note(ProblemCode::SizeMismatch, place,
+                 concat("data size ", record.dataSize, ", size code ", record.n,
+                        " names a sector larger than a data size can say"));
+        } else if (record.dataSize != (d88::SectorSizeUnit << record.n)) {
+            note(ProblemCode::SizeMismatch, place,
+                 concat("data size ", record.dataSize, ", size code ", record.n, " says ",
+                        d88::SectorSizeUnit << record.n));
+        }
+        if (record.status != 0 && record.status != DeletedMarkStatus) {
+            const char* name = statusName(record.status);
+            note(ProblemCode::SectorStatus, place,
+                 concat("status ", hexByte(record.status), " (", name != nullptr ? name : "unknown",
+                        ")"));
+        }
+        if (record.deletedMark != 0 || record.status == DeletedMarkStatus) {
+            note(ProblemCode::DeletedData, place,
+                 record.deletedMark != 0
+                     ? concat("deleted-data mark ", hexByte(record.deletedMark))
+                     : concat("status ", hexByte(record.status), " (deleted mark)"));
+        }
+        // Kept for the verdict, which finds the records its runs read among them.
+        addHeaderDamage(record, slot, static_cast<std::int32_t>(place.record), damage_);
+        // A status with a fault in it says nothing of the mark either way.
+        if ((record.status == DeletedMarkStatus && record.deletedMark == 0) ||
+            (record.status == 0 && record.deletedMark != 0)) {
+            note(ProblemCode::DeletedStatusDisagree, place,
+                 concat("deleted-data mark ", hexByte(record.deletedMark), " with status ",
+                        hexByte(record.status)));
+        }
+        if (record.c != home.c || record.h != home.h) {
+            note(ProblemCode::AddressMismatch, place,
+                 concat("C ", record.c, " H ", record.h, " in slot ", slot, " (C ", home.c, " H ",
+                        home.h, disk.layout == Layout::OnePerSlot ? ", one track a slot)" : ")"));
+        }
+    }
+
+    // The order of the codes within a record's damage.
+    static int damageRank(ProblemCode code) {
+        switch (code) {
+            case ProblemCode::SectorStatus:
+                return 0;
+            case ProblemCode::DeletedData:
+                return 1;
+            case ProblemCode::SizeMismatch:
+                return 2;
+            default:
+                return 3;
+        }
+    }
+
+    // The same C, H, R, N twice: the later ones are reported, naming the first.
+    // The first is the one a reader takes, and so damage of a file read from it.
+    void checkDuplicates(const DiskReport& disk, const TrackReport& track, const Records& records) {
+        order_.resize(records.size);
+        for (std::size_t i = 0; i < records.size; ++i) {
+            order_[i] = i;
+        }
+        std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+            return std::make_pair(addressKey(records[a]), a) <
+                   std::make_pair(addressKey(records[b]), b);
+        });
+        for (std::size_t k = 1, first = 0; k < order_.size(); ++k) {
+            if (addressKey(records[order_[first]]) != addressKey(records[order_[k]])) {
+                first = k;
+                continue;
+            }
+            if (k == first + 1) {
+                const SectorRecordInfo& a = records[order_[first]];
+                damage_.push_back(
+                    RecordDamage{track.slot, a.r, static_cast<std::int32_t>(order_[first]),
+                                 a.offset, ProblemCode::DuplicateSector,
+                                 concat("a second record with its address, record ", order_[k])});
+            }
+            const SectorRecordInfo& b = records[order_[k]];
+            note(ProblemCode::DuplicateSector,
+                 Place{disk.index, track.slot, static_cast<std::int32_t>(order_[k]), b.offset, {}},
+                 concat("C ", b.c, " H ", b.h, " R ", b.r, " N ", b.n, " again, as record ",
+                        order_[first], " was"));
+        }
+    }
+
+    void checkMissingSectors(const DiskReport& disk, const TrackReport& track,
+                             const std::bitset<256>& numbers) {
+        constexpr std::size_t MaxListed = 8;
+        if (track.recordCount < 2) {
+            return;
+        }
+        const auto low = static_cast<std::size_t>(track.r.low);
+        const auto high = static_cast<std::size_t>(track.r.high);
+        const std::size_t count = high - low + 1 - numbers.count();
+        if (count == 0) {
+            return;
+        }
+        std::string missing;
+        std::size_t listed = 0;
+        for (std::size_t r = low; r <= high && listed < MaxListed; ++r) {
+            if (!numbers.test(r)) {
+                missing += concat(listed++ == 0 ? "" : ", ", r);
+            }
+        }
+        note(ProblemCode::SectorMissing, Place{disk.index, track.slot, {}, {}, {}},
+             concat(count, " sector numbers missing between R ", low, " and R ", high, ": R ",
+                    missing, count > MaxListed ? ", ..." : ""));
+    }
+
+    // What tolvcut's sector search sees of a track, against the records
+    // listed; true where it finds only records among them.
+    bool checkWalk(const DiskReport& disk, const TrackReport& track,
+                   const d88::TrackListing& listing, const Records& records) {
+        if (track.end != d88::ListingEnd::Complete) {
+            // The end of the disk or the file cut the track, reported already;
+            // a search is not cut by the disk's end.
+            return false;
+        }
+        // A search that does not end within the track is followed past it,
+        // one record far: enough to tell whether it goes on.
+        const std::int32_t listed = listing.records;
+        const std::int32_t reach =
+            listing.searchEnds ? listing.searched : image_.searchLength(track.slot, listed + 1);
+        if (reach > listed) {
+            note(ProblemCode::WalkPastTrack,
+                 Place{disk.index, track.slot, listed - 1, recordEnd(records.back()), {}},
+                 concat("no record's count ends tolvcut's search at record ", listed - 1,
+                        ", the track's last: it reads on through the bytes that follow"));
+        } else if (reach < listed) {
+            note(ProblemCode::WalkEndsEarly,
+                 Place{disk.index,
+                       track.slot,
+                       reach,
+                       records[static_cast<std::size_t>(reach)].offset,
+                       {}},
+                 concat("tolvcut's search stops before record ", reach, ": records ", reach, " to ",
+                        listed - 1, " of the track cannot be read"));
+        }
+        return reach <= listed;
+    }
+
+    // Records of the track's C and H, whole and of the size their size code
+    // says, stored after the listed ones before the next track starts or
+    // the disk ends. (Anything else there, padding for one, is not counted.)
+    void checkHiddenRecords(const DiskReport& disk) {
+        const std::int64_t diskEnd = std::min<std::int64_t>(disk.offset + disk.sizeField, reach_);
+        std::vector<std::int64_t>& starts = starts_;
+        starts.clear();
+        for (const Extent& extent : extents_) {
+            starts.push_back(extent.start);
+        }
+        // Nearly every disk stores its tracks in the order of their slots.
+        if (!std::is_sorted(starts.begin(), starts.end())) {
+            std::sort(starts.begin(), starts.end());
+        }
+        for (const ListedEnd& listed : listedEnds_) {
+            const auto next = std::upper_bound(starts.begin(), starts.end(), listed.end - 1);
+            const std::int64_t limit = next != starts.end() ? std::min(*next, diskEnd) : diskEnd;
+            std::int64_t at = listed.end;
+            std::int32_t hidden = 0;
+            while (hidden < d88::MaxRecordsPerTrack && at + d88::SectorHeaderSize <= limit) {
+                const ByteSpan header = window_.view(at, d88::SectorHeaderSize);
+                if (header.size < static_cast<std::size_t>(d88::SectorHeaderSize)) {
+                    break;  // a read failed
+                }
+                const SectorRecordInfo record =
+                    d88::decodeSectorRecordInfo(header.bytes, static_cast<std::int32_t>(at));
+                const std::int64_t dataSize = record.dataSize;
+                if (record.c != listed.c || record.h != listed.h || record.n > LargestSizeCode ||
+                    dataSize != (d88::SectorSizeUnit << record.n) ||
+                    at + d88::SectorHeaderSize + dataSize > limit) {
+                    break;
+                }
+                ++hidden;
+                at += d88::SectorHeaderSize + dataSize;
+            }
+            if (hidden > 0) {
+                note(ProblemCode::RecordsHidden,
+                     Place{disk.index, listed.slot, listed.records, listed.end, {}},
+                     concat("the first record says the track holds ", listed.records, "; ",
+                            listed.records + hidden, " are stored before ",
+                            next != starts.end() && *next < diskEnd ? "the next track"
+                                                                    : "the disk's end",
+                            hidden == 1 ? concat(": record ", listed.records, " is hidden")
+                                        : concat(": records ", listed.records, " to ",
+                                                 listed.records + hidden - 1, " are hidden")));
+            }
+        }
+    }
+
+    // The tracks against what a track of the disk's media can hold, a 2D
+    // disk's slots against its 42 cylinders, and a one-sided disk's tracks
+    // against its one head.
+    void checkMediaLayout(const DiskReport& disk) {
+        const char* media = mediaName(disk.media);
+        if (media == nullptr || disk.tracks.empty()) {
+            return;  // media-unknown says it already, or there is nothing to hold
+        }
+        // The tracks that hold records: an absent or empty one needs no room.
+        const TrackReport* largest = &disk.tracks.front();
+        std::int32_t lastSlot = -1;
+        const TrackReport* secondHead = nullptr;  // the first track of head 1
+        for (const TrackReport& track : disk.tracks) {
+            if (track.neededBytes > largest->neededBytes) {
+                largest = &track;
+            }
+            if (track.recordCount > 0) {
+                lastSlot = track.slot;
+                if (secondHead == nullptr && isSecondHead(disk, track)) {
+                    secondHead = &track;
+                }
+            }
+        }
+        const std::int64_t needed = largest->neededBytes;
+        const bool tooLarge = needed > trackCapacity(disk.media);
+        const bool tooMany = disk.media == 0x00 && lastSlot >= TwoDSlots;
+        if (!tooLarge && !tooMany && secondHead == nullptr) {
+            return;
+        }
+        std::vector<std::string> why;
+        if (tooLarge) {
+            why.push_back(concat("slot ", largest->slot, " holds ", needed,
+                                 " data bytes, more than the ", trackCapacity(disk.media), " of a ",
+                                 media, " track"));
+        }
+        if (tooMany) {
+            why.push_back(concat("the tracks run to slot ", lastSlot, ", past the ", TwoDSlots,
+                                 " slots of a 2D disk"));
+        }
+        if (secondHead != nullptr) {
+            why.push_back(concat("slot ", secondHead->slot, " holds the records of cylinder ",
+                                 slotCylinder(disk.layout, secondHead->slot),
+                                 " head 1, a head that a ", media, " disk lacks"));
+        }
+        const bool oneSided = disk.layout == Layout::OnePerSlot;
+        const char* fits = needed > HighDensityTrackBytes     ? nullptr
+                           : needed > DoubleDensityTrackBytes ? "2HD"
+                           : oneSided                         ? "1DD"
+                           : lastSlot >= TwoDSlots            ? "2DD"
+                                                              : "2D";
+        note(ProblemCode::MediaLayoutMismatch, Place{disk.index, {}, {}, disk.offset, {}},
+             concat("media byte ", hexByte(disk.media), " (", media, "), but ", joined(why),
+                    fits != nullptr ? concat(": the layout fits ", fits)
+                                    : concat(": more than any medium's ", HighDensityTrackBytes,
+                                             " bytes a track")));
+    }
+
+    // Whether a track of a one-sided disk lies where slot = 2C + H puts head
+    // 1, its records saying so: the disk uses two sides.
+    static bool isSecondHead(const DiskReport& disk, const TrackReport& track) {
+        return isOneSided(disk.media) && disk.layout == Layout::TwoSided &&
+               slotHead(disk.layout, track.slot) == 1 && track.h.low == 1 && track.h.high == 1;
+    }
+
+    // "a", "a, and b", "a, b, and c".
+    static std::string joined(const std::vector<std::string>& parts) {
+        std::string text;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            text += i == 0 ? "" : i + 1 == parts.size() ? ", and " : ", ";
+            text += parts[i];
+        }
+        return text;
+    }
+
+    void checkTrackOrder(const DiskReport& disk) {
+        const TrackReport* previous = nullptr;
+        for (const TrackReport& track : disk.tracks) {
+            if (!track.listed) {
+                continue;
+            }
+            if (previous != nullptr && track.offset < previous->offset) {
+                note(ProblemCode::TracksOutOfOrder,
+                     Place{disk.index, track.slot, {}, disk.offset + track.offset, {}},
+                     concat("track offset ", track.offset, ", before slot ", previous->slot, " at ",
+                            previous->offset));
+            }
+            previous = &track;
+        }
+    }
+
+    // Sorted by where they start, each track must end before the next starts.
+    void checkOverlaps(const DiskReport& disk) {
+        const std::int64_t end = std::min<std::int64_t>(disk.offset + disk.sizeField, reach_);
+        std::vector<Extent>& extents = extents_;
+        for (Extent& extent : extents) {
+            extent.end = std::min(extent.end, end);
+        }
+        extents.erase(std::remove_if(extents.begin(), extents.end(),
+                                     [](const Extent& e) { return e.end <= e.start; }),
+                      extents.end());
+        const auto byStart = [](const Extent& a, const Extent& b) {
+            return std::tie(a.start, a.slot) < std::tie(b.start, b.slot);
+        };
+        if (!std::is_sorted(extents.begin(), extents.end(), byStart)) {
+            std::sort(extents.begin(), extents.end(), byStart);
+        }
+        const Extent* reaching = nullptr;
+        for (const Extent& extent : extents) {
+            if (reaching != nullptr && extent.start < reaching->end) {
+                note(ProblemCode::TracksOverlap,
+                     Place{disk.index, reaching->slot, recordReaching(reaching->slot, extent.start),
+                           extent.start, extent.slot},
+                     concat("the records of slot ", reaching->slot, " reach into those of slot ",
+                            extent.slot, ", which start at offset ", extent.start));
+            }
+            if (reaching == nullptr || extent.end > reaching->end) {
+                reaching = &extent;
+            }
+        }
+        extents.clear();
+    }
+
+    // The first record of `slot` whose data reaches `offset`: the track is
+    // listed again, which only an overlap costs.
+    std::int32_t recordReaching(std::int32_t slot, std::int64_t offset) {
+        d88::TrackListing listing{};
+        const Records records = listTrack(slot, listing);
+        std::size_t record = 0;
+        while (record + 1 < records.size && recordEnd(records[record]) <= offset) {
+            ++record;
+        }
+        return static_cast<std::int32_t>(record);
+    }
+
+    void checkCuts(const DiskReport& disk) {
+        for (const PlannedFile& file : disk.tolvcut.files) {
+            if (file.bytes >= file.expected) {
+                continue;
+            }
+            Place place{disk.index, {}, {}, {}, {}};
+            std::string at;
+            if (file.stop) {
+                const d88::SectorAddress& a = *file.stop;
+                place.slot = a.track;
+                at = concat("; the run stops at slot ", a.track, " C ", a.c, " H ", a.h, " R ", a.r,
+                            " N ", a.n);
+            }
+            note(ProblemCode::CutShort, place,
+                 file.bytes == 0 ? concat("tolvcut does not cut ", file.name, at)
+                                 : concat("tolvcut cuts only ", file.bytes, " of the ",
+                                          file.expected, " bytes of ", file.name, at));
+        }
+    }
+
+    // A file whose run reads damaged records, at the disk.
+    void checkCutDamage(const DiskReport& disk) {
+        for (const PlannedFile& file : disk.tolvcut.files) {
+            if (!file.damage.empty()) {
+                note(ProblemCode::CutFileDamaged, Place{disk.index, {}, {}, {}, {}},
+                     concat(file.name, ": ", damageSummary(file.damage)));
+            }
+        }
+    }
+
+    // A byte of the disk's header, which the window holds.
+    int headerByte(std::int64_t position) {
+        const ByteSpan byte = window_.view(position, 1);
+        return byte.size == 1 ? byte.bytes[0] : 0;
+    }
+
+    ImageWindow& window_;  // read straight only where the reader has no call for it
+    d88::D88Image& image_;
+    std::int64_t reach_;
+    bool listSectors_;
+    std::vector<Problem>* problems_ = nullptr;
+    std::vector<SectorRecordInfo> listing_;
+    std::vector<std::size_t> order_;
+    std::vector<SectorRecordInfo> trackZero_;           // the current disk's, for the verdict
+    std::vector<RecordDamage> damage_;                  // the current disk's damaged listed records
+    std::bitset<d88::TrackSlots> searchLeavesListing_;  // and its slots searched past them
+    TrackTable table_{};                                // the current disk's
+    std::vector<Extent> extents_;                       // the current disk's tracks
+    std::vector<std::int64_t> starts_;                  // where they start, in order
+    std::vector<ListedEnd> listedEnds_;                 // the current disk's complete tracks
+    std::vector<std::uint8_t> run_;                     // what the verdict's runs read
+};
+
+DiskInspector::DiskInspector(ImageWindow& window, d88::D88Image& reader, bool listSectors)
+    : checks_(std::make_unique<Checks>(window, reader, listSectors)) {}
+
+DiskInspector::~DiskInspector() = default;
+
+DiskReport DiskInspector::inspect(std::int32_t index, std::int64_t offset,
+                                  std::vector<Problem>& problems) {
+    return checks_->inspect(index, offset, problems);
+}
+
+}  // namespace d88info

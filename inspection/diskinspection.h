@@ -1,0 +1,39 @@
+#pragma once
+// The inspection of one disk of an image: its header, its tracks and their
+// records, the problems found on the way, and tolvcut's verdict on it. The
+// disk's bytes come through the window, which then holds that disk; the
+// report is the disk's alone, for the caller to render and let go before
+// the next.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "image/d88image.h"
+#include "inspection/imagewindow.h"
+#include "inspection/report.h"
+
+namespace d88info {
+
+class DiskInspector {
+public:
+    // Inspects disks of the file `window` reads, through `reader`, which is
+    // open on the window. `listSectors` keeps every sector in the report: the
+    // records of each track, and the sectors each file tolvcut would cut is
+    // read from. The tracks' summaries and every problem are there either way.
+    DiskInspector(ImageWindow& window, d88::D88Image& reader, bool listSectors);
+    ~DiskInspector();
+    DiskInspector(const DiskInspector&) = delete;
+    DiskInspector& operator=(const DiskInspector&) = delete;
+
+    // The disk `index` of the chain, whose header lies at `offset`; its
+    // problems are added to `problems`. Where a read of the file fails (the
+    // window tells) the report is not the disk's.
+    DiskReport inspect(std::int32_t index, std::int64_t offset, std::vector<Problem>& problems);
+
+private:
+    class Checks;
+    std::unique_ptr<Checks> checks_;
+};
+
+}  // namespace d88info

@@ -1,0 +1,55 @@
+#include "inspection/tracklisting.h"
+
+namespace d88info {
+
+namespace {
+
+// The table whose entries `offsetOf(slot)` gives.
+template <typename OffsetOf>
+TrackTable findTrackTable(OffsetOf offsetOf) {
+    std::uint32_t lowest = 0;
+    for (std::int32_t slot = 0; slot < ShortTrackTableSlots; ++slot) {
+        const std::uint32_t offset = offsetOf(slot);
+        if (offset != 0 && (lowest == 0 || offset < lowest)) {
+            lowest = offset;
+        }
+    }
+    if (lowest == ShortTrackTableEnd) {
+        return TrackTable{ShortTrackTableSlots, ShortTrackTableEnd};
+    }
+    return TrackTable{d88::TrackSlots, static_cast<std::uint32_t>(d88::DiskHeaderSize)};
+}
+
+}  // namespace
+
+TrackTable trackTableOf(const std::uint8_t* header) {
+    return findTrackTable([header](std::int32_t slot) {
+        return d88::readLE32(header + d88::TrackTableOffset + slot * d88::TrackTableEntrySize);
+    });
+}
+
+TrackTable trackTableOf(const d88::D88Image& reader) {
+    return findTrackTable([&reader](std::int32_t slot) { return reader.trackOffsetField(slot); });
+}
+
+bool listsRecords(const TrackTable& table, std::uint32_t offset, std::uint32_t sizeField) {
+    return offset >= table.headerSize && offset <= sizeField;
+}
+
+d88::TrackListing listTrackRecords(d88::D88Image& reader, std::int32_t slot,
+                                   std::vector<d88::SectorRecordInfo>& records) {
+    constexpr std::size_t UsualCapacity = 256;
+    if (records.size() < UsualCapacity) {
+        records.resize(UsualCapacity);
+    }
+    for (;;) {
+        const auto capacity = static_cast<std::int32_t>(records.size());
+        const d88::TrackListing listing = reader.listRecords(slot, records.data(), capacity);
+        if (listing.end != d88::ListingEnd::Capacity || capacity == d88::MaxRecordsPerTrack) {
+            return listing;
+        }
+        records.resize(static_cast<std::size_t>(d88::MaxRecordsPerTrack));
+    }
+}
+
+}  // namespace d88info

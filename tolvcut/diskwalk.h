@@ -1,0 +1,11 @@
+#pragma once
+// The walk over the disks of the open image.
+
+#include <cstdint>
+
+#include "tolvcut/extraction.h"
+
+// Recognises disk `index` of the image by its label sector, announces it and
+// runs its extraction plan. A disk whose label could not be read for a read
+// error of the image is not announced: ReadFailed.
+DiskResult processDisk(std::int32_t index);
