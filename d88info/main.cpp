@@ -6,12 +6,10 @@
 
 #include "d88info/commandline.h"
 #include "d88info/program.h"
+#include "files/programentry.h"
 #include "files/signalsetup.h"
-#include "files/widename.h"
 
-namespace {
-
-int run(int argc, char* argv[]) {
+int runProgram(int argc, char* argv[]) {
     // A reader that goes away is a report that cannot be written, and a
     // copy of a stream that meets the limit on the size of files a file that
     // cannot be read: each said and counted as any other.
@@ -34,14 +32,3 @@ int run(int argc, char* argv[]) {
     return status;
 }
 
-}  // namespace
-
-#ifdef _WIN32
-int wmain(int argc, wchar_t* argv[]) {
-    return runWithUtf8Arguments(argc, argv, run);
-}
-#else
-int main(int argc, char* argv[]) {
-    return run(argc, argv);
-}
-#endif

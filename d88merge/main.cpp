@@ -5,13 +5,11 @@
 
 #include "d88merge/commandline.h"
 #include "d88merge/program.h"
+#include "files/programentry.h"
 #include "files/signalsetup.h"
 #include "files/unfinishedfile.h"
-#include "files/widename.h"
 
-namespace {
-
-int run(int argc, char* argv[]) {
+int runProgram(int argc, char* argv[]) {
     // A reader of the report that goes away, or a merged image that meets
     // the limit on the size of files, is an output that cannot be written.
     ignoreSignalsOfFailedWrites();
@@ -24,14 +22,3 @@ int run(int argc, char* argv[]) {
     return d88merge::mergeFiles(options);
 }
 
-}  // namespace
-
-#ifdef _WIN32
-int wmain(int argc, wchar_t* argv[]) {
-    return runWithUtf8Arguments(argc, argv, run);
-}
-#else
-int main(int argc, char* argv[]) {
-    return run(argc, argv);
-}
-#endif
