@@ -11,9 +11,16 @@ const http = require('node:http');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { pathToFileURL } = require('node:url');
+const support = require('./support.js');
+
+// Without the builds the file's one test says what to make (the module ends
+// here, as a CommonJS module may), before it loads the page's packages.
+if (support.withoutBuild('the page in chromium')) {
+    return;
+}
+
 const { chromium } = require('playwright-core');
 const { unzipSync } = require('fflate');
-const support = require('./support.js');
 
 const HeadlessFlags = ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
     '--disable-sync', '--no-first-run'];

@@ -3,6 +3,8 @@
 // same way the page does: the image in ../image/, the working directory work/.
 'use strict';
 
+const test = require('node:test');
+const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -13,7 +15,49 @@ const nativeBuild = path.resolve(process.env.TOLVCUT_NATIVE_BUILD || path.join(t
 const site = path.resolve(process.env.TOLVCUT_SITE || path.join(top, 'build-tests/site'));
 const realImagesDir = path.resolve(process.env.TOLVCUT_REAL_IMAGES_DIR || path.join(top, '../shared/real-images'));
 
-const { runProgram } = require(path.join(site, 'runprogram.js'));
+// The two builds the tests of the programs and of the page run on, each with
+// the files that show it is there and the commands that make it where the
+// tests look when its variable is not set.
+const Builds = [
+    {
+        name: 'the WebAssembly build', variable: 'TOLVCUT_SITE', folder: site, files: ['runprogram.js', 'tolvcut.js'],
+        make: 'npm ci --prefix web && web/build-site build-tests/site',
+    },
+    {
+        name: 'the native build', variable: 'TOLVCUT_NATIVE_BUILD', folder: nativeBuild, files: ['tolvcut', 'sample.d88'],
+        make: 'cmake -S . -B build-tests/linux && cmake --build build-tests/linux',
+    },
+];
+
+// Stands in for a test file's tests when a build they run on is missing: a
+// build its variable names must be there, and its absence fails the run (as
+// in ./run-tests); one the tests only look for at its usual place is skipped,
+// with what is missing and how to make it. True when the file's tests cannot
+// run. The tests of the page's tables need neither build and never call it.
+function withoutBuild(what) {
+    // What is missing of a build: its folder, or the files the folder lacks.
+    const absent = (build) => (!fs.existsSync(build.folder) ? [build.folder]
+        : build.files.map((file) => path.join(build.folder, file)).filter((file) => !fs.existsSync(file)));
+    const missing = Builds.map((build) => ({ ...build, absent: absent(build) })).filter((build) => build.absent.length > 0);
+    if (missing.length === 0) {
+        return false;
+    }
+    const named = missing.filter((build) => process.env[build.variable]);
+    if (named.length > 0) {
+        const says = named.map((build) => `${build.name} is missing: ${build.variable} is set, and there is no ${build.absent.join(' or ')}`);
+        test(what, () => assert.fail(says.join('; ')));
+    } else {
+        const says = missing.map((build) => `needs ${build.name}: no ${build.absent.map((file) => path.relative(top, file)).join(' or ')}; ` +
+            `make it with ${build.make}, or set ${build.variable} to one made elsewhere`);
+        test(what, { skip: says.join('; ') }, () => {});
+    }
+    return true;
+}
+
+// The site's runner: the copy of web/runprogram.js the page is built with.
+function siteRunProgram(...args) {
+    return require(path.join(site, 'runprogram.js')).runProgram(...args);
+}
 
 // The programs of both builds; d88info only where the project has it.
 function programs() {
@@ -92,7 +136,7 @@ async function wasmRun(program, run) {
     for (const [folder, image] of run.images || []) {
         inputs[`/image/${folder}/${image.name}`] = image.bytes;
     }
-    const result = await runProgram(require(program.wasm), {
+    const result = await siteRunProgram(require(program.wasm), {
         programName: program.native,
         inputs,
         folders: ['/image', ...(run.folders || []).map((folder) => `/work/${folder}`)],
@@ -235,6 +279,6 @@ function multiDiskImage(sample) {
 }
 
 module.exports = {
-    top, nativeBuild, site, programs, merger, scratchDir, filesIn, nativeRun, wasmRun,
+    top, nativeBuild, site, withoutBuild, programs, merger, scratchDir, filesIn, nativeRun, wasmRun,
     sampleImage, realImages, damagedImages, firstDiskImages, withoutTitle2Mus100, complementaryDumps, multiDiskImage,
 };

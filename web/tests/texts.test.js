@@ -19,7 +19,7 @@ function load(file) {
 // The codes of d88info's table, inspection/problemcodes.h: a row a code, the
 // code's name the first string of the row.
 function inspectorCodes() {
-    const table = fs.readFileSync(path.join(support.top, 'd88info', 'problemcodes.h'), 'utf8');
+    const table = fs.readFileSync(path.join(support.top, 'inspection', 'problemcodes.h'), 'utf8');
     return [...table.matchAll(/\{ProblemCode::\w+,\s*"([a-z0-9-]+)"/g)].map((match) => match[1]);
 }
 

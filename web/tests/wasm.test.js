@@ -7,6 +7,12 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const support = require('./support.js');
 
+// Without the builds the file's one test says what to make (the module ends
+// here, as a CommonJS module may).
+if (support.withoutBuild('the programs in WebAssembly against the native ones')) {
+    return;
+}
+
 const sample = support.sampleImage();
 
 function sameRun(wasm, native) {
