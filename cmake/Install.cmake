@@ -1,17 +1,20 @@
 # Install rules and packages, for every program in TOLVCUT_PROGRAMS.
 #
 # Linux, in two components that become two Debian packages:
-#   programs (package tolvcut): bin/NAME and its manual page, gzip'ed;
+#   programs (package tolvcut): bin/NAME and its manual page, gzip'ed; in
+#     doc/tolvcut the README, the schemas of the JSON documents and, in
+#     examples/, the sample image that the README's examples run on;
 #   dev (package tolvcut-dev): the reader as a static library with its headers
 #     and a CMake package, so that another project can find_package(tolvcut)
 #     and link tolvcut::d88image. It needs nothing of the programs.
 # Each package's doc folder holds the copyright in Debian's machine-readable
 # format, made from LICENSE, and a Debian changelog made from CHANGELOG.md.
-# ./build-packages configures a tree as Debian builds do (prefix /usr, the
+# ./make-packages configures a tree as Debian builds do (prefix /usr, the
 # Debian build flags) and runs cpack.
 #
 # Windows: a zip of NAME.exe, stripped, with the README, the licence, the
-# changelog and the manual pages as text files for Windows (CR LF).
+# changelog and the manual pages as text files for Windows (CR LF), and the
+# sample image.
 
 set(tolvcut_contact "tolvcut developers <maintainers@tolvcut.invalid>")
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
@@ -26,6 +29,32 @@ endforeach()
 # The checks of the packages read the programs from here.
 string(REPLACE ";" "\n" program_lines "${TOLVCUT_PROGRAMS}")
 file(WRITE ${PROJECT_BINARY_DIR}/programs.txt "${program_lines}\n")
+
+# The sample image goes into the packages, so that the examples of the README
+# and the manual pages run on it. A cross build cannot run makesample: it
+# ships the image of a native build.
+if(TARGET sample)
+  set(sample_image ${PROJECT_BINARY_DIR}/sample.d88)
+else()
+  set(TOLVCUT_SAMPLE_IMAGE "" CACHE FILEPATH "sample.d88 of a native build, for the package of a cross build")
+  set(sample_image ${TOLVCUT_SAMPLE_IMAGE})
+  if(NOT sample_image)
+    list(APPEND TOLVCUT_PACKAGE_GAPS
+      "the sample image, which a cross build takes from a native one: -DTOLVCUT_SAMPLE_IMAGE=NATIVE_BUILD/sample.d88")
+  elseif(NOT EXISTS ${sample_image})
+    message(FATAL_ERROR "TOLVCUT_SAMPLE_IMAGE: ${sample_image} is not there (a native build writes sample.d88)")
+  endif()
+endif()
+
+# A package holds every program and the sample, or is not made: configured
+# for the packages, the build stops here; otherwise cpack refuses it
+# (packaging/cpackconfig.cmake).
+string(REPLACE ";" "; " package_gaps "${TOLVCUT_PACKAGE_GAPS}")
+if(TOLVCUT_PACKAGING AND package_gaps)
+  message(FATAL_ERROR "the packages (TOLVCUT_PACKAGING) would lack ${package_gaps}")
+endif()
+set(CPACK_TOLVCUT_PACKAGE_GAPS "${package_gaps}")
+set(CPACK_PROJECT_CONFIG_FILE ${packaging_dir}/cpackconfig.cmake)
 
 if(WIN32)
   install(TARGETS ${TOLVCUT_PROGRAMS} RUNTIME DESTINATION . COMPONENT programs)
@@ -59,6 +88,9 @@ if(WIN32)
   endif()
   add_custom_target(package_texts ALL DEPENDS ${windows_texts})
   install(FILES ${windows_texts} DESTINATION . COMPONENT programs)
+  if(sample_image)
+    install(FILES ${sample_image} DESTINATION . COMPONENT programs)
+  endif()
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win32)
@@ -127,6 +159,10 @@ else()
     install(FILES d88merge/SCHEMA.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}
       RENAME d88merge-schema.md COMPONENT programs)
   endif()
+  if(sample_image)
+    install(FILES ${sample_image} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}/examples
+      COMPONENT programs)
+  endif()
 
   # The reader, for other disk tools.
   install(TARGETS d88image EXPORT tolvcutTargets
@@ -182,9 +218,6 @@ floppy disk images: it finds the disks in a file and copies sectors out by
 their C/H/R/N address, checking every offset it takes from the file. This
 package holds the static library, its C++17 headers and a CMake package
 (find_package(tolvcut), target tolvcut::d88image).")
-  # The DEB generator would put the project's summary before each of these,
-  # which hold their own first line.
-  set(CPACK_PROJECT_CONFIG_FILE ${packaging_dir}/cpackconfig.cmake)
 endif()
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})

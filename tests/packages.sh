@@ -1,14 +1,17 @@
 #!/bin/sh
 # Checks the packages that ./make-packages wrote into DIR, for every program
 # in DIR/linux/programs.txt:
+#   - the build made all three programs, which the description names;
 #   - lintian finds no error and no warning in any .deb (when it is installed);
-#   - the split: each package holds its own files and nothing else;
+#   - the split: each package holds its own files and nothing else, the
+#     sample image the build's own;
 #   - each gzip'ed manual page renders with man -l without a warning;
 #   - installed from the packages into a scratch root: every program starts,
-#     tolvcut cuts the sample image, tests/consumer/ builds against the
-#     reader's CMake package and lists the sample's disks;
-#   - the Windows zip: its list of files, its text files in CR LF, its
-#     programs stripped and needing no DLL beyond Windows' own.
+#     tolvcut cuts the installed sample image, tests/consumer/ builds against
+#     the reader's CMake package and lists the sample's disks;
+#   - the Windows zip (unless made with --deb, without DIR/windows): its list
+#     of files, its text files in CR LF, its programs stripped and needing no
+#     DLL beyond Windows' own, its sample image the Linux build's.
 #   tests/packages.sh DIR
 set -eu
 dir=$(cd "$1" && pwd)
@@ -23,6 +26,14 @@ fail() {
     echo "packages: $*" >&2
     exit 1
 }
+
+# The package says it holds these three: a build without one of them must
+# have stopped before making any package.
+[ "$(echo $programs)" = "tolvcut d88info d88merge" ] || fail "the build made $(echo $programs) alone"
+description=$(dpkg-deb --field "$programs_deb" Description)
+for program in $programs; do
+    echo "$description" | grep -qw "$program" || fail "the description of $(basename "$programs_deb") lacks $program"
+done
 
 if command -v lintian >/dev/null; then
     lintian --fail-on error,warning --display-info "$programs_deb" "$dev_deb" ||
@@ -61,7 +72,7 @@ for program in $programs; do
 done
 holds "$programs_deb" "$@" usr/share/doc/tolvcut/copyright usr/share/doc/tolvcut/changelog.gz \
     usr/share/doc/tolvcut/README.md usr/share/doc/tolvcut/d88info-schema.md \
-    usr/share/doc/tolvcut/d88merge-schema.md
+    usr/share/doc/tolvcut/d88merge-schema.md usr/share/doc/tolvcut/examples/sample.d88
 holds "$dev_deb" "usr/include/tolvcut/image/*.h" "usr/lib/$multiarch/libd88image.a" \
     "usr/lib/$multiarch/cmake/tolvcut/tolvcutConfig.cmake" \
     "usr/lib/$multiarch/cmake/tolvcut/tolvcutConfigVersion.cmake" \
@@ -73,6 +84,8 @@ root=$dir/package-root
 rm -rf "$root" && mkdir -p "$root"
 dpkg-deb -x "$programs_deb" "$root"
 dpkg-deb -x "$dev_deb" "$root"
+sample=$root/usr/share/doc/tolvcut/examples/sample.d88
+cmp -s "$sample" "$linux/sample.d88" || fail "$(basename "$programs_deb") holds another sample image than the build's"
 
 for program in $programs; do
     page=$root/usr/share/man/man1/$program.1.gz
@@ -91,18 +104,18 @@ grep -q "ファイルをオープンできません" "$root/tolvcut.1.txt" || fa
 echo "manual pages: $(echo $programs | sed 's/\([^ ]*\)/\1.1.gz/g') render with man -l without a warning"
 
 mkdir -p "$root/out"
-(cd "$root/out" && ../usr/bin/tolvcut "$linux/sample.d88" >../run.out)
+(cd "$root/out" && ../usr/bin/tolvcut "$sample" >../run.out)
 files=$(ls "$root/out" | wc -l)
 lines=$(grep -c '^cutting' "$root/run.out")
 [ "$files" -eq 17 ] && [ "$lines" -eq 23 ] || fail "installed program: $files files, $lines lines"
 echo "installed from the package: 17 files written, 23 cut"
-"$root/usr/bin/d88info" "$linux/sample.d88" >"$root/d88info.out" ||
+"$root/usr/bin/d88info" "$sample" >"$root/d88info.out" ||
     fail "the installed d88info finds problems in the sample image: $(cat "$root/d88info.out")"
 [ "$(grep -c '^disk ' "$root/d88info.out")" -eq 8 ] || fail "the installed d88info: $(cat "$root/d88info.out")"
 echo "the installed d88info reports the sample's 8 disks, no problems"
-(cd "$root/out" && ../usr/bin/d88merge -o merged.d88 "$linux/sample.d88" "$linux/sample.d88" >../d88merge.out) ||
+(cd "$root/out" && ../usr/bin/d88merge -o merged.d88 "$sample" "$sample" >../d88merge.out) ||
     fail "the installed d88merge: $(cat "$root/d88merge.out")"
-cmp -s "$root/out/merged.d88" "$linux/sample.d88" || fail "the installed d88merge changed the sample merged with itself"
+cmp -s "$root/out/merged.d88" "$sample" || fail "the installed d88merge changed the sample merged with itself"
 echo "the installed d88merge merges the sample with itself into the same bytes"
 
 # The reader from tolvcut-dev alone, found through its CMake package in the
@@ -115,10 +128,15 @@ if ! { cmake -S "$tests/consumer" -B "$consumer" -DCMAKE_PREFIX_PATH="$root/usr"
 fi
 grep -q "^tolvcut_DIR:PATH=$root/usr/lib/$multiarch/cmake/tolvcut\$" "$consumer/CMakeCache.txt" ||
     fail "tests/consumer found another tolvcut: $(grep '^tolvcut_DIR' "$consumer/CMakeCache.txt")"
-"$consumer/listdisks" "$linux/sample.d88" | head -n 1 | grep -q '^0 0 TOLVANIK A$' ||
+"$consumer/listdisks" "$sample" | head -n 1 | grep -q '^0 0 TOLVANIK A$' ||
     fail "the consumer built against tolvcut-dev lists the sample wrongly"
 echo "tests/consumer built against tolvcut-dev lists the sample's disks"
 
+# Made with --deb, DIR holds no Windows tree and no zip.
+if [ ! -d "$dir/windows" ]; then
+    echo "no Windows tree in $dir (./make-packages --deb): no zip to check"
+    exit 0
+fi
 zip=$(ls "$dir"/tolvcut-*-win32.zip)
 unpacked=$dir/zip-contents
 rm -rf "$unpacked" && mkdir -p "$unpacked"
@@ -127,7 +145,7 @@ rm -rf "$unpacked" && mkdir -p "$unpacked"
 folder=$unpacked/$(ls "$unpacked")
 expected=$( (for program in $programs; do echo "$program.exe" && echo "$program-manual.txt"; done
              echo README.txt && echo LICENSE.txt && echo CHANGELOG.txt && echo d88info-schema.txt
-             echo d88merge-schema.txt) | sort)
+             echo d88merge-schema.txt && echo sample.d88) | sort)
 listing=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort)
 [ "$listing" = "$expected" ] || fail "$(basename "$zip") holds $(echo $listing), not $(echo $expected)"
 
@@ -140,6 +158,7 @@ for text in "$folder"/*.txt; do
     ! grep -q "$(printf '[\b\033]')" "$text" || fail "$name holds backspaces or escape sequences"
 done
 grep -q "chcp 932" "$folder/README.txt" || fail "README.txt is not the Windows user's README"
+cmp -s "$folder/sample.d88" "$linux/sample.d88" || fail "$(basename "$zip") holds another sample image than the Linux build's"
 for program in $programs; do
     exe=$folder/$program.exe
     ! i686-w64-mingw32-objdump -h "$exe" | grep -q '\.debug' || fail "$program.exe is not stripped"
