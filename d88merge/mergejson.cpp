@@ -1,176 +1,192 @@
 #include "d88merge/mergejson.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <algorithm>
 
 #include "inspection/asciitext.h"
+#include "inspection/jsonwriter.h"
 
 namespace d88merge {
 
 namespace {
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+using d88info::JsonSink;
+using d88info::JsonWriter;
+using d88info::RecordAddress;
 
 constexpr int MergeSchema = 1;
 
-void key(Writer& json, const char* name) {
-    json.Key(name);
-}
-
-void text(Writer& json, const char* name, const std::string& value) {
-    json.Key(name);
-    json.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
-}
-
-void number(Writer& json, const char* name, std::int64_t value) {
-    json.Key(name);
-    json.Int64(value);
-}
-
-void flag(Writer& json, const char* name, bool value) {
-    json.Key(name);
-    json.Bool(value);
-}
-
-void inputs(Writer& json, const char* name, const std::vector<std::size_t>& list) {
-    json.Key(name);
-    json.StartArray();
-    for (const std::size_t input : list) {
-        const std::string label = inputName(input);
-        json.String(label.data(), static_cast<rapidjson::SizeType>(label.size()));
-    }
-    json.EndArray();
+// The document is written as it is walked, member by member in the order
+// the schema lists them.
+void writeInputs(JsonWriter& json, const std::vector<std::size_t>& inputs) {
+    json.arrayOf(inputs, [](JsonWriter& j, std::size_t input) { j.value(inputName(input)); });
 }
 
 // The record's address as members of the object it places.
-void address(Writer& json, const RecordAddress& at) {
-    number(json, "slot", at.slot);
-    number(json, "c", at.c);
-    number(json, "h", at.h);
-    number(json, "r", at.r);
-    number(json, "n", at.n);
+void writeAddress(JsonWriter& json, const RecordAddress& at) {
+    json.member("slot", at.slot)
+        .member("c", at.c)
+        .member("h", at.h)
+        .member("r", at.r)
+        .member("n", at.n);
 }
 
-template <typename Item, typename Members>
-void array(Writer& json, const char* name, const std::vector<Item>& items, Members members) {
-    json.Key(name);
-    json.StartArray();
-    for (const Item& item : items) {
-        json.StartObject();
-        members(item);
-        json.EndObject();
-    }
-    json.EndArray();
+void writeFileSector(JsonWriter& json, const FileSector& sector) {
+    json.startObject();
+    json.member("slot", sector.slot).member("r", sector.r).member("from", inputName(sector.from));
+    json.endObject();
 }
 
-void cutFiles(Writer& json, const DiskMerge& disk) {
-    key(json, "tolvcut");
+void writeFile(JsonWriter& json, const MergedFile& file) {
+    json.startObject();
+    json.member("name", file.name)
+        .member("bytes", file.bytes)
+        .member("expected", file.expected)
+        .member("clean", file.clean)
+        .member("damage", file.damage)
+        .member("stop", file.stop);
+    json.key("fromOthers");
+    json.arrayOf(file.fromOthers, writeFileSector);
+    json.endObject();
+}
+
+// What tolvcut cuts from the merged disk, or null where it does not
+// recognise it.
+void writeCutFiles(JsonWriter& json, const DiskMerge& disk) {
+    json.key("tolvcut");
     if (!disk.recognised) {
-        json.Null();
+        json.null();
         return;
     }
-    json.StartObject();
-    text(json, "disk", disk.label);
-    array(json, "files", disk.files, [&](const MergedFile& file) {
-        text(json, "name", file.name);
-        number(json, "bytes", file.bytes);
-        number(json, "expected", file.expected);
-        flag(json, "clean", file.clean);
-        text(json, "damage", file.damage);
-        text(json, "stop", file.stop);
-        array(json, "fromOthers", file.fromOthers, [&](const FileSector& sector) {
-            number(json, "slot", sector.slot);
-            number(json, "r", sector.r);
-            text(json, "from", inputName(sector.from));
-        });
-    });
-    json.EndObject();
+    json.startObject();
+    json.member("disk", disk.label);
+    json.key("files");
+    json.arrayOf(disk.files, writeFile);
+    json.endObject();
 }
 
-void diskObject(Writer& json, const DiskMerge& disk) {
-    json.StartObject();
-    number(json, "index", disk.index);
+void writeReplacement(JsonWriter& json, const Replacement& replaced) {
+    json.startObject();
+    writeAddress(json, replaced.address);
+    json.member("from", inputName(replaced.from))
+        .member("base", inputName(replaced.base))
+        .member("why", replaced.why);
+    json.endObject();
+}
+
+void writeConflict(JsonWriter& json, const Conflict& conflict) {
+    json.startObject();
+    writeAddress(json, conflict.address);
+    json.key("inputs");
+    writeInputs(json, conflict.inputs);
+    json.member("kept", inputName(conflict.kept));
+    json.endObject();
+}
+
+void writeCopyDamage(JsonWriter& json, const CopyDamage& copy) {
+    json.startObject();
+    json.member("input", inputName(copy.input)).member("damage", copy.what);
+    json.endObject();
+}
+
+void writeStillDamaged(JsonWriter& json, const StillDamaged& damaged) {
+    json.startObject();
+    writeAddress(json, damaged.address);
+    json.key("copies");
+    json.arrayOf(damaged.copies, writeCopyDamage);
+    json.member("kept", inputName(damaged.kept)).member("majority", damaged.majority);
+    json.endObject();
+}
+
+void writePartialTrack(JsonWriter& json, const PartialTrack& track) {
+    json.startObject();
+    json.member("slot", track.slot);
+    json.key("inputs");
+    writeInputs(json, track.holders);
+    json.member("base", inputName(track.base));
+    json.endObject();
+}
+
+void writePartialRecord(JsonWriter& json, const PartialRecord& record) {
+    json.startObject();
+    writeAddress(json, record.address);
+    json.key("inputs");
+    writeInputs(json, record.holders);
+    json.member("from", inputName(record.from));
+    json.endObject();
+}
+
+void writeLeftOut(JsonWriter& json, const LeftOut& track) {
+    json.startObject();
+    json.member("slot", track.slot).member("records", track.records);
+    json.endObject();
+}
+
+void writeDisk(JsonWriter& json, const DiskMerge& disk) {
+    json.startObject();
+    json.member("index", disk.index);
     const auto end = std::find(disk.name.begin(), disk.name.end(), 0);
-    text(json, "name",
-         d88info::escapeBytes(disk.name.data(), static_cast<std::size_t>(end - disk.name.begin())));
-    inputs(json, "holders", disk.holders);
-    flag(json, "namesDiffer", disk.namesDiffer);
-    number(json, "records", disk.records);
-    key(json, "recordsFrom");
-    json.StartObject();
+    json.member("name", d88info::escapeBytes(disk.name.data(),
+                                             static_cast<std::size_t>(end - disk.name.begin())));
+    json.key("holders");
+    writeInputs(json, disk.holders);
+    json.member("namesDiffer", disk.namesDiffer).member("records", disk.records);
+    // Keyed by the inputs' names, from the first input on.
+    json.key("recordsFrom");
+    json.startObject();
     for (std::size_t i = 0; i < disk.recordsFrom.size(); ++i) {
-        number(json, inputName(i).c_str(), disk.recordsFrom[i]);
+        json.keyNamed(inputName(i).c_str()).value(disk.recordsFrom[i]);
     }
-    json.EndObject();
-    array(json, "replaced", disk.replaced, [&](const Replacement& replaced) {
-        address(json, replaced.address);
-        text(json, "from", inputName(replaced.from));
-        text(json, "base", inputName(replaced.base));
-        text(json, "why", replaced.why);
-    });
-    array(json, "conflicts", disk.conflicts, [&](const Conflict& conflict) {
-        address(json, conflict.address);
-        inputs(json, "inputs", conflict.inputs);
-        text(json, "kept", inputName(conflict.kept));
-    });
-    array(json, "damaged", disk.damaged, [&](const StillDamaged& damaged) {
-        address(json, damaged.address);
-        array(json, "copies", damaged.copies, [&](const CopyDamage& copy) {
-            text(json, "input", inputName(copy.input));
-            text(json, "damage", copy.what);
-        });
-        text(json, "kept", inputName(damaged.kept));
-        flag(json, "majority", damaged.majority);
-    });
-    array(json, "partialTracks", disk.partialTracks, [&](const PartialTrack& track) {
-        number(json, "slot", track.slot);
-        inputs(json, "inputs", track.holders);
-        text(json, "base", inputName(track.base));
-    });
-    array(json, "partialRecords", disk.partialRecords, [&](const PartialRecord& record) {
-        address(json, record.address);
-        inputs(json, "inputs", record.holders);
-        text(json, "from", inputName(record.from));
-    });
-    array(json, "leftOut", disk.leftOut, [&](const LeftOut& track) {
-        number(json, "slot", track.slot);
-        number(json, "records", track.records);
-    });
-    cutFiles(json, disk);
-    json.EndObject();
+    json.endObject();
+    json.key("replaced");
+    json.arrayOf(disk.replaced, writeReplacement);
+    json.key("conflicts");
+    json.arrayOf(disk.conflicts, writeConflict);
+    json.key("damaged");
+    json.arrayOf(disk.damaged, writeStillDamaged);
+    json.key("partialTracks");
+    json.arrayOf(disk.partialTracks, writePartialTrack);
+    json.key("partialRecords");
+    json.arrayOf(disk.partialRecords, writePartialRecord);
+    json.key("leftOut");
+    json.arrayOf(disk.leftOut, writeLeftOut);
+    writeCutFiles(json, disk);
+    json.endObject();
 }
 
 }  // namespace
 
 std::string renderMergeJson(const MergeReport& report) {
-    rapidjson::StringBuffer buffer;
-    Writer json(buffer);
-    json.StartObject();
-    number(json, "mergeSchema", MergeSchema);
-    text(json, "output", d88info::escapeBytes(report.output));
-    array(json, "inputs", report.inputs, [&](const InputSummary& input) {
-        // The index is the input's place on the command line.
-        const auto i = static_cast<std::size_t>(&input - report.inputs.data());
-        text(json, "name", inputName(i));
-        text(json, "file", d88info::escapeBytes(input.path));
-        number(json, "diskCount", static_cast<std::int64_t>(input.diskCount));
-    });
-    flag(json, "diskCountsDiffer", report.diskCountsDiffer);
-    json.Key("disks");
-    json.StartArray();
-    for (const DiskMerge& disk : report.disks) {
-        diskObject(json, disk);
+    std::string document;
+    const JsonSink sink = [&](const char* bytes, std::size_t size) {
+        document.append(bytes, size);
+    };
+    JsonWriter json(sink);
+    json.startObject();
+    json.member("mergeSchema", MergeSchema);
+    // Every text in the document is ASCII already: the paths are escaped.
+    json.member("output", d88info::escapeBytes(report.output));
+    json.key("inputs");
+    json.startArray();
+    for (std::size_t i = 0; i < report.inputs.size(); ++i) {
+        // The input's name is its place on the command line.
+        json.startObject();
+        json.member("name", inputName(i))
+            .member("file", d88info::escapeBytes(report.inputs[i].path))
+            .member("diskCount", report.inputs[i].diskCount);
+        json.endObject();
     }
-    json.EndArray();
-    number(json, "damagedRecords", static_cast<std::int64_t>(report.damagedRecords));
-    number(json, "conflicts", static_cast<std::int64_t>(report.conflicts));
-    number(json, "damagedFiles", static_cast<std::int64_t>(report.damagedFiles));
-    number(json, "leftOut", report.leftOut);
-    flag(json, "clean", report.clean());
-    json.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+    json.endArray();
+    json.member("diskCountsDiffer", report.diskCountsDiffer);
+    json.key("disks");
+    json.arrayOf(report.disks, writeDisk);
+    json.member("damagedRecords", report.damagedRecords)
+        .member("conflicts", report.conflicts)
+        .member("damagedFiles", report.damagedFiles)
+        .member("leftOut", report.leftOut)
+        .member("clean", report.clean());
+    json.endObject();
+    json.pass(true);
+    return document + "\n";
 }
 
 }  // namespace d88merge

@@ -1,9 +1,10 @@
 #pragma once
-// The one JSON writer of d88info's documents, the inspection's report
-// (jsonreport.h) and the comparison (comparisonjson.h): RapidJSON's
-// streaming writer, with faster ways to write the program's own keys, and
-// handing what it has written to a sink in pieces of some 64 KiB, so that
-// a document of any size goes out without being held whole.
+// The one JSON writer of the programs' documents, d88info's inspection
+// report (jsonreport.h) and comparison (comparisonjson.h) and d88merge's
+// report (mergejson.h): RapidJSON's streaming writer, with faster ways to
+// write the program's own keys, and handing what it has written to a sink in
+// pieces of some 64 KiB, so that a document of any size goes out without
+// being held whole.
 //
 // A document is written as it is walked, member by member in the order its
 // schema lists them, with nothing built in between: a report with every
