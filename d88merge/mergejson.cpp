@@ -17,8 +17,14 @@ constexpr int MergeSchema = 1;
 
 // The document is written as it is walked, member by member in the order
 // the schema lists them.
-void writeInputs(JsonWriter& json, const std::vector<std::size_t>& inputs) {
+
+// A member whose value is the array of the names of `inputs`.
+template <std::size_t Size>
+JsonWriter& writeInputs(JsonWriter& json, const char (&name)[Size],
+                        const std::vector<std::size_t>& inputs) {
+    json.key(name);
     json.arrayOf(inputs, [](JsonWriter& j, std::size_t input) { j.value(inputName(input)); });
+    return json;
 }
 
 // The record's address as members of the object it places.
@@ -28,25 +34,6 @@ void writeAddress(JsonWriter& json, const RecordAddress& at) {
         .member("h", at.h)
         .member("r", at.r)
         .member("n", at.n);
-}
-
-void writeFileSector(JsonWriter& json, const FileSector& sector) {
-    json.startObject();
-    json.member("slot", sector.slot).member("r", sector.r).member("from", inputName(sector.from));
-    json.endObject();
-}
-
-void writeFile(JsonWriter& json, const MergedFile& file) {
-    json.startObject();
-    json.member("name", file.name)
-        .member("bytes", file.bytes)
-        .member("expected", file.expected)
-        .member("clean", file.clean)
-        .member("damage", file.damage)
-        .member("stop", file.stop);
-    json.key("fromOthers");
-    json.arrayOf(file.fromOthers, writeFileSector);
-    json.endObject();
 }
 
 // What tolvcut cuts from the merged disk, or null where it does not
@@ -60,64 +47,20 @@ void writeCutFiles(JsonWriter& json, const DiskMerge& disk) {
     json.startObject();
     json.member("disk", disk.label);
     json.key("files");
-    json.arrayOf(disk.files, writeFile);
-    json.endObject();
-}
-
-void writeReplacement(JsonWriter& json, const Replacement& replaced) {
-    json.startObject();
-    writeAddress(json, replaced.address);
-    json.member("from", inputName(replaced.from))
-        .member("base", inputName(replaced.base))
-        .member("why", replaced.why);
-    json.endObject();
-}
-
-void writeConflict(JsonWriter& json, const Conflict& conflict) {
-    json.startObject();
-    writeAddress(json, conflict.address);
-    json.key("inputs");
-    writeInputs(json, conflict.inputs);
-    json.member("kept", inputName(conflict.kept));
-    json.endObject();
-}
-
-void writeCopyDamage(JsonWriter& json, const CopyDamage& copy) {
-    json.startObject();
-    json.member("input", inputName(copy.input)).member("damage", copy.what);
-    json.endObject();
-}
-
-void writeStillDamaged(JsonWriter& json, const StillDamaged& damaged) {
-    json.startObject();
-    writeAddress(json, damaged.address);
-    json.key("copies");
-    json.arrayOf(damaged.copies, writeCopyDamage);
-    json.member("kept", inputName(damaged.kept)).member("majority", damaged.majority);
-    json.endObject();
-}
-
-void writePartialTrack(JsonWriter& json, const PartialTrack& track) {
-    json.startObject();
-    json.member("slot", track.slot);
-    json.key("inputs");
-    writeInputs(json, track.holders);
-    json.member("base", inputName(track.base));
-    json.endObject();
-}
-
-void writePartialRecord(JsonWriter& json, const PartialRecord& record) {
-    json.startObject();
-    writeAddress(json, record.address);
-    json.key("inputs");
-    writeInputs(json, record.holders);
-    json.member("from", inputName(record.from));
-    json.endObject();
-}
-
-void writeLeftOut(JsonWriter& json, const LeftOut& track) {
-    json.startObject();
-    json.member("slot", track.slot).member("records", track.records);
+    json.objectsOf(disk.files, [](JsonWriter& j, const MergedFile& file) {
+        j.member("name", file.name)
+            .member("bytes", file.bytes)
+            .member("expected", file.expected)
+            .member("clean", file.clean)
+            .member("damage", file.damage)
+            .member("stop", file.stop);
+        j.key("fromOthers");
+        j.objectsOf(file.fromOthers, [](JsonWriter& k, const FileSector& sector) {
+            k.member("slot", sector.slot)
+                .member("r", sector.r)
+                .member("from", inputName(sector.from));
+        });
+    });
     json.endObject();
 }
 
@@ -127,9 +70,9 @@ void writeDisk(JsonWriter& json, const DiskMerge& disk) {
     const auto end = std::find(disk.name.begin(), disk.name.end(), 0);
     json.member("name", d88info::escapeBytes(disk.name.data(),
                                              static_cast<std::size_t>(end - disk.name.begin())));
-    json.key("holders");
-    writeInputs(json, disk.holders);
-    json.member("namesDiffer", disk.namesDiffer).member("records", disk.records);
+    writeInputs(json, "holders", disk.holders)
+        .member("namesDiffer", disk.namesDiffer)
+        .member("records", disk.records);
     // Keyed by the inputs' names, from the first input on.
     json.key("recordsFrom");
     json.startObject();
@@ -138,17 +81,40 @@ void writeDisk(JsonWriter& json, const DiskMerge& disk) {
     }
     json.endObject();
     json.key("replaced");
-    json.arrayOf(disk.replaced, writeReplacement);
+    json.objectsOf(disk.replaced, [](JsonWriter& j, const Replacement& replaced) {
+        writeAddress(j, replaced.address);
+        j.member("from", inputName(replaced.from))
+            .member("base", inputName(replaced.base))
+            .member("why", replaced.why);
+    });
     json.key("conflicts");
-    json.arrayOf(disk.conflicts, writeConflict);
+    json.objectsOf(disk.conflicts, [](JsonWriter& j, const Conflict& conflict) {
+        writeAddress(j, conflict.address);
+        writeInputs(j, "inputs", conflict.inputs).member("kept", inputName(conflict.kept));
+    });
     json.key("damaged");
-    json.arrayOf(disk.damaged, writeStillDamaged);
+    json.objectsOf(disk.damaged, [](JsonWriter& j, const StillDamaged& damaged) {
+        writeAddress(j, damaged.address);
+        j.key("copies");
+        j.objectsOf(damaged.copies, [](JsonWriter& k, const CopyDamage& copy) {
+            k.member("input", inputName(copy.input)).member("damage", copy.what);
+        });
+        j.member("kept", inputName(damaged.kept)).member("majority", damaged.majority);
+    });
     json.key("partialTracks");
-    json.arrayOf(disk.partialTracks, writePartialTrack);
+    json.objectsOf(disk.partialTracks, [](JsonWriter& j, const PartialTrack& track) {
+        j.member("slot", track.slot);
+        writeInputs(j, "inputs", track.holders).member("base", inputName(track.base));
+    });
     json.key("partialRecords");
-    json.arrayOf(disk.partialRecords, writePartialRecord);
+    json.objectsOf(disk.partialRecords, [](JsonWriter& j, const PartialRecord& record) {
+        writeAddress(j, record.address);
+        writeInputs(j, "inputs", record.holders).member("from", inputName(record.from));
+    });
     json.key("leftOut");
-    json.arrayOf(disk.leftOut, writeLeftOut);
+    json.objectsOf(disk.leftOut, [](JsonWriter& j, const LeftOut& track) {
+        j.member("slot", track.slot).member("records", track.records);
+    });
     writeCutFiles(json, disk);
     json.endObject();
 }
@@ -166,16 +132,13 @@ std::string renderMergeJson(const MergeReport& report) {
     // Every text in the document is ASCII already: the paths are escaped.
     json.member("output", d88info::escapeBytes(report.output));
     json.key("inputs");
-    json.startArray();
-    for (std::size_t i = 0; i < report.inputs.size(); ++i) {
+    json.objectsOf(report.inputs, [&](JsonWriter& j, const InputSummary& input) {
         // The input's name is its place on the command line.
-        json.startObject();
-        json.member("name", inputName(i))
-            .member("file", d88info::escapeBytes(report.inputs[i].path))
-            .member("diskCount", report.inputs[i].diskCount);
-        json.endObject();
-    }
-    json.endArray();
+        const auto i = static_cast<std::size_t>(&input - report.inputs.data());
+        j.member("name", inputName(i))
+            .member("file", d88info::escapeBytes(input.path))
+            .member("diskCount", input.diskCount);
+    });
     json.member("diskCountsDiffer", report.diskCountsDiffer);
     json.key("disks");
     json.arrayOf(report.disks, writeDisk);

@@ -305,6 +305,19 @@ public:
         endArray();
     }
 
+    // An array of objects, one for each of `items`, whose members `members`
+    // writes.
+    template <typename Item, typename Members>
+    void objectsOf(const std::vector<Item>& items, Members members) {
+        startArray();
+        for (const Item& item : items) {
+            startObject();
+            members(*this, item);
+            endObject();
+        }
+        endArray();
+    }
+
     // Hands what is written so far to the sink, once there is enough of it
     // to be worth a call; `last` hands on the rest.
     void pass(bool last = false) {
