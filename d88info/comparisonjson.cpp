@@ -52,11 +52,11 @@ void writeDifference(JsonWriter& json, const Difference& d) {
         return wholeTrack ? std::optional<std::int32_t>() : std::optional<std::int32_t>(value);
     };
     json.startObject();
-    json.member("slot", d.slot)
-        .member("c", address(d.c))
-        .member("h", address(d.h))
-        .member("r", address(d.r))
-        .member("n", address(d.n))
+    json.member("slot", d.at.slot)
+        .member("c", address(d.at.c))
+        .member("h", address(d.at.h))
+        .member("r", address(d.at.r))
+        .member("n", address(d.at.n))
         .member("what", differenceName(d.kind));
     json.endObject();
 }

@@ -60,10 +60,10 @@ std::string differenceText(const Difference& d) {
 std::string differenceLine(const Difference& d) {
     char place[64];
     if (isWholeTrack(d.kind)) {
-        std::snprintf(place, sizeof place, "  slot %3d  %30s", d.slot, "");
+        std::snprintf(place, sizeof place, "  slot %3d  %30s", d.at.slot, "");
     } else {
-        std::snprintf(place, sizeof place, "  slot %3d  C %3d  H %3d  R %3d  N %3d", d.slot, d.c,
-                      d.h, d.r, d.n);
+        std::snprintf(place, sizeof place, "  slot %3d  C %3d  H %3d  R %3d  N %3d", d.at.slot,
+                      d.at.c, d.at.h, d.at.r, d.at.n);
     }
     return concat(place, "  ", differenceText(d), "\n");
 }

@@ -14,6 +14,7 @@ namespace {
 
 using d88::SectorRecordInfo;
 using d88info::ImageWindow;
+using d88info::RecordAddress;
 using d88info::TrackReport;
 
 // The file ends inside a record's data: the dump was cut short there.

@@ -1,176 +1,155 @@
 #include "d88merge/mergejson.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <algorithm>
 
 #include "inspection/asciitext.h"
+#include "inspection/jsonwriter.h"
 
 namespace d88merge {
 
 namespace {
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+using d88info::JsonSink;
+using d88info::JsonWriter;
+using d88info::RecordAddress;
 
 constexpr int MergeSchema = 1;
 
-void key(Writer& json, const char* name) {
-    json.Key(name);
-}
+// The document is written as it is walked, member by member in the order
+// the schema lists them.
 
-void text(Writer& json, const char* name, const std::string& value) {
-    json.Key(name);
-    json.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
-}
-
-void number(Writer& json, const char* name, std::int64_t value) {
-    json.Key(name);
-    json.Int64(value);
-}
-
-void flag(Writer& json, const char* name, bool value) {
-    json.Key(name);
-    json.Bool(value);
-}
-
-void inputs(Writer& json, const char* name, const std::vector<std::size_t>& list) {
-    json.Key(name);
-    json.StartArray();
-    for (const std::size_t input : list) {
-        const std::string label = inputName(input);
-        json.String(label.data(), static_cast<rapidjson::SizeType>(label.size()));
-    }
-    json.EndArray();
+// A member whose value is the array of the names of `inputs`.
+template <std::size_t Size>
+JsonWriter& writeInputs(JsonWriter& json, const char (&name)[Size],
+                        const std::vector<std::size_t>& inputs) {
+    json.key(name);
+    json.arrayOf(inputs, [](JsonWriter& j, std::size_t input) { j.value(inputName(input)); });
+    return json;
 }
 
 // The record's address as members of the object it places.
-void address(Writer& json, const RecordAddress& at) {
-    number(json, "slot", at.slot);
-    number(json, "c", at.c);
-    number(json, "h", at.h);
-    number(json, "r", at.r);
-    number(json, "n", at.n);
+void writeAddress(JsonWriter& json, const RecordAddress& at) {
+    json.member("slot", at.slot)
+        .member("c", at.c)
+        .member("h", at.h)
+        .member("r", at.r)
+        .member("n", at.n);
 }
 
-template <typename Item, typename Members>
-void array(Writer& json, const char* name, const std::vector<Item>& items, Members members) {
-    json.Key(name);
-    json.StartArray();
-    for (const Item& item : items) {
-        json.StartObject();
-        members(item);
-        json.EndObject();
-    }
-    json.EndArray();
-}
-
-void cutFiles(Writer& json, const DiskMerge& disk) {
-    key(json, "tolvcut");
+// What tolvcut cuts from the merged disk, or null where it does not
+// recognise it.
+void writeCutFiles(JsonWriter& json, const DiskMerge& disk) {
+    json.key("tolvcut");
     if (!disk.recognised) {
-        json.Null();
+        json.null();
         return;
     }
-    json.StartObject();
-    text(json, "disk", disk.label);
-    array(json, "files", disk.files, [&](const MergedFile& file) {
-        text(json, "name", file.name);
-        number(json, "bytes", file.bytes);
-        number(json, "expected", file.expected);
-        flag(json, "clean", file.clean);
-        text(json, "damage", file.damage);
-        text(json, "stop", file.stop);
-        array(json, "fromOthers", file.fromOthers, [&](const FileSector& sector) {
-            number(json, "slot", sector.slot);
-            number(json, "r", sector.r);
-            text(json, "from", inputName(sector.from));
+    json.startObject();
+    json.member("disk", disk.label);
+    json.key("files");
+    json.objectsOf(disk.files, [](JsonWriter& j, const MergedFile& file) {
+        j.member("name", file.name)
+            .member("bytes", file.bytes)
+            .member("expected", file.expected)
+            .member("clean", file.clean)
+            .member("damage", file.damage)
+            .member("stop", file.stop);
+        j.key("fromOthers");
+        j.objectsOf(file.fromOthers, [](JsonWriter& k, const FileSector& sector) {
+            k.member("slot", sector.slot)
+                .member("r", sector.r)
+                .member("from", inputName(sector.from));
         });
     });
-    json.EndObject();
+    json.endObject();
 }
 
-void diskObject(Writer& json, const DiskMerge& disk) {
-    json.StartObject();
-    number(json, "index", disk.index);
+void writeDisk(JsonWriter& json, const DiskMerge& disk) {
+    json.startObject();
+    json.member("index", disk.index);
     const auto end = std::find(disk.name.begin(), disk.name.end(), 0);
-    text(json, "name",
-         d88info::escapeBytes(disk.name.data(), static_cast<std::size_t>(end - disk.name.begin())));
-    inputs(json, "holders", disk.holders);
-    flag(json, "namesDiffer", disk.namesDiffer);
-    number(json, "records", disk.records);
-    key(json, "recordsFrom");
-    json.StartObject();
+    json.member("name", d88info::escapeBytes(disk.name.data(),
+                                             static_cast<std::size_t>(end - disk.name.begin())));
+    writeInputs(json, "holders", disk.holders)
+        .member("namesDiffer", disk.namesDiffer)
+        .member("records", disk.records);
+    // Keyed by the inputs' names, from the first input on.
+    json.key("recordsFrom");
+    json.startObject();
     for (std::size_t i = 0; i < disk.recordsFrom.size(); ++i) {
-        number(json, inputName(i).c_str(), disk.recordsFrom[i]);
+        json.keyNamed(inputName(i).c_str()).value(disk.recordsFrom[i]);
     }
-    json.EndObject();
-    array(json, "replaced", disk.replaced, [&](const Replacement& replaced) {
-        address(json, replaced.address);
-        text(json, "from", inputName(replaced.from));
-        text(json, "base", inputName(replaced.base));
-        text(json, "why", replaced.why);
+    json.endObject();
+    json.key("replaced");
+    json.objectsOf(disk.replaced, [](JsonWriter& j, const Replacement& replaced) {
+        writeAddress(j, replaced.address);
+        j.member("from", inputName(replaced.from))
+            .member("base", inputName(replaced.base))
+            .member("why", replaced.why);
     });
-    array(json, "conflicts", disk.conflicts, [&](const Conflict& conflict) {
-        address(json, conflict.address);
-        inputs(json, "inputs", conflict.inputs);
-        text(json, "kept", inputName(conflict.kept));
+    json.key("conflicts");
+    json.objectsOf(disk.conflicts, [](JsonWriter& j, const Conflict& conflict) {
+        writeAddress(j, conflict.address);
+        writeInputs(j, "inputs", conflict.inputs).member("kept", inputName(conflict.kept));
     });
-    array(json, "damaged", disk.damaged, [&](const StillDamaged& damaged) {
-        address(json, damaged.address);
-        array(json, "copies", damaged.copies, [&](const CopyDamage& copy) {
-            text(json, "input", inputName(copy.input));
-            text(json, "damage", copy.what);
+    json.key("damaged");
+    json.objectsOf(disk.damaged, [](JsonWriter& j, const StillDamaged& damaged) {
+        writeAddress(j, damaged.address);
+        j.key("copies");
+        j.objectsOf(damaged.copies, [](JsonWriter& k, const CopyDamage& copy) {
+            k.member("input", inputName(copy.input)).member("damage", copy.what);
         });
-        text(json, "kept", inputName(damaged.kept));
-        flag(json, "majority", damaged.majority);
+        j.member("kept", inputName(damaged.kept)).member("majority", damaged.majority);
     });
-    array(json, "partialTracks", disk.partialTracks, [&](const PartialTrack& track) {
-        number(json, "slot", track.slot);
-        inputs(json, "inputs", track.holders);
-        text(json, "base", inputName(track.base));
+    json.key("partialTracks");
+    json.objectsOf(disk.partialTracks, [](JsonWriter& j, const PartialTrack& track) {
+        j.member("slot", track.slot);
+        writeInputs(j, "inputs", track.holders).member("base", inputName(track.base));
     });
-    array(json, "partialRecords", disk.partialRecords, [&](const PartialRecord& record) {
-        address(json, record.address);
-        inputs(json, "inputs", record.holders);
-        text(json, "from", inputName(record.from));
+    json.key("partialRecords");
+    json.objectsOf(disk.partialRecords, [](JsonWriter& j, const PartialRecord& record) {
+        writeAddress(j, record.address);
+        writeInputs(j, "inputs", record.holders).member("from", inputName(record.from));
     });
-    array(json, "leftOut", disk.leftOut, [&](const LeftOut& track) {
-        number(json, "slot", track.slot);
-        number(json, "records", track.records);
+    json.key("leftOut");
+    json.objectsOf(disk.leftOut, [](JsonWriter& j, const LeftOut& track) {
+        j.member("slot", track.slot).member("records", track.records);
     });
-    cutFiles(json, disk);
-    json.EndObject();
+    writeCutFiles(json, disk);
+    json.endObject();
 }
 
 }  // namespace
 
 std::string renderMergeJson(const MergeReport& report) {
-    rapidjson::StringBuffer buffer;
-    Writer json(buffer);
-    json.StartObject();
-    number(json, "mergeSchema", MergeSchema);
-    text(json, "output", d88info::escapeBytes(report.output));
-    array(json, "inputs", report.inputs, [&](const InputSummary& input) {
-        // The index is the input's place on the command line.
+    std::string document;
+    const JsonSink sink = [&](const char* bytes, std::size_t size) {
+        document.append(bytes, size);
+    };
+    JsonWriter json(sink);
+    json.startObject();
+    json.member("mergeSchema", MergeSchema);
+    // Every text in the document is ASCII already: the paths are escaped.
+    json.member("output", d88info::escapeBytes(report.output));
+    json.key("inputs");
+    json.objectsOf(report.inputs, [&](JsonWriter& j, const InputSummary& input) {
+        // The input's name is its place on the command line.
         const auto i = static_cast<std::size_t>(&input - report.inputs.data());
-        text(json, "name", inputName(i));
-        text(json, "file", d88info::escapeBytes(input.path));
-        number(json, "diskCount", static_cast<std::int64_t>(input.diskCount));
+        j.member("name", inputName(i))
+            .member("file", d88info::escapeBytes(input.path))
+            .member("diskCount", input.diskCount);
     });
-    flag(json, "diskCountsDiffer", report.diskCountsDiffer);
-    json.Key("disks");
-    json.StartArray();
-    for (const DiskMerge& disk : report.disks) {
-        diskObject(json, disk);
-    }
-    json.EndArray();
-    number(json, "damagedRecords", static_cast<std::int64_t>(report.damagedRecords));
-    number(json, "conflicts", static_cast<std::int64_t>(report.conflicts));
-    number(json, "damagedFiles", static_cast<std::int64_t>(report.damagedFiles));
-    number(json, "leftOut", report.leftOut);
-    flag(json, "clean", report.clean());
-    json.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+    json.member("diskCountsDiffer", report.diskCountsDiffer);
+    json.key("disks");
+    json.arrayOf(report.disks, writeDisk);
+    json.member("damagedRecords", report.damagedRecords)
+        .member("conflicts", report.conflicts)
+        .member("damagedFiles", report.damagedFiles)
+        .member("leftOut", report.leftOut)
+        .member("clean", report.clean());
+    json.endObject();
+    json.pass(true);
+    return document + "\n";
 }
 
 }  // namespace d88merge

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/d88layout.h"
+#include "inspection/recordaddress.h"
 
 namespace d88merge {
 
@@ -23,15 +24,6 @@ struct InputSummary {
     std::size_t diskCount = 0;
 };
 
-// A record's place: its track slot and its address.
-struct RecordAddress {
-    std::int32_t slot = 0;
-    std::int32_t c = 0;
-    std::int32_t h = 0;
-    std::int32_t r = 0;
-    std::int32_t n = 0;
-};
-
 // What one copy of a record is damaged by, for people: "data CRC error",
 // "data size 0 for 256", "data cut short by the end of the file".
 struct CopyDamage {
@@ -42,7 +34,7 @@ struct CopyDamage {
 // A record of the merged disk whose copy is not the track's base's own: the
 // base's was damaged, or undamaged copies of other inputs outvoted it.
 struct Replacement {
-    RecordAddress address;
+    d88info::RecordAddress address;
     std::size_t from;  // the input the copy was taken from
     std::size_t base;  // the input whose copy it replaced
     std::string why;   // of the base's copy: "data CRC error", "outvoted by B, C"
@@ -51,14 +43,14 @@ struct Replacement {
 // Undamaged copies whose data differ with no strict majority among them:
 // the base's copy is kept.
 struct Conflict {
-    RecordAddress address;
+    d88info::RecordAddress address;
     std::vector<std::size_t> inputs;  // those with an undamaged copy
     std::size_t kept;
 };
 
 // A record damaged in every input that holds it.
 struct StillDamaged {
-    RecordAddress address;
+    d88info::RecordAddress address;
     std::vector<CopyDamage> copies;
     std::size_t kept;
     bool majority;  // a strict majority of the copies hold the same data
@@ -66,7 +58,7 @@ struct StillDamaged {
 
 // A record that not every input holding the track holds.
 struct PartialRecord {
-    RecordAddress address;
+    d88info::RecordAddress address;
     std::vector<std::size_t> holders;
     std::size_t from;  // the input whose copy the merged disk has
 };

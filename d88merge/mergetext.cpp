@@ -11,6 +11,7 @@ namespace {
 
 using d88info::concat;
 using d88info::escapeBytes;
+using d88info::RecordAddress;
 
 std::string addressText(const RecordAddress& address) {
     return concat("slot ", address.slot, " C ", address.c, " H ", address.h, " R ", address.r,

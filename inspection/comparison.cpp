@@ -18,7 +18,8 @@ using d88::SectorRecordInfo;
 using d88info::addressKey;
 
 constexpr std::uint32_t addressKey(const Difference& difference) {
-    return d88info::addressKey(difference.c, difference.h, difference.r, difference.n);
+    const RecordAddress& at = difference.at;
+    return d88info::addressKey(at.c, at.h, at.r, at.n);
 }
 
 // The bytes of each file are compared a piece at a time, each piece held by
@@ -109,12 +110,7 @@ std::int64_t chainEnd(const ImageReport& report, std::size_t size) {
 
 Difference recordDifference(DifferenceKind kind, std::int32_t slot,
                             const SectorRecordInfo& record) {
-    Difference difference{kind, slot};
-    difference.c = record.c;
-    difference.h = record.h;
-    difference.r = record.r;
-    difference.n = record.n;
-    return difference;
+    return Difference{kind, RecordAddress{slot, record.c, record.h, record.r, record.n}};
 }
 
 // Whether the inspection found a problem of severity error or warning on
@@ -173,10 +169,12 @@ public:
         auto tb = tracksB.begin();
         while (ta != tracksA.end() || tb != tracksB.end()) {
             if (tb == tracksB.end() || (ta != tracksA.end() && ta->slot < tb->slot)) {
-                differences_->push_back(Difference{DifferenceKind::TrackOnlyInA, ta->slot});
+                differences_->push_back(
+                    Difference{DifferenceKind::TrackOnlyInA, RecordAddress{ta->slot}});
                 ++ta;
             } else if (ta == tracksA.end() || tb->slot < ta->slot) {
-                differences_->push_back(Difference{DifferenceKind::TrackOnlyInB, tb->slot});
+                differences_->push_back(
+                    Difference{DifferenceKind::TrackOnlyInB, RecordAddress{tb->slot}});
                 ++tb;
             } else {
                 listTrack(sideA_, listedA, *ta);

@@ -24,6 +24,7 @@
 
 #include "image/d88image.h"
 #include "inspection/imagewindow.h"
+#include "inspection/recordaddress.h"
 #include "inspection/report.h"
 
 namespace d88info {
@@ -48,12 +49,9 @@ constexpr bool isWholeTrack(DifferenceKind kind) {
 
 struct Difference {
     DifferenceKind kind;
-    std::int32_t slot;
-    // The record's address; all 0 for a whole track.
-    std::int32_t c = 0;
-    std::int32_t h = 0;
-    std::int32_t r = 0;
-    std::int32_t n = 0;
+    // The record's slot and address; for a whole track the slot alone, the
+    // address all 0.
+    RecordAddress at;
     // The two values of a status, deleted or size difference; for a data
     // difference the bytes that differ and the index of the first of them.
     std::int32_t valueA = 0;

@@ -1,9 +1,10 @@
 #pragma once
-// The one JSON writer of d88info's documents, the inspection's report
-// (jsonreport.h) and the comparison (comparisonjson.h): RapidJSON's
-// streaming writer, with faster ways to write the program's own keys, and
-// handing what it has written to a sink in pieces of some 64 KiB, so that
-// a document of any size goes out without being held whole.
+// The one JSON writer of the programs' documents, d88info's inspection
+// report (jsonreport.h) and comparison (comparisonjson.h) and d88merge's
+// report (mergejson.h): RapidJSON's streaming writer, with faster ways to
+// write the program's own keys, and handing what it has written to a sink in
+// pieces of some 64 KiB, so that a document of any size goes out without
+// being held whole.
 //
 // A document is written as it is walked, member by member in the order its
 // schema lists them, with nothing built in between: a report with every
@@ -300,6 +301,19 @@ public:
         startArray();
         for (const Item& item : items) {
             write(*this, item);
+        }
+        endArray();
+    }
+
+    // An array of objects, one for each of `items`, whose members `members`
+    // writes.
+    template <typename Item, typename Members>
+    void objectsOf(const std::vector<Item>& items, Members members) {
+        startArray();
+        for (const Item& item : items) {
+            startObject();
+            members(*this, item);
+            endObject();
         }
         endArray();
     }
