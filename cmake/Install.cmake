@@ -2,7 +2,8 @@
 #
 # Linux, in two components that become two Debian packages:
 #   programs (package tolvcut): bin/NAME and its manual page, gzip'ed; in
-#     doc/tolvcut the README, the schemas of the JSON documents and, in
+#     doc/tolvcut the README with its doc/ files, the schemas of the JSON
+#     documents and, in
 #     examples/, the sample image that the README's examples run on;
 #   dev (package tolvcut-dev): the reader as a static library with its headers
 #     and a CMake package, so that another project can find_package(tolvcut)
@@ -151,6 +152,10 @@ else()
   install(FILES ${gzipped_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
   install(FILES README.md ${debian_copyright} ${debian_changelog}
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME} COMPONENT programs)
+  # The README's whole stories, at the paths its links name.
+  file(GLOB user_documents ${PROJECT_SOURCE_DIR}/doc/*.md)
+  install(FILES ${user_documents} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}/doc
+    COMPONENT programs)
   if(d88info IN_LIST TOLVCUT_PROGRAMS)
     install(FILES d88info/SCHEMA.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}
       RENAME d88info-schema.md COMPONENT programs)

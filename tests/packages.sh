@@ -72,7 +72,9 @@ for program in $programs; do
 done
 holds "$programs_deb" "$@" usr/share/doc/tolvcut/copyright usr/share/doc/tolvcut/changelog.gz \
     usr/share/doc/tolvcut/README.md usr/share/doc/tolvcut/d88info-schema.md \
-    usr/share/doc/tolvcut/d88merge-schema.md usr/share/doc/tolvcut/examples/sample.d88
+    usr/share/doc/tolvcut/d88merge-schema.md usr/share/doc/tolvcut/examples/sample.d88 \
+    usr/share/doc/tolvcut/doc/tolvcut.md usr/share/doc/tolvcut/doc/d88info.md \
+    usr/share/doc/tolvcut/doc/d88merge.md "usr/share/doc/tolvcut/doc/*.md"
 holds "$dev_deb" "usr/include/tolvcut/image/*.h" "usr/lib/$multiarch/libd88image.a" \
     "usr/lib/$multiarch/cmake/tolvcut/tolvcutConfig.cmake" \
     "usr/lib/$multiarch/cmake/tolvcut/tolvcutConfigVersion.cmake" \
