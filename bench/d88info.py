@@ -21,16 +21,15 @@ bench/makeworstcase's hostile image of that size.
     python3 bench/d88info.py [--runs N] [--disks N] [--worst BYTES]
 """
 
-import argparse
 import os
 import statistics
 import struct
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import run as benchmark  # noqa: E402  (the build and the folders of run.py)
+import measure  # noqa: E402  (the image, and the timing beside a floor)
+from measure import measured, mib, peak_memory, timed  # noqa: E402
 
 # The targets: d88info's median wall time at most this many times cat's, in
 # each mode; its peak memory in every mode; its reads against the file.
@@ -44,56 +43,12 @@ HEADER_SIZE = 688
 RECORD_SIZE = 16 + 256
 
 
-def measured(command):
-    """Wall seconds and bytes read of one run of `command`."""
-    start = time.perf_counter()
-    child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
-    # Waited for without being reaped, so that its /proc entry is still there.
-    os.waitid(os.P_PID, child.pid, os.WEXITED | os.WNOWAIT)
-    wall = time.perf_counter() - start
-    read = 0
-    with open("/proc/%d/io" % child.pid) as io:
-        for line in io:
-            if line.startswith("rchar:"):
-                read = int(line.split()[1])
-    child.wait()
-    return wall, read
-
-
-def peak_memory(command):
-    """The peak resident bytes of one run of `command`: the maximum resident
-    set that getrusage gives for it, through /usr/bin/time, whose child it is
-    (a child of this Python process would count the Python it was forked
-    from)."""
-    report = os.path.join(benchmark.WORK, "time.out")
-    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command, check=False,
-                   stdout=subprocess.DEVNULL)
-    with open(report) as f:
-        return int(f.read().split()[-1]) * 1024
-
-def timed(command):
-    start = time.perf_counter()
-    subprocess.run(command, check=False, stdout=subprocess.DEVNULL)
-    return time.perf_counter() - start
-
-
 def paired(command, floor, runs):
     """Median and quartiles of the wall times of `command`, of `floor` and of
     their run-by-run ratios, and the largest peak memory and reads of
     `command`, over `runs` runs taken alternately."""
-    # One untimed run each warms the page cache.
-    timed(command)
-    timed(floor)
-    times, floors, ratios = [], [], []
-    read = 0
-    for _ in range(runs):
-        t, r = measured(command)
-        f = timed(floor)
-        times.append(t)
-        floors.append(f)
-        ratios.append(t / f)
-        read = max(read, r)
-    figures = [(statistics.median(v), statistics.quantiles(v, n=4)) for v in (times, floors, ratios)]
+    times, floors, ratios, read = measure.alternated(command, floor, runs)
+    figures = [measure.spread(v) for v in (times, floors, ratios)]
     memory = max(peak_memory(command) for _ in range(3))
     return figures, memory, read
 
@@ -123,31 +78,15 @@ def hostile_image(path):
         f.truncate(HOSTILE_SIZE)
 
 
-def mib(size):
-    return size / (1 << 20)
-
-
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--runs", type=int, default=31)
-    parser.add_argument("--disks", type=int, default=64)
+    parser = measure.arguments(__doc__.splitlines()[0], runs=31)
     parser.add_argument("--worst", type=int, default=0, metavar="BYTES")
     options = parser.parse_args()
 
-    benchmark.build()
-    os.makedirs(benchmark.WORK, exist_ok=True)
-    image = os.path.join(benchmark.WORK, "disks%d.d88" % options.disks)
-    copy = os.path.join(benchmark.WORK, "disks%d-changed.d88" % options.disks)
-    subprocess.run([os.path.join(benchmark.BUILD, "bench", "makebenchimage"), str(options.disks),
-                    image, image + ".manifest"], check=True)
-    with open(image, "rb") as f:
-        changed = bytearray(f.read())
-    # As compare.py: byte 40 of the first sector's data of the middle disk.
-    changed[len(changed) // 2 + 688 + 16 + 40] ^= 0x01
-    with open(copy, "wb") as f:
-        f.write(changed)
-    d88info = os.path.join(benchmark.BUILD, "d88info")
-    size = os.path.getsize(image)
+    image = measure.bench_image(options.disks)
+    copy = measure.work_file("disks%d-changed.d88" % options.disks)
+    size = measure.changed_copy(image, copy)
+    d88info = measure.program("d88info")
 
     print("%d cores, load average %.2f %.2f %.2f" % ((os.cpu_count() or 0,) + os.getloadavg()))
     print("%-18s %-26s %-24s %-22s %-9s %s" % ("%d disks, %.1f MB" % (options.disks, size / 1e6),
@@ -174,7 +113,7 @@ def main():
     print("(%d runs each, taken alternately: medians [quartiles]; the ratio is that of the"
           " run-by-run ratios; memory and reads the largest of the runs)" % options.runs)
 
-    hostile = os.path.join(benchmark.WORK, "hostile-2gb.d88")
+    hostile = measure.work_file("hostile-2gb.d88")
     hostile_image(hostile)
     print("hostile header, a sparse file of %.1f GB that says it is one disk:" % (HOSTILE_SIZE / 1e9))
     for label, arguments in (("default", []), ("--json --sectors", ["--json", "--sectors"])):
@@ -196,9 +135,9 @@ def main():
     print("load average at the end %.2f %.2f %.2f" % os.getloadavg())
 
     if options.worst:
-        worst = os.path.join(benchmark.WORK, "worst%d.d88" % options.worst)
-        subprocess.run([os.path.join(benchmark.BUILD, "bench", "makeworstcase"), str(options.worst),
-                        worst], check=True)
+        worst = measure.work_file("worst%d.d88" % options.worst)
+        subprocess.run([measure.program("bench/makeworstcase"), str(options.worst), worst],
+                       check=True)
         for label, arguments in (("default", []), ("--json --sectors", ["--json", "--sectors"])):
             print("worst case, %.1f MB, %s: %.2f s" % (os.path.getsize(worst) / 1e6, label,
                                                        timed([d88info] + arguments + [worst])))

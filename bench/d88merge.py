@@ -16,17 +16,13 @@ machine may be busy with other work.
     python3 bench/d88merge.py [--runs N] [--disks N]
 """
 
-import argparse
 import os
-import statistics
 import struct
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import run as benchmark  # noqa: E402  (the build and the folders of run.py)
-from d88info import measured, mib, peak_memory  # noqa: E402
+import measure  # noqa: E402  (the image, and the timing beside a floor)
+from measure import mib, peak_memory  # noqa: E402
 
 # The targets: the merge's median wall time at most this many times that of
 # cat writing both files into one (the merge reads each input once and writes
@@ -60,52 +56,28 @@ def damaged_copy(image):
     return bytes(data), disk
 
 
-def timed_shell(command):
-    start = time.perf_counter()
-    subprocess.run(command, shell=True, check=False)
-    return time.perf_counter() - start
-
-
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--runs", type=int, default=31)
-    parser.add_argument("--disks", type=int, default=64)
-    options = parser.parse_args()
+    options = measure.arguments(__doc__.splitlines()[0], runs=31).parse_args()
 
-    benchmark.build()
-    os.makedirs(benchmark.WORK, exist_ok=True)
-    image = os.path.join(benchmark.WORK, "disks%d.d88" % options.disks)
-    copy = os.path.join(benchmark.WORK, "disks%d-damaged.d88" % options.disks)
-    merged = os.path.join(benchmark.WORK, "disks%d-merged.d88" % options.disks)
-    joined = os.path.join(benchmark.WORK, "disks%d-cat.d88" % options.disks)
-    subprocess.run([os.path.join(benchmark.BUILD, "bench", "makebenchimage"), str(options.disks),
-                    image, image + ".manifest"], check=True)
+    image = measure.bench_image(options.disks)
+    copy = measure.work_file("disks%d-damaged.d88" % options.disks)
+    merged = measure.work_file("disks%d-merged.d88" % options.disks)
+    joined = measure.work_file("disks%d-cat.d88" % options.disks)
     with open(image, "rb") as f:
         original = f.read()
     damaged, disks = damaged_copy(original)
     with open(copy, "wb") as f:
         f.write(damaged)
-    d88merge = [os.path.join(benchmark.BUILD, "d88merge"), "-o", merged, copy, image]
+    d88merge = [measure.program("d88merge"), "-o", merged, copy, image]
     cat = "cat '%s' '%s' > '%s'" % (image, copy, joined)
     files = 2 * len(original)
 
-    # Warm the page cache, and check the merge once.
-    subprocess.run(d88merge, check=False, stdout=subprocess.DEVNULL)
-    timed_shell(cat)
+    times, floors, ratios, read = measure.alternated(d88merge, cat, options.runs)
+    # Every run writes the same merged image: the last is checked.
     with open(merged, "rb") as f:
         whole = f.read() == original
-    times, floors, ratios = [], [], []
-    read = 0
-    for _ in range(options.runs):
-        t, r = measured(d88merge)
-        f = timed_shell(cat)
-        times.append(t)
-        floors.append(f)
-        ratios.append(t / f)
-        read = max(read, r)
     memory = max(peak_memory(d88merge) for _ in range(3))
-    (t, tq), (f, fq), (ratio, rq) = [(statistics.median(v), statistics.quantiles(v, n=4))
-                                     for v in (times, floors, ratios)]
+    (t, tq), (f, fq), (ratio, rq) = [measure.spread(v) for v in (times, floors, ratios)]
 
     print("%d cores, load average %.2f %.2f %.2f" % ((os.cpu_count() or 0,) + os.getloadavg()))
     print("two copies of %d disks, %.1f MB each, %d damaged records in the second"

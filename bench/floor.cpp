@@ -45,7 +45,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tolvcut/messages.h"
+#include "series/announcement.h"
 #include "tools/manifestentry.h"
 
 namespace {
@@ -193,7 +193,8 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         if (entry.name[0] == '\0') {
-            const char* message = recognitionMessage(entry.title, static_cast<char>(entry.letter));
+            const char* message =
+                series::recognitionMessage(entry.title, static_cast<char>(entry.letter));
             if (message != nullptr) {
                 fputs(message, stdout);
             }

@@ -176,6 +176,7 @@ else()
   strip_installed_file(${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:d88image> dev
     --strip-debug --enable-deterministic-archives)
   install(FILES image/bytesource.h image/d88image.h image/d88layout.h image/littleendian.h
+    image/recordread.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tolvcut/image COMPONENT dev)
   set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/tolvcut)
   install(EXPORT tolvcutTargets NAMESPACE tolvcut:: DESTINATION ${config_dir} COMPONENT dev)

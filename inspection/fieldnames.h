@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "image/recordread.h"
+
 namespace d88info {
 
 // 2D, 2DD, 2HD, 1D, 1DD, or null for a media byte that is none of them.
@@ -16,8 +18,9 @@ const char* statusName(int statusByte);
 // "unknown" for any other density byte.
 const char* densityName(int densityByte);
 
-// Status 0x10: the sector carries a deleted-data mark; no fault.
-constexpr int DeletedMarkStatus = 0x10;
+// Status 0x10: the sector carries a deleted-data mark; no fault (the
+// reader's, image/recordread.h).
+using d88::DeletedMarkStatus;
 
 // The two density bytes a record holds: its sector was recorded in MFM or
 // in FM.

@@ -10,20 +10,20 @@ void addHeaderDamage(const d88::SectorRecordInfo& record, std::int32_t slot, std
     const auto add = [&](ProblemCode code, std::string what) {
         damage.push_back(RecordDamage{slot, record.r, index, record.offset, code, std::move(what)});
     };
-    if (record.status != 0 && record.status != DeletedMarkStatus) {
+    if (d88::readFailed(record.status)) {
         const char* name = statusName(record.status);
         add(ProblemCode::SectorStatus,
             name != nullptr ? std::string(name) : concat("status ", hexByte(record.status)));
     }
-    if (record.deletedMark != 0 || record.status == DeletedMarkStatus) {
+    if (d88::isDeletedMark(record)) {
         add(ProblemCode::DeletedData, "deleted data");
     }
-    if (record.n > LargestSizeCode) {
+    if (!d88::dataSizeFitsSizeCode(record.dataSize, record.n)) {
+        // A size code above the largest names a size no data size can say.
         add(ProblemCode::SizeMismatch,
-            concat("data size ", record.dataSize, " for size code ", record.n));
-    } else if (record.dataSize != (d88::SectorSizeUnit << record.n)) {
-        add(ProblemCode::SizeMismatch,
-            concat("data size ", record.dataSize, " for ", d88::SectorSizeUnit << record.n));
+            record.n > LargestSizeCode
+                ? concat("data size ", record.dataSize, " for size code ", record.n)
+                : concat("data size ", record.dataSize, " for ", d88::SectorSizeUnit << record.n));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/d88layout.h"
+#include "image/recordread.h"
 #include "inspection/report.h"
 
 namespace d88info {
@@ -18,9 +19,7 @@ namespace d88info {
 void addHeaderDamage(const d88::SectorRecordInfo& record, std::int32_t slot, std::int32_t index,
                      std::vector<RecordDamage>& damage);
 
-// The largest size code whose sector size 128 << N a data size field can
-// hold; the sizes of the codes above it can only mismatch.
-constexpr std::int32_t LargestSizeCode = 8;
-static_assert((d88::SectorSizeUnit << (LargestSizeCode + 1)) > 0xFFFF, "no data size holds N 9");
+// The reader's (image/recordread.h), where the rule of a failed read lies.
+using d88::LargestSizeCode;
 
 }  // namespace d88info

@@ -3,9 +3,10 @@
 // 932) bytes, as the native console shows them; they are kept as byte escapes
 // so that no editor or compiler setting can change them.
 
-// The recognition message for disk `letter` of title 1 or 2, or null for a
-// letter that is not announced.
-const char* recognitionMessage(int title, char letter);
+#include "series/announcement.h"
+
+// The recognition message of each disk is the series' own.
+using series::recognitionMessage;
 
 extern const char UsageFormat[];  // program name
 // The drop mode's (Windows, started by Explorer: dropmode.h).
