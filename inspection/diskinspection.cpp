@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "image/recordread.h"
 #include "inspection/asciitext.h"
 #include "inspection/fieldnames.h"
 #include "inspection/filedamage.h"
@@ -601,8 +602,7 @@ private:
     // nearly every record, and this test is all they cost. It must let
     // through every record that checkRecord reports on.
     static bool isPlainRecord(const Home& home, const SectorRecordInfo& record) {
-        return record.n <= LargestSizeCode &&
-               record.dataSize == (d88::SectorSizeUnit << record.n) && record.status == 0 &&
+        return d88::dataSizeFitsSizeCode(record.dataSize, record.n) && record.status == 0 &&
                record.deletedMark == 0 && record.c == home.c && record.h == home.h;
     }
 
@@ -617,13 +617,13 @@ private:
                  concat("data size ", record.dataSize, ", size code ", record.n, " says ",
                         d88::SectorSizeUnit << record.n));
         }
-        if (record.status != 0 && record.status != DeletedMarkStatus) {
+        if (d88::readFailed(record.status)) {
             const char* name = statusName(record.status);
             note(ProblemCode::SectorStatus, place,
                  concat("status ", hexByte(record.status), " (", name != nullptr ? name : "unknown",
                         ")"));
         }
-        if (record.deletedMark != 0 || record.status == DeletedMarkStatus) {
+        if (d88::isDeletedMark(record)) {
             note(ProblemCode::DeletedData, place,
                  record.deletedMark != 0
                      ? concat("deleted-data mark ", hexByte(record.deletedMark))
@@ -773,8 +773,8 @@ private:
                 const SectorRecordInfo record =
                     d88::decodeSectorRecordInfo(header.bytes, static_cast<std::int32_t>(at));
                 const std::int64_t dataSize = record.dataSize;
-                if (record.c != listed.c || record.h != listed.h || record.n > LargestSizeCode ||
-                    dataSize != (d88::SectorSizeUnit << record.n) ||
+                if (record.c != listed.c || record.h != listed.h ||
+                    !d88::dataSizeFitsSizeCode(record.dataSize, record.n) ||
                     at + d88::SectorHeaderSize + dataSize > limit) {
                     break;
                 }
