@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();  // the scratch folder itself failed
     }
     for (int i = 0; i < image.diskCount(); ++i) {
-        processDisk(i);
+        processDisk(imagePath.c_str(), i);
     }
     for (int i = 0; i < image.diskCount(); ++i) {
         image.selectDisk(i);
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)image.mediaType();
         for (int title = 1; title <= 2; ++title) {
             for (char letter : {'A', 'B'}) {
-                runExtractionPlan(*series::extractionPlan(title, letter));
+                runExtractionPlan(imagePath.c_str(), *series::extractionPlan(title, letter));
             }
         }
         std::uint8_t ids[4 * 256];

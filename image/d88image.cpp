@@ -13,6 +13,7 @@
 #endif
 
 #include "image/imagefileopen.h"
+#include "image/recordread.h"
 
 namespace d88 {
 
@@ -262,9 +263,11 @@ std::int32_t D88Image::readSector(std::int32_t track, std::int32_t c, std::int32
 
 // readSector within an operation that may already hold bytes of the track.
 // `lastRecord` is the last record of the track the operation means to read,
-// which tells how much of the track to read at once.
+// which tells how much of the track to read at once. Where `readFailed` is
+// given, it says whether the record found holds what a failed read left.
 std::int32_t D88Image::readSectorWith(ReadAhead& ahead, const SectorAddress& at, std::uint8_t* dst,
-                                      std::int32_t capacity, std::int64_t lastRecord) {
+                                      std::int32_t capacity, std::int64_t lastRecord,
+                                      bool* readFailed) {
     const SectorSearch search =
         searchTrack(ahead, at, MaxImagePosition, recordsUpTo(lastRecord, at.n));
     if (!search.found) {
@@ -272,6 +275,12 @@ std::int32_t D88Image::readSectorWith(ReadAhead& ahead, const SectorAddress& at,
     }
     const std::int32_t wanted = std::clamp(capacity, 0, search.header.dataSize);
     TrackWalk walk = search.walk;
+    if (readFailed != nullptr) {
+        // The search has just read this header: the operation holds it.
+        const std::uint8_t* header = bytesAt(ahead, walk, search.position, SectorHeaderSize);
+        *readFailed =
+            header != nullptr && recordReadFailed(decodeSectorRecordInfo(header, search.position));
+    }
     return static_cast<std::int32_t>(copyBytes(ahead, walk,
                                                std::int64_t{search.position} + SectorHeaderSize,
                                                dst, static_cast<std::size_t>(wanted)));

@@ -82,6 +82,15 @@ struct SectorAddress {
     std::int32_t n;
 };
 
+// How the reads of a run's records went, for the caller that asks: how many
+// of the records whose bytes the run copied, from byte `from` of it on, hold
+// what a failed read left. A run copies no record twice: each of its pieces
+// has an address of its own (the next R, or the next slot and head).
+struct RunReads {
+    std::int32_t from = 0;    // the first byte of the run the caller keeps
+    std::int32_t failed = 0;  // the records counted
+};
+
 class D88Image {
 public:
     D88Image() = default;
@@ -173,6 +182,14 @@ public:
     // track or the end of the track table ends the run early.
     std::int32_t readRun(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                          std::int32_t n, std::uint8_t* dst, std::int32_t total);
+
+    // readRun, which also adds to `reads.failed` the records it copied that
+    // hold what a failed read left (recordReadFailed, recordread.h), of
+    // those that hold bytes of the run at or past byte `reads.from`. It
+    // copies the same bytes and reads no more of the image: the headers it
+    // asks are those its searches have just read.
+    std::int32_t readRun(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                         std::int32_t n, std::uint8_t* dst, std::int32_t total, RunReads& reads);
 
     // Steps `address` to the sector a run reads next, as readRun does: R + 1,
     // or after the last sector number the first one of the next slot, whose
@@ -276,7 +293,10 @@ private:
                           SectorHeader& header);
     bool startTrackWalk(std::int32_t track, TrackWalk& walk);
     std::int32_t readSectorWith(ReadAhead& ahead, const SectorAddress& at, std::uint8_t* dst,
-                                std::int32_t capacity, std::int64_t lastRecord);
+                                std::int32_t capacity, std::int64_t lastRecord,
+                                bool* readFailed = nullptr);
+    std::int32_t readRunWith(SectorAddress at, std::uint8_t* dst, std::int32_t total,
+                             RunReads* reads);
     std::int64_t lastRecordOnTrack(const SectorAddress& at, std::int64_t pieces) const;
 
     // How a sector search treats record `index` of a track, by the count that

@@ -29,7 +29,7 @@
 //            0 marks an empty track
 //   0x6  1   density                          (listed, not interpreted)
 //   0x7  1   deleted-data mark                (listed, not interpreted)
-//   0x8  1   status of the read when dumped   (listed, not interpreted)
+//   0x8  1   status of the read when dumped   (listed; recordread.h reads it)
 //   0x9  5   reserved                         (not read)
 //   0xE  2   data size: bytes of data after this header, and so the distance
 //            from the end of this header to the next record

@@ -14,11 +14,22 @@ constexpr std::int32_t MaxRunSizeCode = 23;
 
 std::int32_t D88Image::readRun(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                                std::int32_t n, std::uint8_t* dst, std::int32_t total) {
+    return readRunWith(SectorAddress{track, c, h, r, n}, dst, total, nullptr);
+}
+
+std::int32_t D88Image::readRun(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                               std::int32_t n, std::uint8_t* dst, std::int32_t total,
+                               RunReads& reads) {
+    return readRunWith(SectorAddress{track, c, h, r, n}, dst, total, &reads);
+}
+
+std::int32_t D88Image::readRunWith(SectorAddress at, std::uint8_t* dst, std::int32_t total,
+                                   RunReads* reads) {
+    const std::int32_t n = at.n;
     if (n < 0 || n > MaxRunSizeCode) {
         return 0;
     }
     const std::int32_t sectorSize = SectorSizeUnit << n;
-    SectorAddress at{track, c, h, r, n};
     // The run is one operation: its pieces share what it has read of the
     // image, so that each track is read from the file once for all of them.
     ReadAhead ahead = beginOperation();
@@ -28,10 +39,15 @@ std::int32_t D88Image::readRun(std::int32_t track, std::int32_t c, std::int32_t 
         // and walks its track from the first record.
         const std::int32_t piece = std::min(sectorSize, total - done);
         const std::int64_t pieces = (std::int64_t{total} - done + sectorSize - 1) / sectorSize;
-        if (readSectorWith(ahead, at, dst + done, piece, lastRecordOnTrack(at, pieces)) < piece) {
+        bool readFailed = false;
+        if (readSectorWith(ahead, at, dst + done, piece, lastRecordOnTrack(at, pieces),
+                           reads != nullptr ? &readFailed : nullptr) < piece) {
             return done;
         }
         done += piece;
+        if (reads != nullptr && readFailed && done > reads->from) {
+            ++reads->failed;
+        }
         // A piece was read, so r, c and track came from a real record (bytes)
         // and a real slot: the step cannot fail.
         if (!nextRunAddress(at)) {

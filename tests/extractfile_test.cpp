@@ -39,7 +39,8 @@ TEST_F(ExtractFileTest, RefusesRequestsOutsideTheTransferBuffer) {
     };
     testing::internal::CaptureStdout();
     for (const Request& r : refused) {
-        EXPECT_EQ(extractFile("OUT", 4, 2, 0, 1, 1, r.skip, r.length), ExtractResult::Skipped)
+        EXPECT_EQ(extractFile("image.d88", "OUT", 4, 2, 0, 1, 1, r.skip, r.length),
+                  ExtractResult::Skipped)
             << r.skip << " + " << r.length;
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -50,7 +51,8 @@ TEST_F(ExtractFileTest, TakesARequestAsLargeAsTheTransferBuffer) {
     // Slots 9 to 17 hold nine whole tracks in a row; slot 18 ends the run.
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(extractFile("OUT", 9, 4, 1, 1, 1, 0, TransferBufferSize), ExtractResult::Written);
+    EXPECT_EQ(extractFile("image.d88", "OUT", 9, 4, 1, 1, 1, 0, TransferBufferSize),
+              ExtractResult::Written);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "cutting ... OUT\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               expected::shortRun("OUT", TransferBufferSize, 9 * 4096));
@@ -66,7 +68,7 @@ TEST_F(ExtractFileTest, ASkipBeyondTheRunLeavesAnEmptyFile) {
     // the 8,192 bytes skipped.
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(extractFile("OUT", 4, 2, 0, 1, 1, 8192, 256), ExtractResult::Written);
+    EXPECT_EQ(extractFile("image.d88", "OUT", 4, 2, 0, 1, 1, 8192, 256), ExtractResult::Written);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "cutting ... OUT\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected::shortRun("OUT", 256, 0));
     EXPECT_EQ(readFile(scratch.file("OUT")), Bytes{});
@@ -74,7 +76,7 @@ TEST_F(ExtractFileTest, ASkipBeyondTheRunLeavesAnEmptyFile) {
 
 TEST_F(ExtractFileTest, SkipDropsTheFirstBytesOfTheRun) {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(extractFile("OUT", 4, 2, 0, 1, 1, 256, 512), ExtractResult::Written);
+    EXPECT_EQ(extractFile("image.d88", "OUT", 4, 2, 0, 1, 1, 256, 512), ExtractResult::Written);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "cutting ... OUT\n");
     EXPECT_EQ(readFile(scratch.file("OUT")), syntheticRun(2, 'B', 4, 2, 2));
 }

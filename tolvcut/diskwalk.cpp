@@ -6,7 +6,7 @@
 #include "tolvcut/messages.h"
 #include "tolvcut/programstate.h"
 
-DiskResult processDisk(std::int32_t index) {
+DiskResult processDisk(const char* imagePath, std::int32_t index) {
     const series::DiskIdentity identity = series::identifyDisk(image, index, transferBuffer);
     if (image.readError() != 0) {
         return DiskResult::ReadFailed;
@@ -16,5 +16,5 @@ DiskResult processDisk(std::int32_t index) {
     }
     announceText(recognitionMessage(identity.title, identity.letter));
     const series::ExtractionPlan* plan = series::extractionPlan(identity.title, identity.letter);
-    return plan == nullptr ? DiskResult::Done : runExtractionPlan(*plan);
+    return plan == nullptr ? DiskResult::Done : runExtractionPlan(imagePath, *plan);
 }

@@ -7,5 +7,6 @@
 
 // Recognises disk `index` of the image by its label sector, announces it and
 // runs its extraction plan. A disk whose label could not be read for a read
-// error of the image is not announced: ReadFailed.
-DiskResult processDisk(std::int32_t index);
+// error of the image is not announced: ReadFailed. `imagePath` is the image
+// as given, for the messages.
+DiskResult processDisk(const char* imagePath, std::int32_t index);

@@ -4,6 +4,7 @@
 
 #include "files/outputfile.h"
 #include "tolvcut/console.h"
+#include "tolvcut/filenames.h"
 #include "tolvcut/messages.h"
 #include "tolvcut/programstate.h"
 #include "tolvcut/protectedfiles.h"
@@ -29,20 +30,24 @@ bool writeCutFile(const char* name, const std::uint8_t* bytes, std::int32_t size
     return true;
 }
 
-ExtractResult extractPlannedFile(const series::PlannedFile& file) {
+ExtractResult extractPlannedFile(const char* imagePath, const series::PlannedFile& file) {
     const series::SectorAddress first = series::firstSectorOf(file.entry);
-    return extractFile(file.name, first.track, first.c, first.h, first.r, first.n, 0,
+    return extractFile(imagePath, file.name, first.track, first.c, first.h, first.r, first.n, 0,
                        file.entry.length);
 }
 
 }  // namespace
 
-ExtractResult extractFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
-                          std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t length) {
+ExtractResult extractFile(const char* imagePath, const char* name, std::int32_t track,
+                          std::int32_t c, std::int32_t h, std::int32_t r, std::int32_t n,
+                          std::int32_t skip, std::int32_t length) {
     if (skip < 0 || length < 0 || length > TransferBufferSize - skip) {
         return ExtractResult::Skipped;
     }
-    const std::int32_t got = image.readRun(track, c, h, r, n, transferBuffer, skip + length);
+    // Only the records whose bytes the file gets count: from `skip` on.
+    d88::RunReads reads;
+    reads.from = skip;
+    const std::int32_t got = image.readRun(track, c, h, r, n, transferBuffer, skip + length, reads);
     if (image.readError() != 0) {
         return ExtractResult::ReadFailed;
     }
@@ -58,16 +63,24 @@ ExtractResult extractFile(const char* name, std::int32_t track, std::int32_t c, 
     if (available < length) {
         report(ShortRunWarningFormat, name, length, available);
     }
-    return writeCutFile(name, transferBuffer + skip, available) ? ExtractResult::Written
-                                                                : ExtractResult::WriteFailed;
+    if (!writeCutFile(name, transferBuffer + skip, available)) {
+        return ExtractResult::WriteFailed;
+    }
+    // The bytes are cut as they are; the warning keeps a failed read of the
+    // dump from passing for a clean cut.
+    if (reads.failed > 0) {
+        report(FailedReadsWarningFormat, name, static_cast<int>(reads.failed),
+               nameForMessages(imagePath));
+    }
+    return ExtractResult::Written;
 }
 
-DiskResult runExtractionPlan(const series::ExtractionPlan& plan) {
+DiskResult runExtractionPlan(const char* imagePath, const series::ExtractionPlan& plan) {
     series::PlannedFile files[series::MaxPlannedFiles];
     const int count = series::listPlannedFiles(plan, files);
     DiskResult result = DiskResult::Done;
     for (int i = 0; i < count; ++i) {
-        const ExtractResult file = extractPlannedFile(files[i]);
+        const ExtractResult file = extractPlannedFile(imagePath, files[i]);
         if (file == ExtractResult::ReadFailed) {
             return DiskResult::ReadFailed;
         }

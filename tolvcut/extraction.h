@@ -27,9 +27,13 @@ enum class DiskResult {
 // nothing and warns that the disk does not hold the file. A request that
 // does not fit in the transfer buffer is refused. A read error of the image (as opposed to data
 // that is not there) cuts nothing: bytes that were not read never make a file.
-ExtractResult extractFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
-                          std::int32_t r, std::int32_t n, std::int32_t skip, std::int32_t length);
+// A file written with bytes of records whose read failed when the disk was
+// dumped (recordread.h) is written all the same, and a warning after it
+// counts those records and names `imagePath` for d88info.
+ExtractResult extractFile(const char* imagePath, const char* name, std::int32_t track,
+                          std::int32_t c, std::int32_t h, std::int32_t r, std::int32_t n,
+                          std::int32_t skip, std::int32_t length);
 
 // Runs a disk's plan: the driver if it has one, then every music file. A read
-// error ends it at once.
-DiskResult runExtractionPlan(const series::ExtractionPlan& plan);
+// error ends it at once. `imagePath` is the image as given, for the messages.
+DiskResult runExtractionPlan(const char* imagePath, const series::ExtractionPlan& plan);

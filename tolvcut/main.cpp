@@ -43,7 +43,7 @@ void reportReadError(const char* imagePath) {
 int walkDisks(const char* imagePath) {
     int status = Success;
     for (int i = 0; i < image.diskCount(); ++i) {
-        const DiskResult result = processDisk(i);
+        const DiskResult result = processDisk(imagePath, i);
         if (result == DiskResult::ReadFailed) {
             reportReadError(imagePath);
             return Failure;

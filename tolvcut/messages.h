@@ -16,6 +16,7 @@ extern const char PressEnterMessage[];
 extern const char OpenFailureMessage[];
 extern const char CuttingFormat[];              // file name
 extern const char ShortRunWarningFormat[];      // file name, bytes asked, bytes written
+extern const char FailedReadsWarningFormat[];   // file name, records, image path
 extern const char MissingDataWarningFormat[];   // file name
 extern const char WriteErrorFormat[];           // file name, the system's reason
 extern const char NoTemporaryNameFormat[];      // file name
