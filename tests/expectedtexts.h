@@ -36,6 +36,18 @@ inline std::string shortRun(const std::string& name, int asked, int written) {
            " \x83\x6f\x83\x43\x83\x67\x82\xb5\x82\xa9\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd.\n";
 }
 
+// "警告: %s には読み取りに失敗したセクタ %d 個のデータが含まれます. d88info %s
+// で確かめてください.\n"
+inline std::string failedReads(const std::string& name, int records, const std::string& image) {
+    return "\x8c\x78\x8d\x90: " + name +
+           " \x82\xc9\x82\xcd\x93\xc7\x82\xdd\x8e\xe6\x82\xe8\x82\xc9\x8e\xb8\x94\x73\x82\xb5"
+           "\x82\xbd\x83\x5a\x83\x4e\x83\x5e " +
+           std::to_string(records) +
+           " \x8c\xc2\x82\xcc\x83\x66\x81\x5b\x83\x5e\x82\xaa\x8a\xdc\x82\xdc\x82\xea\x82\xdc\x82"
+           "\xb7. d88info " +
+           image + " \x82\xc5\x8a\x6d\x82\xa9\x82\xdf\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2.\n";
+}
+
 // "警告: %s のデータはこのディスクにありません. 切り出しませんでした.\n"
 inline std::string missingData(const std::string& name) {
     return "\x8c\x78\x8d\x90: " + name +
@@ -122,7 +134,7 @@ inline std::string sameAsOutput(const std::string& name) {
 const std::string StandardOutput = "\x95\x57\x8f\x80\x8f\x6f\x97\xcd";  // 標準出力
 const std::string StandardError =
     "\x95\x57\x8f\x80\x83\x47\x83\x89\x81\x5b\x8f\x6f\x97\xcd";  // 標準エラー出力
-const std::string SameFile = "\x82\xc6\x93\xaf\x82\xb6";  // と同じ
+const std::string SameFile = "\x82\xc6\x93\xaf\x82\xb6";         // と同じ
 
 // "エラー: %s は標準エラー出力と同じファイルなので書き込みません.\n"
 inline std::string sameAsErrorOutput(const std::string& name) {

@@ -81,4 +81,34 @@ TEST_F(ExtractFileTest, SkipDropsTheFirstBytesOfTheRun) {
     EXPECT_EQ(readFile(scratch.file("OUT")), syntheticRun(2, 'B', 4, 2, 2));
 }
 
+// A failed read counts where the file holds bytes of its record: not in the
+// bytes skipped.
+TEST_F(ExtractFileTest, CountsTheFailedReadsOfTheBytesKept) {
+    DiskLayout disk = syntheticSeriesDisk(2, 'B');
+    disk.tracks[4][0].status = 0xB0;  // R 1
+    disk.tracks[4][2].status = 0xB0;  // R 3
+    ASSERT_TRUE(image.open(scratch.write(".damaged.d88", writeDisk(disk)).c_str()));
+    ASSERT_TRUE(image.selectDisk(0));
+    struct Kept {
+        std::int32_t skip, length;
+        std::string warning;
+    };
+    const Kept cases[] = {
+        {0, 1024, expected::failedReads("OUT", 2, "image.d88")},
+        {256, 512, expected::failedReads("OUT", 1, "image.d88")},
+        {255, 1, expected::failedReads("OUT", 1, "image.d88")},
+        {256, 256, ""},
+        {768, 256, ""},
+    };
+    for (const Kept& c : cases) {
+        SCOPED_TRACE(std::to_string(c.skip) + " + " + std::to_string(c.length));
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(extractFile("image.d88", "OUT", 4, 2, 0, 1, 1, c.skip, c.length),
+                  ExtractResult::Written);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "cutting ... OUT\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
+    }
+}
+
 }  // namespace

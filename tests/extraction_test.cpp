@@ -239,6 +239,90 @@ TEST_F(ExtractionTest, PartialRunWritesOnlyWhatWasRead) {
     EXPECT_EQ(got.at("MUS102"), e.files.at("MUS102"));
 }
 
+TEST_F(ExtractionTest, FilesWithBytesOfFailedReadsAreCutAsTheyAreAndSaid) {
+    // Title 2 disk A: DRIVER is R 2 to 7 of slot 0, MUS100 to MUS104 one
+    // track each.
+    const std::vector<int>& music = syntheticMusicSlots(2, 'A');
+    struct FailedReads {
+        const char* what;
+        std::function<void(DiskLayout&)> damage;
+        std::vector<std::pair<std::string, int>> warnings;  // file, records, in the cut's order
+    };
+    const FailedReads cases[] = {
+        {"a data CRC error in a music track",
+         [&](DiskLayout& d) { d.tracks[music[0]][4].status = 0xB0; },
+         {{"MUS100", 1}}},
+        {"a data size unlike its size code",
+         [&](DiskLayout& d) { d.tracks[music[2]][7].data.resize(300); },
+         {{"MUS102", 1}}},
+        {"several in one file, the first and the last record among them",
+         [&](DiskLayout& d) {
+             d.tracks[music[1]][0].status = 0xA0;  // ID CRC error
+             d.tracks[music[1]][8].status = 0xE0;  // no address mark
+             d.tracks[music[1]][15].data.resize(512);
+             d.tracks[music[1]][3].deletedMark = 0x10;  // a mark, no failure
+         },
+         {{"MUS101", 3}}},
+        {"in the driver and in two music files",
+         [&](DiskLayout& d) {
+             d.tracks[0][1].status = 0xB0;
+             d.tracks[music[3]][9].status = 0xB0;
+             d.tracks[music[4]][1].status = 0xA0;
+             d.tracks[music[4]][2].status = 0xB0;
+         },
+         {{"DRIVER", 1}, {"MUS103", 1}, {"MUS104", 2}}},
+        {"deleted-data marks alone",
+         [](DiskLayout& d) {
+             for (int r = 2; r <= 7; ++r) {
+                 d.tracks[0][static_cast<std::size_t>(r - 1)].deletedMark = 0x10;
+                 d.tracks[0][static_cast<std::size_t>(r - 1)].status = 0x10;
+             }
+         },
+         {}},
+        {"failed reads in sectors no file takes",
+         [](DiskLayout& d) {
+             d.tracks[0][0].status = 0xB0;  // R 1, before DRIVER
+             d.tracks[0][7].status = 0xB0;  // R 8, after it
+         },
+         {}},
+    };
+    const Expectation e = wholeDisk(2, 'A');
+    for (const FailedReads& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskLayout disk = syntheticSeriesDisk(2, 'A');
+        c.damage(disk);
+        const ToolRun run = runOn(image({disk}));
+        std::string warnings;
+        for (const auto& [name, records] : c.warnings) {
+            warnings += expected::failedReads(name, records, ".image.d88");
+        }
+        EXPECT_EQ(run.out, expectedText(e.out));
+        EXPECT_EQ(run.err, expectedText(warnings));
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(scratch.files(), e.files);
+    }
+}
+
+// A real dump of a failing disk (not part of the source): its MUS100 to MUS104
+// hold ID and data CRC errors, its DRIVER deleted-data marks alone.
+TEST_F(ExtractionTest, TheDumpOfAFailingDiskSaysWhichFilesHoldFailedReads) {
+    const std::filesystem::path path =
+        std::filesystem::path(CASES_DIR) / "damaged-title2-diskA.d88";
+    if (!std::filesystem::exists(path)) {
+        GTEST_SKIP() << "no " << path;
+    }
+    const ToolRun run = runOn(readFile(path));
+    std::string warnings;
+    for (const auto& [name, records] : std::vector<std::pair<std::string, int>>{
+             {"MUS100", 5}, {"MUS101", 6}, {"MUS102", 6}, {"MUS103", 4}, {"MUS104", 5}}) {
+        warnings += expected::failedReads(name, records, ".image.d88");
+    }
+    EXPECT_EQ(run.out, expectedText(wholeDisk(2, 'A').out));
+    EXPECT_EQ(run.err, expectedText(warnings));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(scratch.files().size(), 6u);
+}
+
 TEST_F(ExtractionTest, UnwritableFileIsReportedAndTheRestWritten) {
     std::filesystem::create_directory(scratch.file("MUS101"));
     const ToolRun run = runOn(image({syntheticSeriesDisk(1, 'A'), syntheticSeriesDisk(1, 'B')}));

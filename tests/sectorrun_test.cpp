@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <tuple>
 
@@ -118,6 +119,58 @@ TEST_F(SectorRunTest, EndsEarlyWithTheWholePiecesBeforeAFault) {
         c.damage(disk);
         use(disk);
         EXPECT_EQ(run(c.track, c.c, c.h, c.r, c.total), c.expected);
+    }
+}
+
+TEST_F(SectorRunTest, CountsTheRecordsOfFailedReadsItCopies) {
+    struct Counted {
+        const char* what;
+        std::function<void(DiskLayout&)> change;
+        std::int32_t r, total, from, expectedBytes, expectedFailed;
+    };
+    const Counted cases[] = {
+        {"none", [](DiskLayout&) {}, 1, 1024, 0, 1024, 0},
+        {"a data CRC error", [](DiskLayout& d) { d.tracks[0][1].status = 0xB0; }, 1, 1024, 0, 1024,
+         1},
+        {"each failed record once, a deleted-data mark not at all",
+         [](DiskLayout& d) {
+             d.tracks[0][0].status = 0xA0;
+             d.tracks[0][2].data.resize(300);  // more than N says
+             d.tracks[0][3].status = 0x10;
+             d.tracks[0][3].deletedMark = 0x10;
+             d.tracks[1][0].status = 0x20;  // the next slot
+         },
+         1, 4096 + 512, 0, 4096 + 512, 3},
+        {"a piece cut to the total still holds bytes of its record",
+         [](DiskLayout& d) { d.tracks[0][1].status = 0xB0; }, 1, 300, 0, 300, 1},
+        {"a record the run does not reach", [](DiskLayout& d) { d.tracks[0][4].status = 0xB0; }, 1,
+         1024, 0, 1024, 0},
+        {"a record wholly before `from`", [](DiskLayout& d) { d.tracks[0][0].status = 0xB0; }, 1,
+         1024, 256, 1024, 0},
+        {"a record with bytes past `from`", [](DiskLayout& d) { d.tracks[0][0].status = 0xB0; }, 1,
+         1024, 255, 1024, 1},
+        {"a short record ends the run, and its bytes are not the run's",
+         [](DiskLayout& d) {
+             d.tracks[0][1].data.resize(200);
+             d.tracks[0][1].status = 0xB0;
+         },
+         1, 1024, 0, 256, 0},
+    };
+    for (const Counted& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskLayout disk = formattedDisk(2);
+        c.change(disk);
+        use(disk);
+        const std::int32_t plain = run(0, 0, 0, c.r, c.total);
+        const Bytes plainBytes = buffer;
+        buffer.assign(8192, 0xEE);
+        RunReads reads;
+        reads.from = c.from;
+        EXPECT_EQ(reader.readRun(0, 0, 0, c.r, 1, buffer.data(), c.total, reads), c.expectedBytes);
+        EXPECT_EQ(reads.failed, c.expectedFailed);
+        // Counting changes nothing of what the run copies.
+        EXPECT_EQ(plain, c.expectedBytes);
+        EXPECT_EQ(buffer, plainBytes);
     }
 }
 
