@@ -16,7 +16,7 @@
             return t.fileState.short(file.bytes, file.expected);
         }
         if (file.state === 'damaged') {
-            return t.fileState.damaged(file.damage.length);
+            return t.fileState.damaged(file.damage.length || file.failedReads || 0);
         }
         return t.fileState[file.state] || t.fileState.unchecked;
     }

@@ -23,6 +23,29 @@
 
     const recognisedDisk = (disk) => ({ index: disk.index, title: disk.tolvcut.title, disk: disk.tolvcut.disk });
 
+    // tolvcut's warning after a file that holds bytes of sectors whose read
+    // failed when the disk was dumped: "警告: NAME には読み取りに失敗したセクタ N
+    // 個のデータが含まれます. d88info IMAGE で確かめてください." on standard error.
+    const shiftJis = new TextDecoder('shift_jis');
+    const FailedReadsWarning = /^警告: (.+?) には読み取りに失敗したセクタ (\d+) 個のデータが含まれます\. d88info .* で確かめてください\.\r?$/gm;
+
+    // The files tolvcut's log says hold bytes of failed reads: name -> how
+    // many sectors.
+    function failedReads(cut) {
+        const pieces = (cut.log || []).filter((piece) => piece.stream === 'stderr').map((piece) => piece.bytes);
+        const bytes = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+        let at = 0;
+        for (const piece of pieces) {
+            bytes.set(piece, at);
+            at += piece.length;
+        }
+        const found = new Map();
+        for (const match of shiftJis.decode(bytes).matchAll(FailedReadsWarning)) {
+            found.set(match[1], Number(match[2]));
+        }
+        return found;
+    }
+
     // Each file tolvcut wrote, and each one a recognised disk plans but no
     // disk yields, with its state: complete, short (fewer bytes than the
     // catalogue says), damaged (a record of its run did not read cleanly) or
@@ -32,11 +55,14 @@
     // have held it and do not. Without a report the states are not known:
     // `unchecked` where none will come (the inspection was cancelled or
     // failed), else null (it is still to come).
+    // Without a report, a file tolvcut itself says holds bytes of failed
+    // reads is damaged all the same, by its count of them (`failedReads`).
     function fileStates(cut, report, unchecked = false) {
         if (!report) {
+            const failed = failedReads(cut);
             return cut.files.map((file, i) => ({
-                name: file.name, bytes: file.bytes.length, expected: null, damage: [],
-                state: unchecked ? 'unchecked' : null, index: i, origin: null, replaced: [], notOn: [],
+                name: file.name, bytes: file.bytes.length, expected: null, damage: [], failedReads: failed.get(file.name) || 0,
+                state: failed.has(file.name) ? 'damaged' : unchecked ? 'unchecked' : null, index: i, origin: null, replaced: [], notOn: [],
             })).sort(byName);
         }
         return (Array.isArray(report.folder) ? folderStates(cut, report) : planStates(cut, report)).sort(byName);

@@ -10,7 +10,7 @@ const path = require('node:path');
 const vm = require('node:vm');
 const support = require('./support.js');
 
-const page = vm.createContext({ TextEncoder });
+const page = vm.createContext({ TextEncoder, TextDecoder });
 for (const file of ['texts.js', 'verdict.js', 'reporttext.js']) {
     vm.runInContext(fs.readFileSync(path.join(support.top, 'web', file), 'utf8'), page);
 }
@@ -34,6 +34,18 @@ const cutFiles = (...sizes) => ({ status: 0, log: [], files: sizes.map(([name, b
 const result = (cut, report, extra = {}) => ({
     name: 'image.d88', cut, inspection: report === null ? null : { report }, cancelled: false, error: null, ...extra,
 });
+// tolvcut's warning, in the Shift_JIS bytes it writes: "警告: NAME には読み取りに
+// 失敗したセクタ N 個のデータが含まれます. d88info IMAGE で確かめてください.\n".
+function failedReadsWarning(name, records, image) {
+    const sjis = (hex) => hex.match(/../g).map((byte) => parseInt(byte, 16));
+    const ascii = (text) => [...new TextEncoder().encode(text)];
+    return Uint8Array.from([
+        ...sjis('8c788d90'), ...ascii(`: ${name} `),
+        ...sjis('82c982cd93c782dd8ee682e882c98eb8947382b582bd835a834e835e'), ...ascii(` ${records} `),
+        ...sjis('8cc282cc8366815b835e82aa8adc82dc82ea82dc82b7'), ...ascii(`. d88info ${image} `),
+        ...sjis('82c58a6d82a982df82c482ad82be82b382a2'), ...ascii('.\n'),
+    ]);
+}
 const problem = (code, diskIndex) => ({ code, severity: 'error', disk: diskIndex, slot: null, record: null });
 
 test('the verdict and the first sentences of an image', () => {
@@ -88,6 +100,20 @@ test('the verdict and the first sentences of an image', () => {
     const unchecked = imageVerdict(result(cutFiles(['DRIVER', 1536]), null, { cancelled: true }), en);
     assert.deepEqual([...unchecked.files.map((file) => file.state)], ['unchecked']);
     assert.deepEqual([...imageVerdict(result(cutFiles(['DRIVER', 1536]), null), en).files.map((file) => file.state)], [null]);
+
+    // tolvcut's own warning after a file with bytes of failed reads marks
+    // that file where d88info gives no states; the other stays as it was.
+    const warned = cutFiles(['DRIVER', 1536], ['MUS100', 4096]);
+    warned.log = [
+        { stream: 'stdout', bytes: new TextEncoder().encode('cutting ... DRIVER\ncutting ... MUS100\n') },
+        { stream: 'stderr', bytes: failedReadsWarning('MUS100', 3, 'image.d88') },
+    ];
+    for (const [what, extra, other] of [['cancelled', { cancelled: true }, 'unchecked'], ['still to come', {}, null]]) {
+        const said = imageVerdict(result(warned, null, extra), en);
+        assert.deepEqual(JSON.parse(JSON.stringify(said.files.map((file) => [file.name, file.state]))),
+            [['DRIVER', other], ['MUS100', 'damaged']], what);
+        assert.equal(page.fileStateWords(said.files[1], en), 'may be damaged: 3 records did not read cleanly', what);
+    }
 });
 
 test('the folder\'s end state: where each file comes from, what it replaced, what a later disk lacks', () => {
