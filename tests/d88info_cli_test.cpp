@@ -1008,7 +1008,7 @@ TEST_F(D88infoCli, AFileCutShortAfterItsFirstDisksWereReported) {
             EXPECT_EQ(nlohmann::json::parse(out[0])["file"], "named.d88");
         } else {
             ASSERT_EQ(out.size(), 2u) << result.out;
-            EXPECT_EQ(out[0].rfind("{\"schema\":1,\"file\":\"sample.d88\"", 0), 0u);
+            EXPECT_EQ(out[0].rfind("{\"schema\":2,\"file\":\"sample.d88\"", 0), 0u);
             EXPECT_EQ(out[0].find("{\"index\":7,"), std::string::npos);
             EXPECT_FALSE(nlohmann::json::accept(out[0]));
             EXPECT_EQ(nlohmann::json::parse(out[1])["file"], "named.d88");
