@@ -12,7 +12,9 @@
 
 namespace d88info {
 
-constexpr int CompareSchemaVersion = 1;
+// 2 since `damageA` and `damageB`, as the planned files' `damage`, hold no
+// deleted-data mark or repeated address.
+constexpr int CompareSchemaVersion = 2;
 
 // The document for `comparison`, without a line end.
 std::string renderComparisonJson(const ImageComparison& comparison);

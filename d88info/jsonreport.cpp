@@ -147,6 +147,8 @@ void writePlannedFile(JsonWriter& json, const PlannedFile& file, bool sectorsLis
     }
     json.key("damage");
     json.arrayOf(file.damage, writeRecordDamage);
+    json.key("marks");
+    json.arrayOf(file.marks, writeRecordDamage);
     json.endObject();
 }
 
@@ -262,6 +264,8 @@ void writeFolderFile(JsonWriter& json, const FolderFile& file) {
     json.member("bytes", file.bytes).member("state", fileStateName(file.state));
     json.key("damage");
     json.arrayOf(file.damage, writeRecordDamage);
+    json.key("marks");
+    json.arrayOf(file.marks, writeRecordDamage);
     json.key("replaced");
     json.arrayOf(file.replaced, writeReplacedCopy);
     json.key("notOn");

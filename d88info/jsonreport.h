@@ -13,7 +13,9 @@
 
 namespace d88info {
 
-constexpr int JsonSchemaVersion = 1;
+// 2 since a deleted-data mark and a repeated address are a file's `marks`,
+// not its `damage`, and no longer make it damaged.
+constexpr int JsonSchemaVersion = 2;
 
 class JsonWriter;
 

@@ -193,6 +193,9 @@ void renderVerdict(std::string& text, const Verdict& verdict, const TextDetail& 
                 if (!file.damage.empty()) {
                     text += "  " + damageSummary(file.damage);
                 }
+                if (!file.marks.empty()) {
+                    text += "  " + markSummary(file.marks);
+                }
                 text += "\n";
             }
             return;
@@ -375,6 +378,9 @@ void renderFolder(std::string& text, const FolderState& folder) {
         }
         if (!file.damage.empty()) {
             text += "; " + damageSummary(file.damage);
+        }
+        if (!file.marks.empty()) {
+            text += "; " + markSummary(file.marks);
         }
         text += "\n";
     }

@@ -271,10 +271,7 @@ bool copyDamage(const SectorRecordInfo& record, const ImageWindow& window, std::
     d88info::addHeaderDamage(record, 0, 0, damage);
     what.clear();
     for (const d88info::RecordDamage& entry : damage) {
-        if (entry.code == d88info::ProblemCode::SectorStatus ||
-            entry.code == d88info::ProblemCode::SizeMismatch) {
-            what += (what.empty() ? "" : ", ") + entry.what;
-        }
+        what += (what.empty() ? "" : ", ") + entry.what;
     }
     if (recordEnd(record) > window.size()) {
         what += (what.empty() ? "" : ", ") + std::string(DataCutShort);

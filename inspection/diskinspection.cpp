@@ -631,6 +631,7 @@ private:
         }
         // Kept for the verdict, which finds the records its runs read among them.
         addHeaderDamage(record, slot, static_cast<std::int32_t>(place.record), damage_);
+        addHeaderMarks(record, slot, static_cast<std::int32_t>(place.record), damage_);
         // A status with a fault in it says nothing of the mark either way.
         if ((record.status == DeletedMarkStatus && record.deletedMark == 0) ||
             (record.status == 0 && record.deletedMark != 0)) {
@@ -660,7 +661,7 @@ private:
     }
 
     // The same C, H, R, N twice: the later ones are reported, naming the first.
-    // The first is the one a reader takes, and so damage of a file read from it.
+    // The first is the one a reader takes, and so a mark of a file read from it.
     void checkDuplicates(const DiskReport& disk, const TrackReport& track, const Records& records) {
         order_.resize(records.size);
         for (std::size_t i = 0; i < records.size; ++i) {
@@ -973,7 +974,7 @@ private:
     std::vector<SectorRecordInfo> listing_;
     std::vector<std::size_t> order_;
     std::vector<SectorRecordInfo> trackZero_;           // the current disk's, for the verdict
-    std::vector<RecordDamage> damage_;                  // the current disk's damaged listed records
+    std::vector<RecordDamage> damage_;                  // its listed records' damage and marks
     std::bitset<d88::TrackSlots> searchLeavesListing_;  // and its slots searched past them
     TrackTable table_{};                                // the current disk's
     std::vector<Extent> extents_;                       // the current disk's tracks

@@ -4,13 +4,18 @@
 
 namespace d88info {
 
-std::string damageSummary(const std::vector<RecordDamage>& damage) {
+namespace {
+
+// "COUNT NOUN: slot S R R what, what; slot ...", NOUN the singular or the
+// plural by the count of records; empty for no entries.
+std::string recordsSummary(const std::vector<RecordDamage>& entries, const char* one,
+                           const char* many) {
     std::string records;
     std::size_t count = 0;
     // The entries of one record come one after another.
-    for (std::size_t i = 0; i < damage.size(); ++i) {
-        const RecordDamage& entry = damage[i];
-        if (i > 0 && damage[i - 1].offset == entry.offset) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const RecordDamage& entry = entries[i];
+        if (i > 0 && entries[i - 1].offset == entry.offset) {
             records += concat(", ", entry.what);
             continue;
         }
@@ -20,7 +25,17 @@ std::string damageSummary(const std::vector<RecordDamage>& damage) {
     if (count == 0) {
         return "";
     }
-    return concat(count, count == 1 ? " damaged record: " : " damaged records: ", records);
+    return concat(count, " ", count == 1 ? one : many, ": ", records);
+}
+
+}  // namespace
+
+std::string damageSummary(const std::vector<RecordDamage>& damage) {
+    return recordsSummary(damage, "damaged record", "damaged records");
+}
+
+std::string markSummary(const std::vector<RecordDamage>& marks) {
+    return recordsSummary(marks, "marked record", "marked records");
 }
 
 }  // namespace d88info

@@ -48,6 +48,7 @@ void addDisk(FolderState& folder, const DiskReport& disk) {
                                  planned.expected,
                                  fileState(planned),
                                  planned.damage,
+                                 planned.marks,
                                  {},
                                  {}};
         if (!held) {

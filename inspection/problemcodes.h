@@ -93,7 +93,7 @@ inline constexpr ProblemKind ProblemKinds[] = {
     {ProblemCode::AddressMismatch,        "address-mismatch",          Severity::Info,    "a record's C and H differ from those its slot holds in the disk's layout (C slot / 2 and H slot % 2, or on one-sided media laid out a track a slot, C slot and H 0)"},
     {ProblemCode::DeletedStatusDisagree,  "deleted-status-disagree",   Severity::Info,    "the deleted-data mark and the status byte disagree: status 0x10 without the mark, or the mark with status 0x00; readers that go by one or the other see different sectors"},
     {ProblemCode::CutShort,               "cut-short",                 Severity::Warning, "tolvcut would write fewer bytes of a catalogued file than the catalogue says, or none"},
-    {ProblemCode::CutFileDamaged,         "cut-file-damaged",          Severity::Warning, "a file tolvcut would cut is read from records with a bad status, a deleted mark, a size that differs from their size code, or an address that comes twice: it may not hold the game's bytes"},
+    {ProblemCode::CutFileDamaged,         "cut-file-damaged",          Severity::Warning, "a file tolvcut would cut is read from records whose read failed (a status such as a CRC error, or a size that differs from their size code): it may not hold the game's bytes. A deleted mark or an address that comes twice is no damage"},
 };
 // clang-format on
 

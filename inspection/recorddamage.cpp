@@ -15,15 +15,20 @@ void addHeaderDamage(const d88::SectorRecordInfo& record, std::int32_t slot, std
         add(ProblemCode::SectorStatus,
             name != nullptr ? std::string(name) : concat("status ", hexByte(record.status)));
     }
-    if (d88::isDeletedMark(record)) {
-        add(ProblemCode::DeletedData, "deleted data");
-    }
     if (!d88::dataSizeFitsSizeCode(record.dataSize, record.n)) {
         // A size code above the largest names a size no data size can say.
         add(ProblemCode::SizeMismatch,
             record.n > LargestSizeCode
                 ? concat("data size ", record.dataSize, " for size code ", record.n)
                 : concat("data size ", record.dataSize, " for ", d88::SectorSizeUnit << record.n));
+    }
+}
+
+void addHeaderMarks(const d88::SectorRecordInfo& record, std::int32_t slot, std::int32_t index,
+                    std::vector<RecordDamage>& marks) {
+    if (d88::isDeletedMark(record)) {
+        marks.push_back(RecordDamage{slot, record.r, index, record.offset, ProblemCode::DeletedData,
+                                     "deleted data"});
     }
 }
 

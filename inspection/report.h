@@ -78,9 +78,11 @@ struct PlannedSector {
     std::int32_t record;  // file offset of the record header read, or -1
 };
 
-// A record whose bytes may not be what the disk held, or not the ones a
-// reader of the disk gets, with one of the codes SectorStatus, DeletedData,
-// SizeMismatch, DuplicateSector (the first of two records with one address).
+// A record whose bytes may not be what the disk held, by the reader's rule
+// of a failed read (image/recordread.h), with one of the codes SectorStatus,
+// SizeMismatch. The same entry also names a mark a record carries, which is
+// what the disk holds and no damage: DeletedData, DuplicateSector (the first
+// of two records with one address, the one a reader takes).
 struct RecordDamage {
     std::int32_t slot;
     std::int32_t r;
@@ -102,6 +104,9 @@ struct PlannedFile {
     // run's order (a record's in the order of the codes above): the file
     // may not hold the game's bytes.
     std::vector<RecordDamage> damage;
+    // The marks of the records the run reads, in the same order: the file
+    // holds the disk's bytes all the same.
+    std::vector<RecordDamage> marks;
 };
 
 enum class VerdictKind {
@@ -170,7 +175,7 @@ struct DiskReport {
 
 // How a file comes out of the run that cuts it from one disk.
 enum class FileState {
-    Complete,  // the bytes the catalogue says, from clean records
+    Complete,  // the bytes the catalogue says, from undamaged records (marks or not)
     Short,     // fewer: the run stopped short (its records may be damaged too)
     Damaged,   // all of them, but read from a damaged record
 };
@@ -200,6 +205,7 @@ struct FolderFile {
     std::int32_t expected;
     FileState state;
     std::vector<RecordDamage> damage;    // as the disk's planned file has it
+    std::vector<RecordDamage> marks;     // the same
     std::vector<ReplacedCopy> replaced;  // in disk order
     // The later recognised disks whose plan holds the name but which yield
     // none of its bytes: tolvcut warns that the data is not on that disk,

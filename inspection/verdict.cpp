@@ -106,11 +106,11 @@ std::int32_t offsetOf(std::int32_t offset) {
     return offset;
 }
 
-// The damage of the record a run reads at `at` in a slot that may hold some,
-// in the order of the codes: what its header shows, and the repeat of its
-// address the track's listing found. Where the search walks past the listed
-// records, or into a track the disk's end cuts short, the record is no
-// listed one, and only its header tells.
+// The damage and the marks of the record a run reads at `at` in a slot that
+// may hold some, each in the order of the codes: what its header shows, and
+// the repeat of its address the track's listing found. Where the search
+// walks past the listed records, or into a track the disk's end cuts short,
+// the record is no listed one, and only its header tells.
 void addReadDamage(d88::D88Image& image, const d88::SectorAddress& at,
                    const std::vector<RecordDamage>& listed, PlannedFile& planned,
                    std::int32_t& record) {
@@ -120,10 +120,11 @@ void addReadDamage(d88::D88Image& image, const d88::SectorAddress& at,
         return;
     }
     addHeaderDamage(found.fields, at.track, found.index, planned.damage);
+    addHeaderMarks(found.fields, at.track, found.index, planned.marks);
     const auto [from, to] =
         std::equal_range(listed.begin(), listed.end(), record,
                          [](const auto& a, const auto& b) { return offsetOf(a) < offsetOf(b); });
-    std::copy_if(from, to, std::back_inserter(planned.damage), [](const RecordDamage& entry) {
+    std::copy_if(from, to, std::back_inserter(planned.marks), [](const RecordDamage& entry) {
         return entry.code == ProblemCode::DuplicateSector;
     });
 }
@@ -135,7 +136,7 @@ PlannedFile planFile(d88::D88Image& image, const series::PlannedFile& file,
                      const DiskDamage& damage, const std::bitset<d88::TrackSlots>& mayBeDamaged,
                      std::vector<std::uint8_t>& run, bool listSectors) {
     const series::SectorAddress first = series::firstSectorOf(file.entry);
-    PlannedFile planned{file.name, 0, file.entry.length, std::nullopt, {}, {}};
+    PlannedFile planned{file.name, 0, file.entry.length, std::nullopt, {}, {}, {}};
     run.resize(std::max<std::size_t>(run.size(),
                                      static_cast<std::size_t>(std::max(file.entry.length, 0))));
     planned.bytes = image.readRun(first.track, first.c, first.h, first.r, first.n, run.data(),

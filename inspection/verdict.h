@@ -11,9 +11,10 @@
 
 namespace d88info {
 
-// The damage the inspection of a disk found: its damaged listed records, by
-// offset, and the slots where a sector search may take records no listing
-// holds (its counts disagree, or the disk's end cuts its listing short).
+// The damage the inspection of a disk found: the damage and the marks of its
+// listed records, by offset, and the slots where a sector search may take
+// records no listing holds (its counts disagree, or the disk's end cuts its
+// listing short).
 struct DiskDamage {
     const std::vector<RecordDamage>& listed;
     std::bitset<d88::TrackSlots> searchLeavesListing;
@@ -24,8 +25,8 @@ struct DiskDamage {
 // the same arguments, writing nothing. The records listed on the disk's
 // track 0 explain a label sector that is not found. A disk past the
 // directory of tolvcut's reader is not read at all.
-// Each planned file gets the damage of the records its run reads, those
-// `damage` lists and those a search takes past them. `run` is the buffer the
+// Each planned file gets the damage and the marks of the records its run
+// reads, those `damage` lists and those a search takes past them. `run` is the buffer the
 // runs are read into, grown as they need. With `listSectors` each planned
 // file lists the sectors it is cut from, and the record the reader finds for
 // each.

@@ -85,7 +85,7 @@ TEST_F(CompareCli, JsonIsADocumentOfItsOwnKind) {
     const std::string out = unixText(result.out);
     ASSERT_EQ(out.find('\n'), out.size() - 1) << "one line";
     const nlohmann::json document = nlohmann::json::parse(out);
-    EXPECT_EQ(document["compareSchema"], 1);
+    EXPECT_EQ(document["compareSchema"], 2);
     EXPECT_FALSE(document.contains("schema"));
     EXPECT_EQ(document["compare"], nlohmann::json::array({"damaged.d88", "first.d88"}));
     EXPECT_EQ(document["diskCounts"], nlohmann::json::array({2, 2}));

@@ -695,17 +695,17 @@ TEST(Comparison, DamageOnBothSides) {
     a[r6 + 8] = 0xB0;  // data CRC error
     a[r6 + 16] ^= 1;
     Bytes b = original;
-    b[recordOffset(b, 26, 7) + 7] = 0x10;  // a deleted-data mark
+    b[recordOffset(b, 26, 7) + 7] = 0x10;  // a deleted-data mark, which is no damage
     b[recordOffset(b, 26, 8) + 8] = 0xE0;  // no address mark
     const Compared compared(a, b);
     EXPECT_NE(compared.text().find("    MUS103 differs: A has a data CRC error in slot 26 R 6; B "
-                                   "has deleted data in slot 26 R 7 and no address mark in slot "
-                                   "26 R 8: neither is whole and clean\n"),
+                                   "has no address mark in slot 26 R 8: neither is whole and "
+                                   "clean\n"),
               std::string::npos)
         << compared.text();
     const Json file = compared.json()["disks"][0]["files"][4];
     EXPECT_EQ(file["damageA"].size(), 1u);
-    EXPECT_EQ(file["damageB"].size(), 2u);
+    EXPECT_EQ(file["damageB"].size(), 1u);
     EXPECT_EQ(file["take"], "neither");
 }
 
@@ -718,7 +718,7 @@ TEST(Comparison, TheDocumentsKeys) {
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"compareSchema", "compare", "diskCounts", "disks",
                                               "identical"}));
-    EXPECT_EQ(document["compareSchema"], 1);
+    EXPECT_EQ(document["compareSchema"], 2);
     EXPECT_EQ(document["compare"], Json::array({"a.d88", "b.d88"}));
     const Json& disk = document["disks"][0];
     keys.clear();

@@ -158,6 +158,19 @@ TEST_F(D88infoCli, ReportsOnACleanImageAndExitsZero) {
 
 TEST_F(D88infoCli, ExitStatusFollowsTheWorstProblem) {
     EXPECT_EQ(run({"named.d88"}).status, 0) << "info only";
+    // Title 2's disk A whose DRIVER carries two deleted-data marks and no
+    // failed read: the marks are info, and DRIVER is whole.
+    DiskLayout marked = syntheticSeriesDisk(2, 'A');
+    for (const std::size_t r : {3u, 7u}) {
+        marked.tracks[0][r - 1].deletedMark = 0x10;
+        marked.tracks[0][r - 1].status = 0x10;
+    }
+    scratch.write("marked.d88", writeDisk(marked));
+    const ToolRun whole = run({"marked.d88"});
+    EXPECT_EQ(whole.status, 0) << whole.out;
+    EXPECT_NE(unixText(whole.out).find("files the folder holds after the run: 6, all complete\n"),
+              std::string::npos)
+        << whole.out;
     const ToolRun damaged = run({"truncated.d88"});
     EXPECT_EQ(damaged.status, 2);
     EXPECT_NE(unixText(damaged.out).find("error    disk-past-end"), std::string::npos);
@@ -1008,7 +1021,7 @@ TEST_F(D88infoCli, AFileCutShortAfterItsFirstDisksWereReported) {
             EXPECT_EQ(nlohmann::json::parse(out[0])["file"], "named.d88");
         } else {
             ASSERT_EQ(out.size(), 2u) << result.out;
-            EXPECT_EQ(out[0].rfind("{\"schema\":1,\"file\":\"sample.d88\"", 0), 0u);
+            EXPECT_EQ(out[0].rfind("{\"schema\":2,\"file\":\"sample.d88\"", 0), 0u);
             EXPECT_EQ(out[0].find("{\"index\":7,"), std::string::npos);
             EXPECT_FALSE(nlohmann::json::accept(out[0]));
             EXPECT_EQ(nlohmann::json::parse(out[1])["file"], "named.d88");

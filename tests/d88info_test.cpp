@@ -19,6 +19,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "d88info/commandline.h"
@@ -997,7 +998,7 @@ TEST(Json, TheDocumentReadsBackWithTheSchemasKeys) {
     for (bool sectors : {false, true}) {
         SCOPED_TRACE(sectors ? "with sectors" : "without sectors");
         const nlohmann::json document = nlohmann::json::parse(renderJson(inspect(image, sectors)));
-        EXPECT_EQ(document["schema"], 1);
+        EXPECT_EQ(document["schema"], 2);
         EXPECT_EQ(document["file"], "image.d88");
         EXPECT_EQ(document["size"], image.size());
         ASSERT_EQ(document["disks"].size(), 2u);
@@ -1370,8 +1371,8 @@ TEST_F(RealImages, AllInOneFile) {
 
 // Keys and problem codes the document has gained since the list was
 // written, which the comparison leaves out.
-const std::set<std::string> LaterKeys = {"dataOffset", "damage",       "densityName",
-                                         "layout",     "looksLikeD88", "folder"};
+const std::set<std::string> LaterKeys = {"dataOffset",   "damage", "densityName", "layout",
+                                         "looksLikeD88", "folder", "marks"};
 const std::set<std::string> LaterCodes = {"cut-file-damaged", "no-disk", "media-layout-mismatch",
                                           "records-hidden", "deleted-status-disagree"};
 
@@ -1388,9 +1389,16 @@ void dropLaterKeys(nlohmann::ordered_json& value) {
     }
 }
 
+// The schema the list was written at. Schema 2 changed what `damage`, the
+// folder's states and `cut-file-damaged` hold (a deleted-data mark or a
+// repeated address is a mark, no damage), all of them left out here, and
+// nothing else: its documents are those of schema 1 with the later keys.
+constexpr int EarlierSchema = 1;
+
 // `document` as the earlier program would have written it.
 std::string asEarlierDocument(const std::string& document) {
     nlohmann::ordered_json json = nlohmann::ordered_json::parse(document);
+    json["schema"] = EarlierSchema;
     nlohmann::ordered_json& warnings = json["warnings"];
     for (auto it = warnings.begin(); it != warnings.end();) {
         if (LaterCodes.count((*it)["code"].get<std::string>()) != 0) {
@@ -1593,11 +1601,58 @@ std::vector<StoredRecord> storedRecords(const Bytes& image, int slot) {
     return records;
 }
 
+// What each entry of a file's damage or marks says of its record, against
+// the record's own header as stored.
+void expectEntriesOfTheRun(const Bytes& image, const std::vector<RecordDamage>& entries,
+                           const std::vector<std::tuple<int, int, std::string>>& want) {
+    ASSERT_EQ(entries.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const RecordDamage& got = entries[i];
+        EXPECT_EQ(got.slot, std::get<0>(want[i]));
+        EXPECT_EQ(got.r, std::get<1>(want[i]));
+        EXPECT_EQ(problemKind(got.code).name, std::get<2>(want[i]));
+        // The record the run reads: the first of its track with that R.
+        const std::vector<StoredRecord> stored = storedRecords(image, got.slot);
+        ASSERT_LT(static_cast<std::size_t>(got.record), stored.size());
+        const StoredRecord& record = stored[static_cast<std::size_t>(got.record)];
+        EXPECT_EQ(static_cast<std::size_t>(got.offset), record.offset);
+        EXPECT_EQ(record.header[2], got.r);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(got.record); ++k) {
+            EXPECT_NE(stored[k].header[2], got.r);
+        }
+        const std::uint8_t status = record.header[8];
+        const std::uint8_t mark = record.header[7];
+        const int size = record.header[14] | record.header[15] << 8;
+        switch (got.code) {
+            case ProblemCode::SectorStatus:
+                EXPECT_TRUE(status != 0 && status != 0x10);
+                break;
+            case ProblemCode::DeletedData:
+                EXPECT_TRUE(mark != 0 || status == 0x10);
+                break;
+            case ProblemCode::SizeMismatch:
+                EXPECT_NE(size, 128 << record.header[3]);
+                break;
+            default:
+                EXPECT_EQ(std::count_if(stored.begin(), stored.end(),
+                                        [&](const StoredRecord& other) {
+                                            return std::equal(other.header, other.header + 4,
+                                                              record.header);
+                                        }),
+                          2);
+        }
+    }
+}
+
+// A record's damage is what the reader's rule of a failed read says of it;
+// a deleted-data mark and a repeated address are marks, which make no file
+// damaged.
 TEST(FileDamage, EachDamagedRecordOfTheRunInItsOrder) {
     DiskLayout disk = syntheticSeriesDisk(1, 'A');
-    disk.tracks[0][3].status = 0x10;   // DRIVER, R 4
-    disk.tracks[25][6].status = 0xB0;  // MUS100, R 7
-    disk.tracks[25][2].status = 0xA0;  // MUS100, R 3, twice
+    disk.tracks[0][3].status = 0x10;       // DRIVER, R 4
+    disk.tracks[0][6].deletedMark = 0x10;  // DRIVER, R 7
+    disk.tracks[25][6].status = 0xB0;      // MUS100, R 7
+    disk.tracks[25][2].status = 0xA0;      // MUS100, R 3, twice
     disk.tracks[25][2].deletedMark = 0x10;
     disk.tracks[26][4].data.resize(300);            // MUS101, R 5
     disk.tracks[27].push_back(disk.tracks[27][8]);  // MUS102, R 9 again
@@ -1605,16 +1660,22 @@ TEST(FileDamage, EachDamagedRecordOfTheRunInItsOrder) {
     disk.tracks[0][9].status = 0xB0;  // R 10, in no file
     const Bytes image = writeDisk(disk);
 
+    using Entries = std::vector<std::tuple<int, int, std::string>>;
     struct Expected {
-        int slot;
-        int r;
-        const char* code;
+        Entries damage;
+        Entries marks;
+        FileState state;
     };
-    const std::map<std::string, std::vector<Expected>> expected = {
-        {"DRIVER", {{0, 4, "deleted-data"}}},
-        {"MUS100", {{25, 3, "sector-status"}, {25, 3, "deleted-data"}, {25, 7, "sector-status"}}},
-        {"MUS101", {{26, 5, "size-mismatch"}}},
-        {"MUS102", {{27, 9, "duplicate-sector"}}},
+    // DRIVER's only marks are deleted data, as on a real dump of title 2's
+    // disk A: it is complete.
+    const std::map<std::string, Expected> expected = {
+        {"DRIVER", {{}, {{0, 4, "deleted-data"}, {0, 7, "deleted-data"}}, FileState::Complete}},
+        {"MUS100",
+         {{{25, 3, "sector-status"}, {25, 7, "sector-status"}},
+          {{25, 3, "deleted-data"}},
+          FileState::Damaged}},
+        {"MUS101", {{{26, 5, "size-mismatch"}}, {}, FileState::Damaged}},
+        {"MUS102", {{}, {{27, 9, "duplicate-sector"}}, FileState::Complete}},
     };
     for (bool sectors : {false, true}) {
         SCOPED_TRACE(sectors ? "with sectors" : "without sectors");
@@ -1623,74 +1684,153 @@ TEST(FileDamage, EachDamagedRecordOfTheRunInItsOrder) {
         ASSERT_EQ(files.size(), 4u);
         for (const PlannedFile& file : files) {
             SCOPED_TRACE(file.name);
-            const std::vector<Expected>& want = expected.at(file.name);
-            ASSERT_EQ(file.damage.size(), want.size());
-            for (std::size_t i = 0; i < want.size(); ++i) {
-                const RecordDamage& got = file.damage[i];
-                EXPECT_EQ(got.slot, want[i].slot);
-                EXPECT_EQ(got.r, want[i].r);
-                EXPECT_EQ(problemKind(got.code).name, std::string(want[i].code));
-                // The record the run reads: the first of its track with that R.
-                const std::vector<StoredRecord> stored = storedRecords(image, got.slot);
-                ASSERT_LT(static_cast<std::size_t>(got.record), stored.size());
-                const StoredRecord& record = stored[static_cast<std::size_t>(got.record)];
-                EXPECT_EQ(static_cast<std::size_t>(got.offset), record.offset);
-                EXPECT_EQ(record.header[2], got.r);
-                for (std::size_t k = 0; k < static_cast<std::size_t>(got.record); ++k) {
-                    EXPECT_NE(stored[k].header[2], got.r);
-                }
-                const std::uint8_t status = record.header[8];
-                const std::uint8_t mark = record.header[7];
-                const int size = record.header[14] | record.header[15] << 8;
-                switch (got.code) {
-                    case ProblemCode::SectorStatus:
-                        EXPECT_TRUE(status != 0 && status != 0x10);
-                        break;
-                    case ProblemCode::DeletedData:
-                        EXPECT_TRUE(mark != 0 || status == 0x10);
-                        break;
-                    case ProblemCode::SizeMismatch:
-                        EXPECT_NE(size, 128 << record.header[3]);
-                        break;
-                    default:
-                        EXPECT_EQ(std::count_if(stored.begin(), stored.end(),
-                                                [&](const StoredRecord& other) {
-                                                    return std::equal(other.header,
-                                                                      other.header + 4,
-                                                                      record.header);
-                                                }),
-                                  2);
-                }
+            const Expected& want = expected.at(file.name);
+            {
+                SCOPED_TRACE("damage");
+                expectEntriesOfTheRun(image, file.damage, want.damage);
             }
+            {
+                SCOPED_TRACE("marks");
+                expectEntriesOfTheRun(image, file.marks, want.marks);
+            }
+            EXPECT_EQ(fileState(file), want.state);
         }
         const auto warnings = problemsWith(report, ProblemCode::CutFileDamaged);
-        ASSERT_EQ(warnings.size(), 4u);
+        ASSERT_EQ(warnings.size(), 2u);
+        EXPECT_EQ(
+            warnings[0]->message,
+            "MUS100: 2 damaged records: slot 25 R 3 ID CRC error; slot 25 R 7 data CRC error");
         EXPECT_EQ(warnings[1]->message,
-                  "MUS100: 2 damaged records: slot 25 R 3 ID CRC error, deleted data; slot 25 R 7 "
-                  "data CRC error");
+                  "MUS101: 1 damaged record: slot 26 R 5 data size 300 for 256");
         const std::string text = renderText(report, {});
-        EXPECT_NE(text.find("MUS100    4096 of  4096 bytes  2 damaged records: slot 25 R 3 ID CRC "
-                            "error, deleted data; slot 25 R 7 data CRC error\n"),
-                  std::string::npos)
-            << text;
-        EXPECT_NE(text.find("MUS102    4096 of  4096 bytes  1 damaged record: slot 27 R 9"),
-                  std::string::npos)
-            << text;
+        for (
+            const char* line :
+            {"DRIVER    1536 of  1536 bytes  2 marked records: slot 0 R 4 deleted data; slot 0 R 7 "
+             "deleted data\n",
+             "MUS100    4096 of  4096 bytes  2 damaged records: slot 25 R 3 ID CRC error; slot 25 "
+             "R 7 data CRC error  1 marked record: slot 25 R 3 deleted data\n",
+             "MUS101    4096 of  4096 bytes  1 damaged record: slot 26 R 5 data size 300 for 256\n",
+             "MUS102    4096 of  4096 bytes  1 marked record: slot 27 R 9 a second record with its "
+             "address, record 16\n",
+             "files the folder holds after the run: 4: 2 complete, 2 damaged\n"}) {
+            EXPECT_NE(text.find(line), std::string::npos) << line << text;
+        }
 
         const nlohmann::json document = nlohmann::json::parse(renderJson(report));
-        const nlohmann::json& damage = document["disks"][0]["tolvcut"]["files"][1]["damage"];
-        ASSERT_EQ(damage.size(), 3u);
-        EXPECT_EQ(damage[2], (nlohmann::json{{"slot", 25},
-                                             {"r", 7},
-                                             {"record", 6},
-                                             {"offset", storedRecords(image, 25)[6].offset},
-                                             {"code", "sector-status"}}));
+        const nlohmann::json& mus100 = document["disks"][0]["tolvcut"]["files"][1];
+        ASSERT_EQ(mus100["damage"].size(), 2u);
+        EXPECT_EQ(mus100["damage"][1],
+                  (nlohmann::json{{"slot", 25},
+                                  {"r", 7},
+                                  {"record", 6},
+                                  {"offset", storedRecords(image, 25)[6].offset},
+                                  {"code", "sector-status"}}));
+        ASSERT_EQ(mus100["marks"].size(), 1u);
+        EXPECT_EQ(mus100["marks"][0],
+                  (nlohmann::json{{"slot", 25},
+                                  {"r", 3},
+                                  {"record", 2},
+                                  {"offset", storedRecords(image, 25)[2].offset},
+                                  {"code", "deleted-data"}}));
+        EXPECT_EQ(document["folder"][0]["state"], "complete");
     }
-    // A file read from clean records has none.
+    // A file read from clean records has neither.
     const nlohmann::json clean =
         nlohmann::json::parse(renderJson(inspect(writeDisk(syntheticSeriesDisk(2, 'B')))));
     for (const nlohmann::json& file : clean["disks"][0]["tolvcut"]["files"]) {
         EXPECT_TRUE(file["damage"].is_array() && file["damage"].empty()) << file["name"];
+        EXPECT_TRUE(file["marks"].is_array() && file["marks"].empty()) << file["name"];
+    }
+}
+
+// A run that stops short has the damage and the marks of the records it
+// read, and none of the records past where it stopped, listed as they are
+// with the sectors or not.
+TEST(FileDamage, AShortRunHasThoseOfTheRecordsItReadAlone) {
+    using Entries = std::vector<std::tuple<int, int, std::string>>;
+    struct Case {
+        const char* what;
+        std::function<void(DiskLayout&)> change;
+        std::size_t file;  // in the disk's plan
+        std::int32_t bytes;
+        std::int32_t stopR;
+        Entries damage;
+        Entries marks;
+    };
+    const Case cases[] = {
+        {"MUS100 stops at a missing R 10; failed reads and a mark after it",
+         [](DiskLayout& d) {
+             std::vector<SectorRecord>& track = d.tracks[25];
+             track[2].status = 0xB0;        // R 3
+             track[11].status = 0xB0;       // R 12
+             track[13].deletedMark = 0x10;  // R 14
+             track.erase(track.begin() + 9);
+         },
+         1,
+         2304,
+         10,
+         {{25, 3, "sector-status"}},
+         {}},
+        {"MUS100 stops right after a repeated address",
+         [](DiskLayout& d) {
+             std::vector<SectorRecord>& track = d.tracks[25];
+             track.push_back(track[8]);  // R 9 again
+             track[10].status = 0xA0;    // R 11
+             track.erase(track.begin() + 9);
+         },
+         1,
+         2304,
+         10,
+         {},
+         {{25, 9, "duplicate-sector"}}},
+        {"MUS102 stops at its last sector; marks before it, a failed read in a copy not read",
+         [](DiskLayout& d) {
+             std::vector<SectorRecord>& track = d.tracks[27];
+             track[13].status = 0x10;  // R 14
+             track.pop_back();         // R 16
+             track.push_back(track[3]);
+             track.back().status = 0xB0;  // a second R 4, which the search does not take
+         },
+         3,
+         3840,
+         16,
+         {},
+         {{27, 4, "duplicate-sector"}, {27, 14, "deleted-data"}}},
+        {"DRIVER stops at a missing R 5; a failed read after it",
+         [](DiskLayout& d) {
+             std::vector<SectorRecord>& track = d.tracks[0];
+             track[5].status = 0xB0;  // R 6
+             track.erase(track.begin() + 4);
+         },
+         0,
+         768,
+         5,
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        DiskLayout disk = syntheticSeriesDisk(1, 'A');
+        c.change(disk);
+        const Bytes image = writeDisk(disk);
+        for (bool sectors : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (sectors ? ", with sectors" : ""));
+            const ImageReport report = inspect(image, sectors);
+            const PlannedFile& file = report.disks[0].tolvcut.files.at(c.file);
+            EXPECT_EQ(file.bytes, c.bytes);
+            ASSERT_TRUE(file.stop.has_value());
+            EXPECT_EQ(file.stop->r, c.stopR);
+            {
+                SCOPED_TRACE("damage");
+                expectEntriesOfTheRun(image, file.damage, c.damage);
+            }
+            {
+                SCOPED_TRACE("marks");
+                expectEntriesOfTheRun(image, file.marks, c.marks);
+            }
+            EXPECT_EQ(fileState(file), FileState::Short);
+            const auto warnings = problemsWith(report, ProblemCode::CutFileDamaged);
+            EXPECT_EQ(warnings.size(), c.damage.empty() ? 0u : 1u) << renderText(report, {});
+        }
     }
 }
 
@@ -1782,6 +1922,9 @@ std::string folderLine(const FolderFile& file) {
     }
     if (!file.damage.empty()) {
         line += "; " + damageSummary(file.damage);
+    }
+    if (!file.marks.empty()) {
+        line += "; " + markSummary(file.marks);
     }
     return line;
 }
@@ -1877,6 +2020,36 @@ TEST(Folder, WhichDiskEachFileComesFrom) {
           "MUS101 2048 short from 1 (2A); replaces 0 (1A) 4096 complete",
           "MUS102 4096 complete from 1 (2A); replaces 0 (1A) 4096 complete",
           "MUS103 4096 complete from 1 (2A)", "MUS104 4096 complete from 1 (2A)"}},
+        // Marks are what the disk holds: title 2's disk A whose DRIVER holds
+        // two deleted-data marks and no failed read, as a real dump does.
+        {"a DRIVER whose only marks are deleted data, and music with a failed read beside one",
+         seriesImage({seriesDisk(2, 'A',
+                                 [](DiskLayout& d) {
+                                     d.tracks[0][2].deletedMark = 0x10;  // DRIVER, R 3
+                                     d.tracks[0][6].status = 0x10;       // DRIVER, R 7
+                                     d.tracks[23][0].status = 0xA0;      // MUS100, R 1
+                                     d.tracks[23][12].deletedMark = 0x10;
+                                     d.tracks[23][12].status = 0x10;  // MUS100, R 13
+                                 })}),
+         {"DRIVER 1536 complete from 0 (2A); 2 marked records: slot 0 R 3 deleted data; slot 0 R "
+          "7 deleted data",
+          "MUS100 4096 damaged from 0 (2A); 1 damaged record: slot 23 R 1 ID CRC error; 1 marked "
+          "record: slot 23 R 13 deleted data",
+          "MUS101 4096 complete from 0 (2A)", "MUS102 4096 complete from 0 (2A)",
+          "MUS103 4096 complete from 0 (2A)", "MUS104 4096 complete from 0 (2A)"}},
+        // A repeated address is a mark too; the copy it is in counts as whole
+        // where a later disk replaces it.
+        {"a copy with a repeated address replaced by a later disk's",
+         seriesImage({seriesDisk(1, 'A',
+                                 [](DiskLayout& d) {
+                                     d.tracks[27].push_back(d.tracks[27][8]);  // MUS102, R 9
+                                 }),
+                      syntheticSeriesDisk(2, 'A')}),
+         {"DRIVER 1536 complete from 1 (2A); replaces 0 (1A) 1536 complete",
+          "MUS100 4096 complete from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS101 4096 complete from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS102 4096 complete from 1 (2A); replaces 0 (1A) 4096 complete",
+          "MUS103 4096 complete from 1 (2A)", "MUS104 4096 complete from 1 (2A)"}},
         // A third disk A: every copy replaced in turn, in disk order. Disk
         // 1, which does not hold MUS100, now comes before the disk it is
         // from; and the short copy of a disk B's music is written all the same.
@@ -1918,8 +2091,10 @@ TEST(Folder, InTheTextAfterTheDisksAndInTheJson) {
         seriesImage({seriesDisk(1, 'A', [](DiskLayout& d) { d.tracks[0][2].status = 0xB0; }),
                      seriesDisk(2, 'A', [](DiskLayout& d) {
                          d.tracks.erase(23);
-                         d.tracks[24][8].status = 0xB0;  // MUS101, R 9
-                         d.tracks[25].resize(8);         // MUS102, R 1 to 8
+                         d.tracks[24][8].status = 0xB0;       // MUS101, R 9
+                         d.tracks[24][2].deletedMark = 0x10;  // MUS101, R 3: a mark
+                         d.tracks[25].resize(8);              // MUS102, R 1 to 8
+                         d.tracks[26][0].status = 0x10;       // MUS103, R 1: a mark alone
                      })});
     const ImageReport report = inspect(image);
     const std::string text = renderText(report, {});
@@ -1930,10 +2105,12 @@ TEST(Folder, InTheTextAfterTheDisksAndInTheJson) {
         "  MUS100    4096 of  4096 bytes  complete  from disk 0 (title 1, game disk A); not on "
         "disk 1\n"
         "  MUS101    4096 of  4096 bytes  damaged   from disk 1 (title 2, game disk A); replaces "
-        "disk 0's; 1 damaged record: slot 24 R 9 data CRC error\n"
+        "disk 0's; 1 damaged record: slot 24 R 9 data CRC error; 1 marked record: slot 24 R 3 "
+        "deleted data\n"
         "  MUS102    2048 of  4096 bytes  short     from disk 1 (title 2, game disk A); replaces "
         "disk 0's\n"
-        "  MUS103    4096 of  4096 bytes  complete  from disk 1 (title 2, game disk A)\n"
+        "  MUS103    4096 of  4096 bytes  complete  from disk 1 (title 2, game disk A); 1 marked "
+        "record: slot 26 R 1 deleted data\n"
         "  MUS104    4096 of  4096 bytes  complete  from disk 1 (title 2, game disk A)\n"
         "\nproblems: ";
     const std::size_t at = text.find(section);
@@ -1958,18 +2135,30 @@ TEST(Folder, InTheTextAfterTheDisksAndInTheJson) {
     EXPECT_EQ(
         folder[0].dump(),
         "{\"name\":\"DRIVER\",\"disk\":{\"index\":1,\"title\":2,\"disk\":\"A\"},\"bytes\":1536,"
-        "\"state\":\"complete\",\"damage\":[],\"replaced\":[{\"index\":0,\"title\":1,\"disk\":"
+        "\"state\":\"complete\",\"damage\":[],\"marks\":[],\"replaced\":[{\"index\":0,\"title\":1,"
+        "\"disk\":"
         "\"A\",\"bytes\":1536,\"state\":\"damaged\"}],\"notOn\":[]}");
     EXPECT_EQ(
         folder[1].dump(),
         "{\"name\":\"MUS100\",\"disk\":{\"index\":0,\"title\":1,\"disk\":\"A\"},\"bytes\":4096,"
-        "\"state\":\"complete\",\"damage\":[],\"replaced\":[],\"notOn\":[{\"index\":1,"
+        "\"state\":\"complete\",\"damage\":[],\"marks\":[],\"replaced\":[],\"notOn\":[{\"index\":1,"
         "\"title\":2,\"disk\":\"A\"}]}");
     // The damage of a file is its disk's planned file's, entry for entry.
     EXPECT_EQ(folder[2]["state"], "damaged");
     EXPECT_EQ(folder[2]["damage"], document["disks"][1]["tolvcut"]["files"][2]["damage"]);
     EXPECT_EQ(folder[2]["damage"].size(), 1u);
+    EXPECT_EQ(folder[2]["marks"], document["disks"][1]["tolvcut"]["files"][2]["marks"]);
+    ASSERT_EQ(folder[2]["marks"].size(), 1u);
+    const nlohmann::ordered_json& mark = folder[2]["marks"][0];
+    EXPECT_EQ(mark["slot"], 24);
+    EXPECT_EQ(mark["r"], 3);
+    EXPECT_EQ(mark["record"], 2);
+    EXPECT_EQ(mark["code"], "deleted-data");
     EXPECT_EQ(folder[3]["state"], "short");
+    // A file whose only marks are deleted data is complete.
+    EXPECT_EQ(folder[4]["state"], "complete");
+    EXPECT_EQ(folder[4]["damage"].size(), 0u);
+    EXPECT_EQ(folder[4]["marks"].size(), 1u);
     EXPECT_EQ(folder[3]["bytes"], 2048);
 
     // No disk of the series: no files. One disk alone: no end state at all,

@@ -277,6 +277,40 @@ TEST(Merge, DamagedEverywhereStaysDamaged) {
     }
 }
 
+// Deleted-data marks are what the disk holds, in every dump alike: the
+// files read from them are clean, as d88info's rule of damage has it, and
+// so is the merge; a failed read beside them is still damage.
+TEST(Merge, DeletedDataMarksAreNoDamage) {
+    const auto marked = [](DiskLayout& disk) {
+        disk.tracks.at(0).at(2).deletedMark = 0x10;  // DRIVER, R 3
+        disk.tracks.at(0).at(6).status = 0x10;       // DRIVER, R 7
+        disk.tracks.at(Mus103Slot).at(1).status = 0x10;
+    };
+    DiskLayout a = gameDisk();
+    marked(a);
+    DiskLayout b = a;
+    damage(a, Mus103Slot, 6);
+    damage(b, Mus103Slot, 6, 0x40);
+    const Merged merged = merge(images({a, b}));
+    const d88merge::DiskMerge& disk = merged.report.disks[0];
+    const d88merge::MergedFile& driver = fileNamed(disk, "DRIVER");
+    EXPECT_TRUE(driver.clean);
+    EXPECT_EQ(driver.damage, "");
+    const d88merge::MergedFile& mus103 = fileNamed(disk, "MUS103");
+    EXPECT_FALSE(mus103.clean);
+    EXPECT_EQ(mus103.damage, "1 damaged record: slot 26 R 6 data CRC error");
+    EXPECT_EQ(merged.report.damagedRecords, 1u);
+    EXPECT_EQ(merged.report.damagedFiles, 1u);
+
+    // Without the failed read, the merge of two marked dumps is clean.
+    b.tracks.at(Mus103Slot).at(5).status = 0;
+    const Merged whole = merge(images({b, b}));
+    EXPECT_TRUE(fileNamed(whole.report.disks[0], "DRIVER").clean);
+    EXPECT_TRUE(fileNamed(whole.report.disks[0], "MUS103").clean);
+    EXPECT_EQ(whole.report.damagedFiles, 0u);
+    EXPECT_TRUE(whole.report.clean());
+}
+
 // A track the first dump lacks comes from the one that holds it; a record
 // only one dump holds is added after the base's, and every record of the
 // merged track carries the merged track's count.

@@ -10,13 +10,18 @@
     // "2,147,483,647 bytes", the most a D88 file holds, fits.
     const SizeWidth = 19;
 
+    // The records a file's damage names: an entry a fault, so that a record
+    // with two faults is one record. (A deleted-data mark or a repeated
+    // address is no damage: d88info lists those as the file's marks.)
+    const damagedRecords = (file) => new Set(file.damage.map((entry) => entry.offset)).size;
+
     // The state of a file as its line in the report says it.
     function stateWords(file, t) {
         if (file.state === 'short') {
             return t.fileState.short(file.bytes, file.expected);
         }
         if (file.state === 'damaged') {
-            return t.fileState.damaged(file.damage.length || file.failedReads || 0);
+            return t.fileState.damaged(damagedRecords(file) || file.failedReads || 0);
         }
         return t.fileState[file.state] || t.fileState.unchecked;
     }

@@ -91,11 +91,11 @@
                 missing: 'not on the disk',
                 unchecked: 'not checked',
             },
+            // The codes of d88info's damage; a deleted-data mark and a repeated
+            // address are marks, no damage.
             damageCode: {
                 'sector-status': 'error status',
-                'deleted-data': 'deleted data',
                 'size-mismatch': 'size differs from N',
-                'duplicate-sector': 'duplicate address',
             },
             damageAt: (entry, what) => `track slot ${entry.slot}, record ${entry.record}: ${what}`,
             bytes: (count) => `${en(count)} bytes`,
@@ -275,9 +275,7 @@
             },
             damageCode: {
                 'sector-status': 'エラーステータス',
-                'deleted-data': '削除データ',
                 'size-mismatch': 'サイズが N と不一致',
-                'duplicate-sector': '重複したアドレス',
             },
             damageAt: (entry, what) => `トラックスロット ${entry.slot}、レコード ${entry.record}: ${what}`,
             bytes: (count) => `${ja(count)} バイト`,

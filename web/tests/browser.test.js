@@ -543,6 +543,8 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 [damaged['truncated-in-driver.d88'], /^The file ends inside disk 0: the dump is incomplete, dump it again\. No files cut\.$/, 'truncated'],
                 [damaged['one-byte-short.d88'], /^The file ends inside disk 7: the dump is incomplete, dump it again\. All 17 files complete\. Title 1's copies of 6 names were replaced by title 2's\.$/, 'truncated'],
                 [damaged['size-code-changed.d88'], /^All 17 files complete\. Title 1's copies of 6 names were replaced by title 2's\. Disk 0's copy of DRIVER is short; disk 4's replaced it\.$/, 'complete'],
+                // A deleted-data mark is what the disk holds: disk 0's DRIVER is whole.
+                [damaged['deleted-mark.d88'], /^All 17 files complete\. Title 1's copies of 6 names were replaced by title 2's\.$/, 'complete'],
                 [damaged['not-a-disk.txt'], /^This is not a D88 image\.$/, 'not-d88'],
                 [damaged['png.d88'], /^This is not a D88 image\.$/, 'not-d88'],
                 [damaged['empty.d88'], /^This is not a D88 image: the file is empty\.$/, 'not-d88'],

@@ -187,10 +187,12 @@ test('the disks recognised, grouped where letters repeat, and the disks tolvcut 
 });
 
 test('report.txt: the outcome, every file with its state and its damage, d88info\'s text', () => {
+    // DRIVER's one damaged record has two faults: it is one record.
     const given = result(cutFiles(['DRIVER', 1536], ['MUS100', 1024]), {
         size: 1000, looksLikeD88: true, warnings: [],
         disks: [disk(0, 1, 'A', {
-            files: [plan('DRIVER', 1536, 1536, [{ slot: 0, r: 3, record: 2, code: 'sector-status' }]),
+            files: [plan('DRIVER', 1536, 1536, [{ slot: 0, r: 3, record: 2, offset: 1232, code: 'sector-status' },
+                { slot: 0, r: 3, record: 2, offset: 1232, code: 'size-mismatch' }]),
                 plan('MUS100', 1024, 4096), plan('MUS101', 0, 4096)],
         })],
     });
@@ -207,6 +209,7 @@ test('report.txt: the outcome, every file with its state and its damage, d88info
         'Files',
         '  DRIVER          1,536 bytes  may be damaged: 1 record did not read cleanly',
         '                               track slot 0, record 2: error status',
+        '                               track slot 0, record 2: size differs from N',
         '  MUS100          1,024 bytes  short: 1,024 of 4,096 bytes',
         '  MUS101              0 bytes  not on the disk',
         '',
