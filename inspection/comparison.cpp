@@ -498,11 +498,4 @@ Take takeFrom(const FileComparison& file) {
     return a ? Take::A : Take::B;
 }
 
-bool isComparable(const ImageReport& report) {
-    return report.looksLikeD88 ||
-           std::any_of(report.disks.begin(), report.disks.end(), [](const DiskReport& disk) {
-               return disk.tolvcut.kind == VerdictKind::Recognised;
-           });
-}
-
 }  // namespace d88info

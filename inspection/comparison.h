@@ -184,12 +184,4 @@ enum class Take {
 };
 Take takeFrom(const FileComparison& file);
 
-// Whether an inspected file is worth a comparison: a D88 image, or at least
-// a file in which tolvcut recognises a disk (a disk whose header is damaged,
-// as by a media byte of 0x55, is still compared). A file that does not look
-// like a D88 image and holds no disk tolvcut recognises (a README, a PNG) has
-// nothing to compare: two such files would be "the same" by their disks,
-// which are none or nonsense.
-bool isComparable(const ImageReport& report);
-
 }  // namespace d88info
