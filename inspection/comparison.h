@@ -184,4 +184,12 @@ enum class Take {
 };
 Take takeFrom(const FileComparison& file);
 
+// Whether both sides' copy of the file holds bytes of a failed read: each
+// side's run reads a record whose read failed (its status says so, or its
+// data size is not its size code's; image/recordread.h), whatever `same`
+// says. Where the bytes are the same, neither copy is known to be the
+// game's: the disk needs dumping again. A deleted-data mark or a repeated
+// address alone is no failed read.
+bool bothDamaged(const FileComparison& file);
+
 }  // namespace d88info
