@@ -1,5 +1,6 @@
 #include "inspection/looksliked88.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "image/d88layout.h"
@@ -14,20 +15,25 @@ namespace {
 
 constexpr auto HeaderSize = static_cast<std::uint32_t>(d88::DiskHeaderSize);
 
-// The header's half of the rule: a size field that holds at least the
-// header (the file may end before the size it gives), a known media byte,
-// and no track or a track that starts after the table and inside the disk.
-bool headerMakesSense(const std::uint8_t* header) {
+// The header's half of the rule, for the first disk, of whose size the file
+// holds `bytesPresent`: a size field that holds at least the header (the
+// file may end before the size it gives), a known media byte, and no track
+// or a track that starts after the table, inside the disk and within the
+// file. A dump cut short still holds its first tracks; a picture's bytes
+// taken for a header, a size field of 2 GB and a table of noise, hold none
+// that start within the file.
+bool headerMakesSense(const std::uint8_t* header, std::int64_t bytesPresent) {
     const std::uint32_t sizeField = d88::readLE32(header + d88::DiskSizeOffset);
     if (sizeField < HeaderSize || mediaName(header[d88::MediaTypeOffset]) == nullptr) {
         return false;
     }
+    const std::int64_t end = std::min<std::int64_t>(sizeField, bytesPresent);
     const TrackTable table = trackTableOf(header);
     bool anyTrack = false;
     for (int slot = 0; slot < table.slots; ++slot) {
         const std::uint32_t offset =
             d88::readLE32(header + d88::TrackTableOffset + slot * d88::TrackTableEntrySize);
-        if (offset >= table.headerSize && offset < sizeField) {
+        if (offset >= table.headerSize && offset < end) {
             return true;
         }
         anyTrack = anyTrack || offset != 0;
@@ -61,7 +67,7 @@ bool looksLikeD88(ImageWindow& window, const DiskChain& chain, d88::D88Image& re
     if (first == nullptr) {
         return false;  // a read failed: the window says why
     }
-    return headerMakesSense(first) || tolvcutRecognisesADisk(window, chain, reader);
+    return headerMakesSense(first, chain.reach) || tolvcutRecognisesADisk(window, chain, reader);
 }
 
 }  // namespace d88info

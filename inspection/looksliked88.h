@@ -9,10 +9,10 @@
 // 688 bytes (one past the end of the file is a dump cut short), a known
 // media byte, and no track at all or at least one track offset from the
 // end of the header (672 for a track table of 160 entries) to the size
-// field. A damaged dump is still a dump: one entry of the table inside the
-// header, beside good tracks, does not make it some other kind of file; a
-// README or a picture has neither a disk tolvcut recognises nor such a
-// header.
+// field, and within the bytes the file holds. A damaged dump is still a
+// dump: one entry of the table inside the header, beside good tracks, does
+// not make it some other kind of file, nor does its end cut short; a README
+// or a picture has neither a disk tolvcut recognises nor such a header.
 
 #include "image/d88image.h"
 #include "inspection/diskchain.h"

@@ -2366,6 +2366,16 @@ TEST(Text, AFileThatIsNoImageSaysSoFirst) {
         {"every track at or past the disk's size",
          patched(plainDisk(), everyTrackAt(static_cast<std::uint32_t>(PlainSize))), false},
         {"no track at all", patched(plainDisk(), everyTrackAt(0)), true},
+        // A picture's bytes taken for a header: a size field of 2 GB, which
+        // tracks of noise lie inside, but none within the file.
+        {"a size field of 2 GB and no track within the file",
+         patched(plainDisk(),
+                 [](Bytes& b) {
+                     putLE32(b, diskSizeField(0), 0x7C1B5A00);
+                     putLE32(b, trackTableField(0, 0), 0x10203040);
+                     putLE32(b, trackTableField(0, 1), 0x01020304);
+                 }),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
