@@ -74,6 +74,7 @@ void writeFile(JsonWriter& json, const FileComparison& file) {
     json.key("damageB");
     json.arrayOf(file.damage(Side::B), writeRecordDamage);
     json.member("take", takeName(takeFrom(file)));
+    json.member("bothDamaged", bothDamaged(file));
     json.endObject();
 }
 

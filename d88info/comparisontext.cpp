@@ -1,5 +1,6 @@
 #include "d88info/comparisontext.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -182,8 +183,18 @@ void renderFiles(std::string& text, const DiskComparison& disk) {
     for (const FileComparison& file : disk.files) {
         if (!file.same) {
             text += fileLine(file);
+        } else if (bothDamaged(file)) {
+            text += concat("    ", file.name,
+                           ": the same bytes, but both dumps read them with errors: neither is "
+                           "known good; dump again\n");
         }
     }
+}
+
+// A file both sides would cut alike from records whose reads failed.
+bool anyBothDamaged(const DiskComparison& disk) {
+    return std::any_of(disk.files.begin(), disk.files.end(),
+                       [](const FileComparison& file) { return file.same && bothDamaged(file); });
 }
 
 bool recognised(const DiskReport* disk) {
@@ -224,14 +235,17 @@ std::string ComparisonTextWriter::begin(const ImageSummary& a, const ImageSummar
 std::string ComparisonTextWriter::disk(const DiskComparison& disk) {
     const std::size_t differing = countDifferingFiles(disk);
     const bool oneSided = disk.diskA == nullptr || disk.diskB == nullptr;
-    if (disk.differences.empty() && differing == 0 && !oneSided) {
+    const bool differs = !disk.differences.empty() || differing > 0 || oneSided;
+    // A disk alike on both sides is said only where both read its files
+    // with errors.
+    if (!differs && !anyBothDamaged(disk)) {
         return std::string();
     }
     std::string text;
     renderDisk(text, disk);
     differences_ += disk.differences.size();
     files_ += differing;
-    ++disks_;
+    disks_ += differs ? 1 : 0;
     return text;
 }
 

@@ -194,20 +194,6 @@ private:
     std::unique_ptr<JsonReportWriter> json_;
 };
 
-// Whether a file that does not look like a D88 image holds a disk that
-// tolvcut recognises (a disk whose header is damaged, as by a media byte of
-// 0x55), which makes it worth a comparison: an inspection of its own reads
-// it, disk by disk, until one is found.
-bool holdsARecognisedDisk(const std::string& path, FileBytes& file) {
-    ImageInspector scan(path, file, false);
-    while (scan.moreDisks()) {
-        if (scan.nextDisk().tolvcut.kind == VerdictKind::Recognised && !scan.failed()) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 int worseStatus(int a, int b) {
@@ -282,14 +268,10 @@ int compareFiles(const std::string& pathA, const std::string& pathB, const Optio
             continue;
         }
         inspectors[i] = std::make_unique<ImageInspector>(paths[i], files[i], false);
-        bool comparable = inspectors[i]->summary().looksLikeD88;
-        if (!comparable && !inspectors[i]->failed()) {
-            comparable = holdsARecognisedDisk(paths[i], files[i]);
-        }
         if (inspectors[i]->failed()) {
             sayCannot(paths[i], inspectors[i]->failure());
             usable = false;
-        } else if (!comparable) {
+        } else if (!inspectors[i]->summary().looksLikeD88) {
             std::fprintf(stderr, "d88info: %s: not compared: it does not look like a D88 image\n",
                          escapeBytes(paths[i]).c_str());
             usable = false;

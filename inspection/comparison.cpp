@@ -498,11 +498,21 @@ Take takeFrom(const FileComparison& file) {
     return a ? Take::A : Take::B;
 }
 
-bool isComparable(const ImageReport& report) {
-    return report.looksLikeD88 ||
-           std::any_of(report.disks.begin(), report.disks.end(), [](const DiskReport& disk) {
-               return disk.tolvcut.kind == VerdictKind::Recognised;
-           });
+namespace {
+
+// The damage of a run holds a record whose read failed: an entry other
+// than a mark, which says what the disk holds and nothing of the read.
+bool holdsFailedRead(const std::vector<RecordDamage>& damage) {
+    return std::any_of(damage.begin(), damage.end(), [](const RecordDamage& record) {
+        return record.code != ProblemCode::DeletedData &&
+               record.code != ProblemCode::DuplicateSector;
+    });
+}
+
+}  // namespace
+
+bool bothDamaged(const FileComparison& file) {
+    return holdsFailedRead(file.damage(Side::A)) && holdsFailedRead(file.damage(Side::B));
 }
 
 }  // namespace d88info

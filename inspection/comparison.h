@@ -184,12 +184,12 @@ enum class Take {
 };
 Take takeFrom(const FileComparison& file);
 
-// Whether an inspected file is worth a comparison: a D88 image, or at least
-// a file in which tolvcut recognises a disk (a disk whose header is damaged,
-// as by a media byte of 0x55, is still compared). A file that does not look
-// like a D88 image and holds no disk tolvcut recognises (a README, a PNG) has
-// nothing to compare: two such files would be "the same" by their disks,
-// which are none or nonsense.
-bool isComparable(const ImageReport& report);
+// Whether both sides' copy of the file holds bytes of a failed read: each
+// side's run reads a record whose read failed (its status says so, or its
+// data size is not its size code's; image/recordread.h), whatever `same`
+// says. Where the bytes are the same, neither copy is known to be the
+// game's: the disk needs dumping again. A deleted-data mark or a repeated
+// address alone is no failed read.
+bool bothDamaged(const FileComparison& file);
 
 }  // namespace d88info

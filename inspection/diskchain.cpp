@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "inspection/asciitext.h"
-#include "inspection/fieldnames.h"
-#include "inspection/tracklisting.h"
 
 namespace d88info {
 
@@ -14,25 +12,6 @@ constexpr auto HeaderSize = static_cast<std::uint32_t>(d88::DiskHeaderSize);
 
 std::uint32_t sizeFieldOf(const std::uint8_t* header) {
     return d88::readLE32(header + d88::DiskSizeOffset);
-}
-
-// The basic checks of a disk header (DiskChain::looksLikeD88), with
-// `bytesPresent` of its size in the file. The track table may have 160
-// entries, and then the first track starts after them.
-bool passesBasicChecks(const std::uint8_t* header, std::int64_t bytesPresent) {
-    const std::uint32_t sizeField = sizeFieldOf(header);
-    const TrackTable table = trackTableOf(header);
-    std::uint32_t firstTrack = 0;
-    for (int slot = 0; slot < table.slots; ++slot) {
-        const std::uint32_t offset =
-            d88::readLE32(header + d88::TrackTableOffset + slot * d88::TrackTableEntrySize);
-        if (offset != 0 && (firstTrack == 0 || offset < firstTrack)) {
-            firstTrack = offset;
-        }
-    }
-    return sizeField >= HeaderSize && sizeField <= bytesPresent &&
-           mediaName(header[d88::MediaTypeOffset]) != nullptr &&
-           (firstTrack == 0 || (firstTrack >= table.headerSize && firstTrack < sizeField));
 }
 
 }  // namespace
@@ -63,9 +42,6 @@ DiskChain walkDiskChain(ImageWindow& window) {
         }
         const std::uint32_t sizeField = sizeFieldOf(header);
         const std::int64_t bytesPresent = std::min<std::int64_t>(sizeField, left);
-        if (chain.diskCount == 0) {
-            chain.looksLikeD88 = passesBasicChecks(header, bytesPresent);
-        }
         if (chain.diskCount == static_cast<std::size_t>(d88::MaxDisks)) {
             chain.pastDirectoryAt = offset;
         }

@@ -1,8 +1,9 @@
 #pragma once
 // The chain of disks of an image file, walked by the disks' headers alone
 // before any disk is inspected: what a report says of the file as a whole
-// before its first disk (how many disks, whether it looks like a D88 image
-// at all), and what it says of the chain's end after its last.
+// before its first disk (how many disks; whether it is a D88 image at all,
+// looksliked88.h, starts from the first disk's header), and what it says of
+// the chain's end after its last.
 //
 // The chain starts at byte 0; each disk starts where the one before ends by
 // its size field. It ends at the end of the file (of what the reader
@@ -24,11 +25,6 @@ struct DiskChain {
     std::int64_t size = 0;   // the file's
     std::int64_t reach = 0;  // what the reader's positions reach of it
     std::size_t diskCount = 0;
-    // The first disk's header passes the basic checks: a size field from a
-    // header's size to what the file holds, a known media byte, and its
-    // first track, if any, after the header and inside the disk. A file
-    // that fails them is most likely no D88 image at all.
-    bool looksLikeD88 = false;
     // The bytes after the last disk, when they are too few for a header:
     // where they start and how many (0: none such).
     std::int64_t trailingAt = 0;

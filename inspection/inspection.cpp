@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "inspection/folderstate.h"
+#include "inspection/looksliked88.h"
 #include "inspection/memorybytes.h"
 
 namespace d88info {
@@ -12,9 +13,10 @@ ImageInspector::ImageInspector(const std::string& file, FileBytes& bytes, bool l
     : window_(bytes, windowSize),
       chain_(walkDiskChain(window_)),
       disks_(window_, reader_, listSectors),
-      summary_{file, chain_.size, chain_.diskCount, chain_.looksLikeD88} {
+      summary_{file, chain_.size, chain_.diskCount, false} {
     // The reader's directory is read from the headers the walk kept.
     reader_.openSource(window_);
+    summary_.looksLikeD88 = looksLikeD88(window_, chain_, reader_);
 }
 
 DiskReport ImageInspector::nextDisk() {

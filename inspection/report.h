@@ -234,10 +234,9 @@ struct ImageReport {
     std::string file;  // the path as given
     std::int64_t size;
     std::size_t diskCount = 0;  // in the chain, also when `disks` is limited to one
-    // The first disk's header passes the basic checks: a size field from a
-    // header's size to what the file holds, a known media byte, and its
-    // first track, if any, after the header and inside the disk. A file
-    // that fails them is most likely no D88 image at all.
+    // The file is a D88 image (looksliked88.h): tolvcut recognises a disk in
+    // it, or its first disk's header makes sense. A file that is none is
+    // listed all the same.
     bool looksLikeD88 = false;
     std::vector<DiskReport> disks;
     // After a run of tolvcut over all of the file's disks; none for a

@@ -57,8 +57,8 @@ TEST_F(CompareCli, TheSameImagesExitZero) {
     const std::string out = unixText(result.out);
     // Disks A (6 tracks) and B (12) of title 2, 16 records of 16 + 256 bytes a track.
     const std::string size = std::to_string(2 * 688 + 18 * 16 * (16 + 256));
-    EXPECT_EQ(out, "A  first.d88: " + size + " bytes, 2 disks\n" +
-                       "B  copy.d88: " + size + " bytes, 2 disks\n" +
+    EXPECT_EQ(out, "A  first.d88: " + size + " bytes, 2 disks\n" + "B  copy.d88: " + size +
+                       " bytes, 2 disks\n" +
                        "\nthe same: the same records and data on every disk\n");
     EXPECT_EQ(result.out, expectedText(out)) << "text lines end as the platform's do";
 
@@ -180,8 +180,9 @@ TEST_F(CompareCli, TheRecordsTheInspectionLists) {
 
 // Files that are no images are not compared: a README and a CHANGELOG would
 // be "the same", as they hold no disk alike. A disk whose header is damaged
-// but which tolvcut still cuts from is compared as ever; the bytes after the
-// last disk are compared too.
+// but which tolvcut still cuts from is compared as ever, and so is a damaged
+// dump of a disk of no series (a track entry inside its header, a dump cut
+// short); the bytes after the last disk are compared too.
 TEST_F(CompareCli, FilesThatAreNoImagesAndBytesAfterTheLastDisk) {
     const Bytes sample = readFile(scratch.path() / "first.d88");
     const std::string text =
@@ -194,6 +195,25 @@ TEST_F(CompareCli, FilesThatAreNoImagesAndBytesAfterTheLastDisk) {
     Bytes media = sample;
     media[0x1B] = 0x55;  // disk 0's media byte: no D88 image by its first header
     scratch.write("media.d88", media);
+    // A disk of no series, 2 tracks, whose slot 5 points inside its header
+    // (offset 28): a damaged dump, still a D88 image; and the same disk cut
+    // short, its size field past the file's end.
+    DiskLayout plain;
+    for (int slot = 0; slot < 2; ++slot) {
+        plain.tracks[slot] = formattedTrack(
+            slot, 16, 1, [](int r) { return Bytes(256, static_cast<std::uint8_t>(0x40 + r)); });
+    }
+    const Bytes plainDisk = writeDisk(plain);
+    scratch.write("plain.d88", plainDisk);
+    Bytes slotInHeader = plainDisk;
+    putLE32(slotInHeader, d88::TrackTableOffset + 5 * d88::TrackTableEntrySize, 28);
+    scratch.write("slot-in-header.d88", slotInHeader);
+    scratch.write("plain-cut.d88", Bytes(plainDisk.begin(), plainDisk.end() - 1000));
+    // The same failed read of MUS103's sixth sector in both dumps.
+    DiskLayout failedRead = syntheticSeriesDisk(2, 'A');
+    failedRead.tracks.at(26).at(5).status = 0xB0;
+    scratch.write("failed-read.d88", writeDisk(failedRead));
+    scratch.write("failed-read-copy.d88", writeDisk(failedRead));
     Bytes appended = sample;
     appendText(appended, "garbage!");
     scratch.write("appended.d88", appended);
@@ -225,6 +245,20 @@ TEST_F(CompareCli, FilesThatAreNoImagesAndBytesAfterTheLastDisk) {
          0,
          {},
          "\nthe same: the same records and data on every disk\n"},
+        {{"--compare", "slot-in-header.d88", "plain.d88"},
+         3,
+         {},
+         "\ndisk 0: 1 difference\n  slot   5                                  track only in A\n"},
+        {{"--compare", "plain.d88", "plain-cut.d88"},
+         3,
+         {},
+         "\nthey differ: 4 differences on 1 of 1 disk; 0 files tolvcut would cut differ\n"},
+        {{"--compare", "failed-read.d88", "failed-read-copy.d88"},
+         0,
+         {},
+         "\ndisk 0: the same records\n  tolvcut  title 2, game disk A: the same 6 files\n"
+         "    MUS103: the same bytes, but both dumps read them with errors: neither is known "
+         "good; dump again\n\nthe same: the same records and data on every disk\n"},
         {{"--compare", "first.d88", "appended.d88"},
          3,
          {},

@@ -243,6 +243,9 @@ TEST(Comparison, TheValuesThatDifferInText) {
         std::vector<std::string> lines;  // each a line of the text
     };
     const Bytes whole = writeDisk(plainDisk());
+    const Bytes cutInSlotZero(
+        whole.begin(),
+        whole.begin() + static_cast<std::ptrdiff_t>(recordOffset(whole, 0, 6) + 16 + 100));
     const Case cases[] = {
         {"other bytes, a status, a data size",
          changed(plainDisk(),
@@ -273,6 +276,22 @@ TEST(Comparison, TheValuesThatDifferInText) {
          Bytes(whole.begin(), whole.end() - 1),
          whole,
          {"  slot   1  C   0  H   1  R  16  N   1  data: 1 byte differs, at byte 255"}},
+        // Cut 100 bytes into slot 0's R 6: the records after it, and all of
+        // slot 1, are on the whole side alone, whichever side that is.
+        {"B cut short inside slot 0",
+         whole,
+         cutInSlotZero,
+         {"  slot   0  C   0  H   0  R   6  N   1  data: 156 bytes differ, the first at byte 100",
+          "  slot   0  C   0  H   0  R   7  N   1  only in A",
+          "  slot   1  C   0  H   1  R  16  N   1  only in A", "disk 0: 27 differences",
+          "they differ: 27 differences on 1 of 1 disk; 0 files tolvcut would cut differ"}},
+        {"A cut short inside slot 0",
+         cutInSlotZero,
+         whole,
+         {"  slot   0  C   0  H   0  R   6  N   1  data: 156 bytes differ, the first at byte 100",
+          "  slot   0  C   0  H   0  R   7  N   1  only in B",
+          "  slot   1  C   0  H   1  R  16  N   1  only in B", "disk 0: 27 differences",
+          "they differ: 27 differences on 1 of 1 disk; 0 files tolvcut would cut differ"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -644,7 +663,18 @@ TEST(Comparison, TheFilesOfAGameDiskOnBothSides) {
         Bytes b;
         std::vector<std::pair<std::string, bool>> same;  // every file, in order
         std::string said;  // the disk's tolvcut line and those after it
+        bool identical = false;
+        std::vector<std::string> bothDamaged = {};  // the files both read with errors
     };
+    // MUS103's sixth sector read with a data CRC error, its bytes as the
+    // failed read left them: the same on both sides.
+    const auto failedRead = [](DiskLayout& d) {
+        record(d, 26, 6).status = 0xB0;
+        record(d, 26, 6).data[17] ^= 0x20;
+    };
+    const std::vector<std::pair<std::string, bool>> allSameOf2A = {
+        {"DRIVER", true}, {"MUS100", true}, {"MUS101", true},
+        {"MUS102", true}, {"MUS103", true}, {"MUS104", true}};
     const Case cases[] = {
         {"a file neither side cuts",
          changed(syntheticSeriesDisk(1, 'A'), withoutMus101),
@@ -668,6 +698,34 @@ TEST(Comparison, TheFilesOfAGameDiskOnBothSides) {
          "disk 0: the same records\n  tolvcut  title 1, game disk A: 1 of 4 files differs\n"
          "    MUS102 differs: both read cleanly, yet the bytes differ: neither can be preferred\n"
          "\nthey differ: 0 differences on 1 of 2 disks; 1 file tolvcut would cut differs\n"},
+        {"the same bytes of a failed read on both sides",
+         changed(syntheticSeriesDisk(2, 'A'), failedRead),
+         changed(syntheticSeriesDisk(2, 'A'), failedRead),
+         allSameOf2A,
+         "\ndisk 0: the same records\n  tolvcut  title 2, game disk A: the same 6 files\n"
+         "    MUS103: the same bytes, but both dumps read them with errors: neither is known "
+         "good; dump again\n\nthe same: the same records and data on every disk\n",
+         true,
+         {"MUS103"}},
+        // The same record of one side only failed: the sides differ in its
+        // status, and B's copy is the one to take.
+        {"a failed read on one side, the same bytes on both",
+         changed(syntheticSeriesDisk(2, 'A'), failedRead),
+         changed(syntheticSeriesDisk(2, 'A'),
+                 [](DiskLayout& d) { record(d, 26, 6).data[17] ^= 0x20; }),
+         allSameOf2A,
+         "disk 0: 1 difference\n  slot  26  C  13  H   0  R   6  N   1  status: A 0xB0 (data CRC "
+         "error), B 0x00 (normal)\n  tolvcut  title 2, game disk A: the same 6 files\n\nthey "
+         "differ"},
+        // A deleted-data mark is what the disk holds: no failed read.
+        {"the same deleted-data mark on both sides",
+         changed(syntheticSeriesDisk(2, 'A'),
+                 [](DiskLayout& d) { record(d, 26, 6).deletedMark = 0x10; }),
+         changed(syntheticSeriesDisk(2, 'A'),
+                 [](DiskLayout& d) { record(d, 26, 6).deletedMark = 0x10; }),
+         allSameOf2A,
+         "B  b.d88: 26800 bytes, 1 disk\n\nthe same: the same records and data on every disk\n",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -682,7 +740,16 @@ TEST(Comparison, TheFilesOfAGameDiskOnBothSides) {
             same.emplace_back(file["name"].get<std::string>(), file["same"].get<bool>());
         }
         EXPECT_EQ(same, c.same);
-        EXPECT_EQ(document["identical"], false);
+        std::vector<std::string> bothDamaged;
+        for (const Json& file : files) {
+            if (file["bothDamaged"].get<bool>()) {
+                bothDamaged.push_back(file["name"].get<std::string>());
+            }
+            // `take` keeps its meaning: the bytes alone.
+            EXPECT_EQ(file["take"] == "same", file["same"].get<bool>());
+        }
+        EXPECT_EQ(bothDamaged, c.bothDamaged);
+        EXPECT_EQ(document["identical"], c.identical);
         EXPECT_NE(compared.text().find(c.said), std::string::npos) << compared.text();
     }
 }
@@ -707,6 +774,7 @@ TEST(Comparison, DamageOnBothSides) {
     EXPECT_EQ(file["damageA"].size(), 1u);
     EXPECT_EQ(file["damageB"].size(), 1u);
     EXPECT_EQ(file["take"], "neither");
+    EXPECT_EQ(file["bothDamaged"], true) << "B's missing address mark is a failed read";
 }
 
 TEST(Comparison, TheDocumentsKeys) {
@@ -735,7 +803,7 @@ TEST(Comparison, TheDocumentsKeys) {
         keys.push_back(item.key());
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"name", "same", "bytesA", "bytesB", "damageA",
-                                              "damageB", "take"}));
+                                              "damageB", "take", "bothDamaged"}));
     EXPECT_EQ(disk["files"][0]["bytesA"], 0);
     EXPECT_TRUE(disk["files"][0]["damageA"].is_array());
     keys.clear();

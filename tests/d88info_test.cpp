@@ -759,7 +759,9 @@ TEST(TrackTable, OfOneHundredAndSixtyEntries) {
         const DiskReport& disk = report.disks[0];
         const auto notes = problemsWith(report, ProblemCode::ShortTrackTable);
         EXPECT_EQ(disk.tracks.back().slot, c.lastSlot);
-        EXPECT_EQ(report.looksLikeD88, c.isShort || disk.tracks.front().listed);
+        // A track table entry inside the header beside good tracks: still a
+        // D88 image.
+        EXPECT_TRUE(report.looksLikeD88);
         if (!c.isShort) {
             EXPECT_TRUE(notes.empty()) << notes[0]->message;
             continue;
@@ -2515,17 +2517,62 @@ TEST(Text, AFileThatIsNoImageSaysSoFirst) {
             0u);
         EXPECT_EQ(nlohmann::json::parse(renderJson(report))["looksLikeD88"], false);
     }
-    EXPECT_TRUE(inspect(plainDisk()).looksLikeD88);
-    // Each basic check of the first disk's header.
-    for (const auto& damage : std::vector<std::function<void(Bytes&)>>{
-             [](Bytes& b) { putLE32(b, diskSizeField(0), 100); },
-             [](Bytes& b) {
-                 putLE32(b, diskSizeField(0), static_cast<std::uint32_t>(b.size()) + 1);
-             },
-             [](Bytes& b) { b[0x1B] = 0x55; },
-             [](Bytes& b) { putLE32(b, trackTableField(0, 0), 300); },
-         }) {
-        EXPECT_FALSE(inspect(patched(plainDisk(), damage)).looksLikeD88);
+    // A file is a D88 image when tolvcut recognises a disk in it, or when
+    // its first header makes sense: a size field of 688 or more (past the
+    // file's end a dump cut short), a known media byte, and no track or one
+    // that starts after the header and inside the disk. A damaged dump is
+    // still a D88 image.
+    const auto everyTrackAt = [](std::uint32_t offset) {
+        return [offset](Bytes& b) {
+            for (int slot : {0, 1}) {
+                putLE32(b, trackTableField(0, slot), offset);
+            }
+        };
+    };
+    Bytes seriesDisk = writeDisk(syntheticSeriesDisk(1, 'A'));
+    const struct {
+        const char* what;
+        Bytes image;
+        bool isD88;
+    } cases[] = {
+        {"a plain disk", plainDisk(), true},
+        {"a size field below a header's",
+         patched(plainDisk(), [](Bytes& b) { putLE32(b, diskSizeField(0), 100); }), false},
+        {"a dump cut short: its size field past the file's end",
+         Bytes(plainDisk().begin(), plainDisk().end() - 300), true},
+        {"a size field one byte past the file's end",
+         patched(plainDisk(),
+                 [](Bytes& b) {
+                     putLE32(b, diskSizeField(0), static_cast<std::uint32_t>(b.size()) + 1);
+                 }),
+         true},
+        {"an unknown media byte", patched(plainDisk(), [](Bytes& b) { b[0x1B] = 0x55; }), false},
+        {"an unknown media byte on a disk tolvcut recognises",
+         patched(seriesDisk, [](Bytes& b) { b[0x1B] = 0xD7; }), true},
+        {"one more track table entry inside the header, beside two good tracks",
+         patched(plainDisk(), [](Bytes& b) { putLE32(b, trackTableField(0, 5), 28); }), true},
+        {"every track inside the header", patched(plainDisk(), everyTrackAt(300)), false},
+        {"every track at or past the disk's size",
+         patched(plainDisk(), everyTrackAt(static_cast<std::uint32_t>(PlainSize))), false},
+        {"no track at all", patched(plainDisk(), everyTrackAt(0)), true},
+        // A picture's bytes taken for a header: a size field of 2 GB, which
+        // tracks of noise lie inside, but none within the file.
+        {"a size field of 2 GB and no track within the file",
+         patched(plainDisk(),
+                 [](Bytes& b) {
+                     putLE32(b, diskSizeField(0), 0x7C1B5A00);
+                     putLE32(b, trackTableField(0, 0), 0x10203040);
+                     putLE32(b, trackTableField(0, 1), 0x01020304);
+                 }),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImageReport report = inspect(c.image);
+        EXPECT_EQ(report.looksLikeD88, c.isD88);
+        EXPECT_EQ(nlohmann::json::parse(renderJson(report))["looksLikeD88"], c.isD88);
+        EXPECT_EQ(renderText(report, {}).find("this does not look like a D88 image"),
+                  c.isD88 ? std::string::npos : 0u + std::strlen("image.d88: "));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "image/d88layout.h"
 #include "tests/scratchdir.h"
 #include "tests/toolrun.h"
 #include "tools/d88writer.h"
@@ -163,6 +164,37 @@ TEST_F(MergeCli, FailuresWriteNothing) {
         EXPECT_FALSE(std::filesystem::exists(scratch.file("merged.d88")));
     }
     EXPECT_EQ(scratch.files().size(), 5u) << "no temporary file left";
+}
+
+// A damaged dump is still a D88 image, and merged: one cut short (its size
+// field past the file's end), one whose unused track table entry points
+// inside its header; the whole dump's records make the merged image clean.
+TEST_F(MergeCli, DamagedDumpsAreMerged) {
+    const Bytes whole = dump(0);
+    Bytes slotInHeader = whole;
+    putLE32(slotInHeader, d88::TrackTableOffset + 100 * d88::TrackTableEntrySize, 28);
+    scratch.write("whole.d88", whole);
+    scratch.write("cut.d88", Bytes(whole.begin(), whole.end() - 3000));
+    scratch.write("slot-in-header.d88", slotInHeader);
+    struct Case {
+        std::vector<std::string> inputs;
+        std::string said;  // a part of standard output
+    };
+    const Case cases[] = {
+        {{"whole.d88", "cut.d88"}, "  record slot 27 C 13 H 1 R 6 N 1 only in A; from A\n"},
+        {{"cut.d88", "whole.d88"}, "  record slot 27 C 13 H 1 R 6 N 1 only in B; from B\n"},
+        {{"slot-in-header.d88", "whole.d88"}, "merged image: clean\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inputs[0] + " " + c.inputs[1]);
+        const ToolRun result = run({"-o", "merged.d88", c.inputs[0], c.inputs[1]});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        const std::string out = unixText(result.out);
+        EXPECT_EQ(out.rfind("d88merge: 2 images merged into merged.d88\n", 0), 0u) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_NE(out.find("merged image: clean\n"), std::string::npos) << out;
+    }
 }
 
 // An earlier OUT is replaced whole, and its permission bits kept; a link

@@ -33,11 +33,6 @@
         return problems.filter((problem) => problem.severity === severity).length;
     }
 
-    // Whether d88info says the file does not look like a D88 image at all.
-    function notD88(report) {
-        return report.looksLikeD88 === false;
-    }
-
     // What a user needs to hear first: is this a D88 image at all, is it
     // damaged, does tolvcut recognise anything in it.
     function explanation(report, t) {
@@ -51,10 +46,6 @@
         if (notAnImage(report)) {
             // What d88info read into it as disks is noise: no cards for them.
             sentences.push(t.notD88NoCards, t.fileSummary(report.size, report.disks.length), t.foundProblems(errors, warnings));
-            return sentences.join(t.join);
-        }
-        if (notD88(report)) {
-            sentences.push(t.notD88, t.fileSummary(report.size, report.disks.length), t.foundProblems(errors, warnings));
             return sentences.join(t.join);
         }
         sentences.push(t.fileSummary(report.size, report.disks.length));

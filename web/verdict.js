@@ -193,20 +193,21 @@
 
     const recognised = (disk) => Boolean(disk.tolvcut && disk.tolvcut.recognised);
 
-    // A first disk whose header fails d88info's basic checks only because
-    // the file ends before the size it gives (its media byte is known, its
-    // tracks lie inside it): a dump cut short, not some other kind of file.
-    function cutShortDump(report) {
-        const first = report.disks[0];
-        const codes = new Set((report.warnings || []).filter((problem) => problem.disk === first.index).map((problem) => problem.code));
-        return codes.has('disk-past-end') && !codes.has('media-unknown') && !codes.has('track-offset-outside-disk');
+    // No D88 image at all, by d88info's one rule (its looksLikeD88): no
+    // disk, or neither a disk tolvcut recognises nor a first disk header that
+    // makes sense (a PNG's bytes taken for one). A dump cut short, or one
+    // whose track table is damaged, is still an image.
+    function notAnImage(report) {
+        return report.disks.length === 0 || report.looksLikeD88 === false;
     }
 
-    // No D88 image at all: no disk, or a first disk header that makes no
-    // sense (a PNG's bytes taken for one) and no disk tolvcut recognises.
-    function notAnImage(report) {
-        return report.disks.length === 0
-            || (report.looksLikeD88 === false && !report.disks.some(recognised) && !cutShortDump(report));
+    // A first disk header whose own fields make no sense (its media byte, a
+    // size below a header's) in a file that is a D88 image all the same:
+    // tolvcut recognises a disk in it.
+    const HeaderFieldCodes = new Set(['media-unknown', 'disk-size-zero', 'disk-size-too-small']);
+    function headerDamaged(report) {
+        const first = report.disks[0];
+        return (report.warnings || []).some((problem) => problem.disk === first.index && HeaderFieldCodes.has(problem.code));
     }
 
     // The disk the file ends inside of: the chain's last disk, when its size
@@ -282,7 +283,7 @@
         if (cutOff !== null) {
             sentences.push(t.endsInside(cutOff.index, diskPlace(cutOff, t)));
         }
-        if (report.looksLikeD88 === false && !cutShortDump(report)) {
+        if (headerDamaged(report)) {
             sentences.push(t.headerDamaged(report.disks[0].index));
         }
         sentences.push(countsSentence(files, t), ...originSentences(files, t));

@@ -545,6 +545,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 [damaged['size-code-changed.d88'], /^All 17 files complete\. Title 1's copies of 6 names were replaced by title 2's\. Disk 0's copy of DRIVER is short; disk 4's replaced it\.$/, 'complete'],
                 // A deleted-data mark is what the disk holds: disk 0's DRIVER is whole.
                 [damaged['deleted-mark.d88'], /^All 17 files complete\. Title 1's copies of 6 names were replaced by title 2's\.$/, 'complete'],
+                [damaged['slot-in-header.d88'], /^All 17 files complete\. Title 1's copies of 6 names were replaced by title 2's\.$/, 'complete'],
                 [damaged['not-a-disk.txt'], /^This is not a D88 image\.$/, 'not-d88'],
                 [damaged['png.d88'], /^This is not a D88 image\.$/, 'not-d88'],
                 [damaged['empty.d88'], /^This is not a D88 image: the file is empty\.$/, 'not-d88'],
@@ -561,6 +562,10 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 if (image.name === 'empty.d88' && d88info !== undefined) {
                     assert.match(result.report, /^What is in the image \(d88info\)The file is empty: it is not a D88 image\./);
                     assert.doesNotMatch(result.report, /nothing wrong/);
+                }
+                if (image.name === 'slot-in-header.d88') {
+                    // A damaged dump, which d88info takes for a D88 image as ever.
+                    assert.doesNotMatch(result.report, /not look like a D88 image|not a D88 image/);
                 }
                 if (image.name === 'damaged-driver.d88' && verdict === 'damaged') {
                     // The damaged record by the name the map gives it.

@@ -189,10 +189,19 @@ function damagedImages(sample) {
         { name: 'data-crc-error.d88', bytes: patched(sample, [[2, RecordStatus, 0xb0]]) },
         { name: 'deleted-mark.d88', bytes: patched(sample, [[3, RecordDeleted, 0x10], [3, RecordStatus, 0x10]]) },
         { name: 'size-code-changed.d88', bytes: patched(sample, [[4, RecordN, 2]]) },
+        { name: 'slot-in-header.d88', bytes: slotInHeader(sample) },
         { name: 'empty.d88', bytes: new Uint8Array(0) },
         { name: 'not-a-disk.txt', bytes: new TextEncoder().encode('This is a text file, not a D88 image.\n'.repeat(40)) },
         { name: 'png.d88', bytes: pngBytes() },
     ];
+}
+
+// The sample whose first disk has one more track table entry, slot 100's,
+// pointing inside its header (offset 28): a damaged dump, still a D88 image.
+function slotInHeader(sample) {
+    const copy = Uint8Array.from(sample);
+    new DataView(copy.buffer).setUint32(0x20 + 4 * 100, 28, true);
+    return copy;
 }
 
 // A PNG's first bytes (its signature and an IHDR chunk), then bytes of no

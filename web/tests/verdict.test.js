@@ -57,19 +57,28 @@ test('the verdict and the first sentences of an image', () => {
             size: 6000, disks: [disk(0, null, null, { size: 2082167296, present: 6000 })], looksLikeD88: false,
             warnings: [problem('disk-past-end', 0), { ...problem('track-offset-outside-disk', 0), slot: 3 }],
         }), 'not-d88', ['This is not a D88 image.']],
-        // The first disk's header fails d88info's checks only by its size,
-        // which the file's end cuts short: a dump, not some other file.
+        // A first disk whose size the file's end cuts short: a dump, not
+        // some other file, by d88info's rule.
         ['a dump cut inside its first disk', result(cutFiles(), {
-            size: 1200, disks: [disk(0, null, null, { size: 18096, present: 1200 })], looksLikeD88: false,
+            size: 1200, disks: [disk(0, null, null, { size: 18096, present: 1200 })], looksLikeD88: true,
             warnings: [problem('disk-past-end', 0)],
         }), 'truncated', ['The file ends inside disk 0: the dump is incomplete, dump it again.', 'No files cut.']],
+        // The page follows d88info's looksLikeD88 and no rule of its own.
+        ['a file d88info takes for no D88 image, its first disk past the end', result(cutFiles(), {
+            size: 1200, disks: [disk(0, null, null, { size: 18096, present: 1200 })], looksLikeD88: false,
+            warnings: [problem('disk-past-end', 0)],
+        }), 'not-d88', ['This is not a D88 image.']],
+        ['a track table entry inside the first header, beside good tracks', result(cutFiles(), {
+            size: 1000, looksLikeD88: true, warnings: [{ ...problem('track-offset-outside-disk', 0), slot: 5 }],
+            disks: [disk(0, null, null)],
+        }), 'no-files', ['No files cut.']],
         ['a dump that ends inside a recognised disk', result(cutFiles(['DRIVER', 1536], ['MUS100', 100]), {
             size: 5000, looksLikeD88: true, warnings: [problem('disk-past-end', 1)],
             disks: [disk(0, 1, 'A', { files: [driver] }), disk(1, 2, 'A', { files: [plan('MUS100', 100, 4096)], present: 10 })],
         }), 'truncated', ['The file ends inside disk 1 (title 2, disk A): the dump is incomplete, dump it again.',
             '2 files cut. 1 file is incomplete.']],
         ['a damaged header tolvcut still cuts from', result(cutFiles(['DRIVER', 1536]), {
-            size: 1000, looksLikeD88: false, warnings: [problem('media-unknown', 0)], disks: [disk(0, 1, 'A', { files: [driver] })],
+            size: 1000, looksLikeD88: true, warnings: [problem('media-unknown', 0)], disks: [disk(0, 1, 'A', { files: [driver] })],
         }), 'complete', ['The header of disk 0 is damaged; tolvcut still cuts from it.', 'The one file cut is complete.']],
         ['a damaged file', result(cutFiles(['DRIVER', 1536], ['MUS100', 4096]), {
             size: 1000, looksLikeD88: true, warnings: [],
