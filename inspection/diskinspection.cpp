@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bitset>
-#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -219,13 +218,13 @@ private:
         checkHeader(disk);
         std::size_t present = 0;
         for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
-            if (image_.trackOffsetField(slot) != 0) {
+            if (isPresent(disk, slot)) {
                 ++present;
             }
         }
         disk.tracks.reserve(present);
         for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
-            if (image_.trackOffsetField(slot) != 0) {
+            if (isPresent(disk, slot)) {
                 disk.tracks.push_back(inspectTrack(disk, slot));
                 disk.sectorCount += disk.tracks.back().recordCount;
             }
@@ -244,6 +243,13 @@ private:
         checkCuts(disk);
         checkCutDamage(disk);
         return disk;
+    }
+
+    // Whether a slot holds a track to d88info: its offset is neither 0 nor
+    // the disk's size, the two marks of an empty slot.
+    bool isPresent(const DiskReport& disk, std::int32_t slot) const {
+        const std::uint32_t offset = image_.trackOffsetField(slot);
+        return offset != 0 && !holdsDiskSize(table_, offset, disk.sizeField);
     }
 
     // The layout of a one-sided disk: the one its records' C and H agree
@@ -298,6 +304,54 @@ private:
                  concat("the name field's ", d88::DiskNameSize, " bytes hold no zero byte"));
         }
         checkTrackTable(disk);
+        checkSlotsOfDiskSize(disk);
+    }
+
+    // Empty slots marked with the disk's size: one line names them. No
+    // report lists them, but tolvcut's reader reads a track from each, and
+    // its runs may read one: the verdict looks for the damage of what they
+    // read there in the records' headers.
+    void checkSlotsOfDiskSize(const DiskReport& disk) {
+        std::vector<std::int32_t> slots;
+        for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
+            if (holdsDiskSize(table_, image_.trackOffsetField(slot), disk.sizeField)) {
+                slots.push_back(slot);
+                searchLeavesListing_.set(static_cast<std::size_t>(slot));
+            }
+        }
+        if (slots.empty()) {
+            return;
+        }
+        const bool one = slots.size() == 1;
+        note(ProblemCode::TrackOffsetDiskSize,
+             Place{disk.index,
+                   {},
+                   {},
+                   disk.offset + d88::TrackTableOffset + slots[0] * d88::TrackTableEntrySize,
+                   {}},
+             concat(one ? "slot " : "slots ", slotRanges(slots), one ? " holds" : " hold",
+                    " the disk size, ", disk.sizeField,
+                    ", for a track offset: ", one ? "an empty slot" : "empty slots",
+                    " as some writers mark them, listed as absent; tolvcut's reader takes ",
+                    one ? "it for a track" : "them for tracks",
+                    " at the disk's end, and its verdict follows that reading"));
+    }
+
+    // "5, 7, 80 to 163": slots in order, runs of neighbours as ranges.
+    static std::string slotRanges(const std::vector<std::int32_t>& slots) {
+        std::string text;
+        for (std::size_t i = 0; i < slots.size();) {
+            std::size_t last = i;
+            while (last + 1 < slots.size() && slots[last + 1] == slots[last] + 1) {
+                ++last;
+            }
+            text += concat(i == 0 ? "" : ", ", slots[i]);
+            if (last > i) {
+                text += concat(" to ", slots[last]);
+            }
+            i = last + 1;
+        }
+        return text;
     }
 
     // A track table of 160 entries: d88info reads no tracks from the first
@@ -355,14 +409,6 @@ private:
                               disk.sizeField));
             return track;
         }
-        // The reader takes a track at the disk's very end as present: its
-        // records are whatever the file holds there, the next disk's header
-        // when one follows. It is listed as tolvcut reads it.
-        if (track.offset == disk.sizeField) {
-            note(ProblemCode::TrackOffsetOutsideDisk, place,
-                 concat("track offset ", track.offset,
-                        " equals the disk size: tolvcut reads the track from past the disk's end"));
-        }
         track.listed = true;
         d88::TrackListing listing{};
         const Records records = listTrack(slot, listing);
@@ -410,11 +456,7 @@ private:
     // single record; then what needs them all. The loop keeps its values in
     // locals, where the compiler can hold them in registers.
     void checkRecords(const DiskReport& disk, TrackReport& track, const Records& records) {
-        // A track at the disk's very end is read from past it: only the file
-        // ends it.
-        const std::int64_t diskEnd = track.offset == disk.sizeField
-                                         ? std::numeric_limits<std::int64_t>::max()
-                                         : disk.offset + disk.sizeField;
+        const std::int64_t diskEnd = disk.offset + disk.sizeField;
         const std::int64_t end = std::min(diskEnd, reach_);
         const auto where = [&](std::int64_t position) {
             return position > diskEnd ? "disk" : "file";

@@ -28,6 +28,7 @@ enum class ProblemCode {
     NameUnterminated,
     MediaLayoutMismatch,
     ShortTrackTable,
+    TrackOffsetDiskSize,
     // the tracks of a disk
     TrackOffsetOutsideDisk,
     TracksOverlap,
@@ -74,7 +75,8 @@ inline constexpr ProblemKind ProblemKinds[] = {
     {ProblemCode::NameUnterminated,       "name-unterminated",         Severity::Info,    "neither the 16 bytes of the name field nor the byte after them is zero: readers must not look for one"},
     {ProblemCode::MediaLayoutMismatch,    "media-layout-mismatch",     Severity::Warning, "the tracks need more than the media byte allows: a track holds more data than a track of that media can (6,250 bytes for 2D, 2DD, 1D, 1DD; 12,500 for 2HD; a record whose data size and size code disagree counts as the smaller), a 2D disk uses slots from 84 on, or a one-sided disk (1D, 1DD) has tracks of head 1 in the slots 2C + 1; the message names the media the layout fits"},
     {ProblemCode::ShortTrackTable,        "short-track-table",         Severity::Info,    "the track table has 160 entries, not 164: the first track starts at offset 672 (0x2A0), where they end, and the 16 bytes a 164-entry table would take for slots 160 to 163 are its first record's header, which d88info reads no tracks from; tolvcut's reader reads 164 entries all the same, and the message says what it takes from the last four"},
-    {ProblemCode::TrackOffsetOutsideDisk, "track-offset-outside-disk", Severity::Error,   "a nonzero track offset inside the disk header (below 688, or 672 for a track table of 160 entries) or at or beyond the disk's size"},
+    {ProblemCode::TrackOffsetDiskSize,    "track-offset-disk-size",    Severity::Info,    "track offsets equal to the disk's size, where no track of the disk can start: empty slots as some writers mark them, which d88info lists as absent; tolvcut's reader takes each for a track at the disk's end, and its verdict follows that reading"},
+    {ProblemCode::TrackOffsetOutsideDisk, "track-offset-outside-disk", Severity::Error,   "a nonzero track offset inside the disk header (below 688, or 672 for a track table of 160 entries) or beyond the disk's size"},
     {ProblemCode::TracksOverlap,          "tracks-overlap",            Severity::Error,   "a track's records reach into the records of another track"},
     {ProblemCode::TracksOutOfOrder,       "tracks-out-of-order",       Severity::Info,    "a track is stored before the track of a lower slot"},
     {ProblemCode::RecordPastEnd,          "record-past-end",           Severity::Error,   "a record header or its data runs past the end of the disk or of the file"},

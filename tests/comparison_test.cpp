@@ -116,6 +116,17 @@ Bytes changed(DiskLayout disk, const std::function<void(DiskLayout&)>& change) {
     return writeDisk(disk);
 }
 
+// `image` (one disk) with the disk's size in every slot of no track.
+Bytes slotsOfDiskSize(Bytes image) {
+    const std::size_t size = field(image, diskSizeField(0), 4);
+    for (int slot = 0; slot < 164; ++slot) {
+        if (field(image, trackTableField(0, slot), 4) == 0) {
+            putLE32(image, trackTableField(0, slot), static_cast<std::uint32_t>(size));
+        }
+    }
+    return image;
+}
+
 SectorRecord& record(DiskLayout& disk, int slot, int r) {
     for (SectorRecord& record : disk.tracks.at(slot)) {
         if (record.r == r) {
@@ -273,6 +284,12 @@ TEST(Comparison, TheValuesThatDifferInText) {
          Bytes(whole.begin(), whole.end() - 1),
          whole,
          {"  slot   1  C   0  H   1  R  16  N   1  data: 1 byte differs, at byte 255"}},
+        // Some writers mark an empty slot with the disk's size: a slot as
+        // absent as one of 0.
+        {"A's empty slots marked with the disk's size",
+         slotsOfDiskSize(whole),
+         whole,
+         {"the same: the same records and data on every disk"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

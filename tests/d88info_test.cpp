@@ -196,6 +196,19 @@ Bytes withShortTrackTable(Bytes image) {
     return image;
 }
 
+// `image` (one disk) with its slots of no track given the disk's size for
+// an offset, as some writers mark an empty slot, all but those of `zero`.
+Bytes withSlotsOfDiskSize(Bytes image, const std::vector<int>& zero = {}) {
+    const std::uint32_t size = d88::readLE32(image.data() + diskSizeField(0));
+    for (int slot = 0; slot < d88::TrackSlots; ++slot) {
+        if (d88::readLE32(image.data() + trackTableField(0, slot)) == 0 &&
+            std::find(zero.begin(), zero.end(), slot) == zero.end()) {
+            putLE32(image, trackTableField(0, slot), size);
+        }
+    }
+    return image;
+}
+
 std::vector<Fixture> fixtures() {
     using std::nullopt;
     return {
@@ -244,13 +257,21 @@ std::vector<Fixture> fixtures() {
              });
          },
          0, 6, nullopt, PlainSize + 1, "at or beyond the disk size"},
-        {"track-offset-outside-disk", "error",
+        {"track-offset-disk-size", "info",
          [] {
              return patched(plainDisk(), [](Bytes& b) {
                  putLE32(b, trackTableField(0, 6), static_cast<std::uint32_t>(b.size()));
              });
          },
-         0, 6, nullopt, PlainSize, "equals the disk size: tolvcut reads the track from past"},
+         0, nullopt, nullopt, static_cast<std::int64_t>(trackTableField(0, 6)),
+         "slot 6 holds the disk size, 9392, for a track offset: an empty slot as some writers "
+         "mark them, listed as absent; tolvcut's reader takes it for a track at the disk's end"},
+        {"track-offset-disk-size", "info",
+         [] {
+             return withSlotsOfDiskSize(plainDisk(), {8, 9, 11});
+         },
+         0, nullopt, nullopt, static_cast<std::int64_t>(trackTableField(0, 2)),
+         "slots 2 to 7, 10, 12 to 163 hold the disk size, 9392, for a track offset: empty slots"},
         {"tracks-overlap", "error",
          [] {
              return patched(plainDisk(), [](Bytes& b) {
@@ -1173,6 +1194,61 @@ TEST(Problems, NotFoundWhereTheImageGivesNoCause) {
         << "they do overlap";
 }
 
+// Slots whose offset is the disk's size, as some writers mark an empty
+// slot: absent as those of 0 are, named on one line of their own, whatever
+// follows the disk; tolvcut's verdict is the one it has on the disk of 0s.
+TEST(Problems, SlotsOfTheDiskSizeAreEmpty) {
+    struct Case {
+        const char* what;
+        Bytes zeros;  // the image with 0 in those slots
+        std::function<Bytes(const Bytes&)> withSizes;
+        std::vector<ProblemCode> codes;  // of disk 0's problems
+    };
+    const auto twoDisks = [](Bytes first) {
+        append(first, plainDisk());
+        return first;
+    };
+    const auto sizes = [](const Bytes& image) { return withSlotsOfDiskSize(image); };
+    const std::vector<ProblemCode> one = {ProblemCode::TrackOffsetDiskSize};
+    const Case cases[] = {
+        {"one disk", plainDisk(), sizes, one},
+        // tolvcut's reader takes the next disk's header for their records.
+        {"a disk before another", twoDisks(plainDisk()),
+         [&](const Bytes&) { return twoDisks(withSlotsOfDiskSize(plainDisk())); }, one},
+        {"a table of 160 entries",
+         withShortTrackTable(plainDisk()),
+         [](const Bytes&) { return withShortTrackTable(withSlotsOfDiskSize(plainDisk())); },
+         {ProblemCode::ShortTrackTable, ProblemCode::TrackOffsetDiskSize}},
+        {"a disk of the series", writeDisk(syntheticSeriesDisk(2, 'A')), sizes, one},
+    };
+    const auto tracksOf = [](const DiskReport& disk) {
+        std::vector<std::tuple<std::int32_t, std::uint32_t, std::int32_t>> tracks;
+        for (const TrackReport& track : disk.tracks) {
+            tracks.emplace_back(track.slot, track.offset, track.recordCount);
+        }
+        return tracks;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImageReport zeros = inspect(c.zeros, true);
+        const ImageReport report = inspect(c.withSizes(c.zeros), true);
+        ASSERT_EQ(report.disks.size(), zeros.disks.size());
+        const DiskReport& disk = report.disks[0];
+        EXPECT_EQ(tracksOf(disk), tracksOf(zeros.disks[0]));
+        std::vector<ProblemCode> codes;
+        for (const Problem& problem : report.problems) {
+            codes.push_back(problem.code);
+        }
+        EXPECT_EQ(codes, c.codes) << renderText(report, {});
+        EXPECT_EQ(disk.tolvcut.kind, zeros.disks[0].tolvcut.kind);
+        ASSERT_EQ(disk.tolvcut.files.size(), zeros.disks[0].tolvcut.files.size());
+        for (std::size_t i = 0; i < disk.tolvcut.files.size(); ++i) {
+            EXPECT_EQ(disk.tolvcut.files[i].bytes, zeros.disks[0].tolvcut.files[i].bytes);
+            EXPECT_TRUE(disk.tolvcut.files[i].damage.empty());
+        }
+    }
+}
+
 // Track 0 holds R 2 to R 5, and the file ends in its third record: the label
 // sector is missing, and the reason ends where the file does.
 TEST(Verdict, TrackZeroCutByTheEndOfTheFile) {
@@ -1753,15 +1829,15 @@ TEST(FileDamage, TheRecordsTheRunTakesWhereTheListingDoesNotReach) {
                       std::string::npos);
         }
     }
-    // The track at the disk's end is listed as tolvcut reads it.
+    // The track at the disk's end is an empty slot to the report, which
+    // says so, and to no one but tolvcut's reader a track.
     const ImageReport report = inspect(atTheEnd, true);
-    const auto track = std::find_if(report.disks[0].tracks.begin(), report.disks[0].tracks.end(),
-                                    [](const TrackReport& t) { return t.slot == 26; });
-    ASSERT_NE(track, report.disks[0].tracks.end());
-    EXPECT_TRUE(track->listed);
-    EXPECT_EQ(track->recordCount, 16);
-    ASSERT_EQ(track->records.size(), 16u);
-    EXPECT_EQ(static_cast<std::size_t>(track->records[0].offset), diskSize);
+    EXPECT_TRUE(std::none_of(report.disks[0].tracks.begin(), report.disks[0].tracks.end(),
+                             [](const TrackReport& t) { return t.slot == 26; }));
+    const auto emptySlots = problemsWith(report, ProblemCode::TrackOffsetDiskSize);
+    ASSERT_FALSE(emptySlots.empty());
+    EXPECT_EQ(emptySlots[0]->disk, 0);
+    EXPECT_NE(emptySlots[0]->message.find("slot 26 holds the disk size"), std::string::npos);
 }
 
 // The folder's end state: each file tolvcut's run leaves, in a line: its
