@@ -98,8 +98,9 @@ constexpr bool isOneSided(int media) {
 // 1.68 MB layout: the larger is the limit.
 constexpr std::int64_t DoubleDensityTrackBytes = 6250;
 constexpr std::int64_t HighDensityTrackBytes = 12500;
-// A 2D disk has at most 42 cylinders, 84 slots.
-constexpr std::int32_t TwoDSlots = 84;
+// A 2D or 1D disk has at most 42 cylinders; a 2D disk's take 84 slots.
+constexpr std::int32_t TwoDCylinders = 42;
+constexpr std::int32_t TwoDSlots = 2 * TwoDCylinders;
 
 std::int64_t trackCapacity(int media) {
     return media == 0x20 ? HighDensityTrackBytes : DoubleDensityTrackBytes;
@@ -838,8 +839,8 @@ private:
     }
 
     // The tracks against what a track of the disk's media can hold, a 2D
-    // disk's slots against its 42 cylinders, and a one-sided disk's tracks
-    // against its one head.
+    // disk's slots and a 1D disk's cylinders against their 42 cylinders, and
+    // a one-sided disk's tracks against its one head.
     void checkMediaLayout(const DiskReport& disk) {
         const char* media = mediaName(disk.media);
         if (media == nullptr || disk.tracks.empty()) {
@@ -863,7 +864,9 @@ private:
         const std::int64_t needed = largest->neededBytes;
         const bool tooLarge = needed > trackCapacity(disk.media);
         const bool tooMany = disk.media == 0x00 && lastSlot >= TwoDSlots;
-        if (!tooLarge && !tooMany && secondHead == nullptr) {
+        const std::int32_t lastCylinder = lastSlot >= 0 ? slotCylinder(disk.layout, lastSlot) : -1;
+        const bool tooManyCylinders = disk.media == 0x30 && lastCylinder >= TwoDCylinders;
+        if (!tooLarge && !tooMany && !tooManyCylinders && secondHead == nullptr) {
             return;
         }
         std::vector<std::string> why;
@@ -876,15 +879,21 @@ private:
             why.push_back(concat("the tracks run to slot ", lastSlot, ", past the ", TwoDSlots,
                                  " slots of a 2D disk"));
         }
+        if (tooManyCylinders) {
+            why.push_back(concat("the tracks run to cylinder ", lastCylinder, ", past the ",
+                                 TwoDCylinders, " cylinders of a 1D disk"));
+        }
         if (secondHead != nullptr) {
             why.push_back(concat("slot ", secondHead->slot, " holds the records of cylinder ",
                                  slotCylinder(disk.layout, secondHead->slot),
                                  " head 1, a head that a ", media, " disk lacks"));
         }
-        const bool oneSided = disk.layout == Layout::OnePerSlot;
+        // Tracks of one head, however the slots number them.
+        const bool oneHead = disk.layout == Layout::OnePerSlot ||
+                             (isOneSided(disk.media) && secondHead == nullptr);
         const char* fits = needed > HighDensityTrackBytes     ? nullptr
                            : needed > DoubleDensityTrackBytes ? "2HD"
-                           : oneSided                         ? "1DD"
+                           : oneHead                          ? "1DD"
                            : lastSlot >= TwoDSlots            ? "2DD"
                                                               : "2D";
         note(ProblemCode::MediaLayoutMismatch, Place{disk.index, {}, {}, disk.offset, {}},

@@ -2210,6 +2210,9 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         // data bytes, the two disagreeing; -1 for as the others.
         int lastSizeCode = -1;
         int lastDataBytes = -1;
+        // How the slots number the tracks: slot = 2C + H, or slot = C, or
+        // slot = 2C on the even slots only (of head 0).
+        enum { TwoSided, OnePerSlot, HeadZero } numbering = TwoSided;
     };
     const Case cases[] = {
         {"PC-88 2D, 5 x 1024", 0x00, 80, 5, 3, nullptr},
@@ -2246,6 +2249,20 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         {"1DD, 8 x 1024 on 4 slots", 0x40, 4, 8, 3, "2HD", 0, -1,
          "slot 0 holds 8192 data bytes, more than the 6250 of a 1DD track, and slot 1 holds the "
          "records of cylinder 0 head 1"},
+        // A one-sided disk of one head, against the 42 cylinders of 1D.
+        {"1D, a track a slot on 80 slots", 0x30, 80, 16, 1, "1DD", 0, -1,
+         "media byte 0x30 (1D), but the tracks run to cylinder 79, past the 42 cylinders of a 1D "
+         "disk: the layout fits 1DD",
+         -1, -1, Case::OnePerSlot},
+        {"1D, a track a slot on 42 slots", 0x30, 42, 16, 1, nullptr, 0, -1, "", -1, -1,
+         Case::OnePerSlot},
+        {"1D, a track a slot on 43 slots", 0x30, 43, 16, 1, "1DD", 0, -1,
+         "the tracks run to cylinder 42, past the 42 cylinders", -1, -1, Case::OnePerSlot},
+        {"1D, head 0 of 160 slots", 0x30, 160, 16, 1, "1DD", 0, -1,
+         "the tracks run to cylinder 79, past the 42 cylinders of a 1D disk: the layout fits 1DD",
+         -1, -1, Case::HeadZero},
+        {"1DD, a track a slot on 80 slots", 0x40, 80, 16, 1, nullptr, 0, -1, "", -1, -1,
+         Case::OnePerSlot},
         // An empty track needs no slot of the disk.
         {"2D, 16 x 256 on 84 slots, slots 84 to 163 present but empty", 0x00, 84, 16, 1, nullptr, 0,
          84},
@@ -2255,9 +2272,18 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         DiskLayout disk;
         disk.mediaType = c.media;
         for (int slot = 0; slot < c.slots; ++slot) {
+            if (c.numbering == Case::HeadZero && slot % 2 == 1) {
+                continue;
+            }
             disk.tracks[slot] = formattedTrack(slot, c.sectors, c.sizeCode, [&](int) {
                 return Bytes(static_cast<std::size_t>(128 << c.sizeCode), 0);
             });
+            if (c.numbering == Case::OnePerSlot) {
+                for (SectorRecord& record : disk.tracks[slot]) {
+                    record.c = static_cast<std::uint8_t>(slot);
+                    record.h = 0;
+                }
+            }
             if (c.lastSizeCode >= 0) {
                 disk.tracks[slot].back().n = static_cast<std::uint8_t>(c.lastSizeCode);
             }
