@@ -215,6 +215,7 @@ private:
         trackZero_.clear();
         damage_.clear();
         searchLeavesListing_.reset();
+        swappedCounts_.reset();
         listedEnds_.clear();
         checkHeader(disk);
         std::size_t present = 0;
@@ -483,11 +484,12 @@ private:
         // after this one, as tolvcut's search does for a sector the track
         // does not hold, and the problems that follow have this for cause.
         if (!records.empty() && looksByteSwapped(records[0].sectorCount)) {
+            swappedCounts_.set(static_cast<std::size_t>(slot));
             const std::int32_t count = records[0].sectorCount;
             note(ProblemCode::CountBytesSwapped, place(0),
                  concat("the first record says the track holds ", count, " (", hexWord(count),
                         ") records: likely ", swappedBytes(count),
-                        ", stored high byte first by a writer's fault; other readers take ",
+                        ", stored high byte first by a writer's fault; some readers take ",
                         swappedBytes(count), ", tolvcut and d88info ", count));
         }
         std::bitset<256> numbers;  // the R seen
@@ -847,11 +849,14 @@ private:
             return;  // media-unknown says it already, or there is nothing to hold
         }
         // The tracks that hold records: an absent or empty one needs no room.
-        const TrackReport* largest = &disk.tracks.front();
+        // A track whose count is swapped is listed on through the tracks
+        // after it: what it needs says nothing of the medium.
+        const TrackReport* largest = nullptr;
         std::int32_t lastSlot = -1;
         const TrackReport* secondHead = nullptr;  // the first track of head 1
         for (const TrackReport& track : disk.tracks) {
-            if (track.neededBytes > largest->neededBytes) {
+            if (!swappedCounts_.test(static_cast<std::size_t>(track.slot)) &&
+                (largest == nullptr || track.neededBytes > largest->neededBytes)) {
                 largest = &track;
             }
             if (track.recordCount > 0) {
@@ -861,7 +866,7 @@ private:
                 }
             }
         }
-        const std::int64_t needed = largest->neededBytes;
+        const std::int64_t needed = largest != nullptr ? largest->neededBytes : 0;
         const bool tooLarge = needed > trackCapacity(disk.media);
         const bool tooMany = disk.media == 0x00 && lastSlot >= TwoDSlots;
         const std::int32_t lastCylinder = lastSlot >= 0 ? slotCylinder(disk.layout, lastSlot) : -1;
@@ -1026,6 +1031,7 @@ private:
     std::vector<SectorRecordInfo> trackZero_;           // the current disk's, for the verdict
     std::vector<RecordDamage> damage_;                  // the current disk's damaged listed records
     std::bitset<d88::TrackSlots> searchLeavesListing_;  // and its slots searched past them
+    std::bitset<d88::TrackSlots> swappedCounts_;        // and those of count-bytes-swapped
     TrackTable table_{};                                // the current disk's
     std::vector<Extent> extents_;                       // the current disk's tracks
     std::vector<std::int64_t> starts_;                  // where they start, in order

@@ -372,6 +372,28 @@ std::vector<Fixture> fixtures() {
              return writeDisk(disk);
          },
          0, nullopt, nullopt, 0, "8192 data bytes, more than the 6250 of a 2D track"},
+        // The track that needs most, of all: here the last.
+        {"media-layout-mismatch", "warning",
+         [] {
+             return damagedDisk([](DiskLayout& d) {
+                 d.tracks[1] = formattedTrack(1, 8, 3, [](int) { return Bytes(1024, 0); });
+             });
+         },
+         0, nullopt, nullopt, 0,
+         "media byte 0x00 (2D), but slot 1 holds 8192 data bytes, more than the 6250 of a 2D "
+         "track: the layout fits 2HD"},
+        // A track whose count is swapped needs what the listing of its 4,096
+        // records takes in, no room of the medium's.
+        {"media-layout-mismatch", "warning",
+         [] {
+             return damagedDisk([](DiskLayout& d) {
+                 for (SectorRecord& record : d.tracks[0]) {
+                     record.sectorCount = 0x1000;
+                 }
+                 d.tracks[1] = formattedTrack(1, 7, 3, [](int) { return Bytes(1024, 0); });
+             });
+         },
+         0, nullopt, nullopt, 0, "but slot 1 holds 7168 data bytes, more than the 6250 of a 2D"},
         {"records-hidden", "info", [] { return hiddenRecords([](DiskLayout&) {}); }, 0, 0, 10,
          recordAt(0, 10), "16 are stored before the next track: records 10 to 15"},
         // Hidden records are counted as far as a reader could take them for
@@ -595,7 +617,7 @@ TEST(Problems, DensitiesAndSwappedCountsOfATrack) {
          [](DiskLayout& d) { d.tracks[1][0].sectorCount = 0x1000; },
          {{ProblemCode::CountBytesSwapped, 1, 0,
            "holds 4096 (0x1000) records: likely 16, stored high byte first by a writer's fault; "
-           "other readers take 16, tolvcut and d88info 4096"},
+           "some readers take 16, tolvcut and d88info 4096"},
           {ProblemCode::CountMismatch, 1, 1,
            "sector count 16, the first record's is 4096: 4096 is 16 stored high byte first", 15}}},
         {"every count 0x1000",
@@ -1156,6 +1178,19 @@ TEST(Problems, NotFoundWhereTheImageGivesNoCause) {
              });
          },
          {ProblemCode::RecordPastEnd}},
+        // A swapped count lists the track on through the tracks after it,
+        // which is no track of the medium's.
+        {"every count 0x1000, 16 stored high byte first",
+         [] {
+             return damagedDisk([](DiskLayout& d) {
+                 for (auto& track : d.tracks) {
+                     for (SectorRecord& record : track.second) {
+                         record.sectorCount = 0x1000;
+                     }
+                 }
+             });
+         },
+         {ProblemCode::MediaLayoutMismatch}},
         {"two slots at one offset",
          [] {
              return patched(plainDisk(), [](Bytes& b) {
