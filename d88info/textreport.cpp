@@ -184,8 +184,8 @@ void renderVerdict(std::string& text, const Verdict& verdict, const TextDetail& 
                 text += "  tolvcut        " + disk + ": announced, nothing to cut\n";
                 return;
             }
-            text += "  tolvcut        " + disk + ": cuts " + std::to_string(verdict.files.size()) +
-                    " files\n";
+            text += "  tolvcut        " + disk + ": cuts " +
+                    counted(verdict.files.size(), "file", "files") + "\n";
             for (const PlannedFile& file : verdict.files) {
                 text += "                   ";
                 appendFileBytes(text, file.name, file.bytes, file.expected);
@@ -305,8 +305,8 @@ void renderDisk(std::string& text, ProblemRange problems, const DiskReport& disk
                     : "  layout         two-sided numbering (slot = 2C + H)\n";
     }
     text += "  tracks         " + std::to_string(disk.tracks.size()) + " present, " +
-            std::to_string(disk.sectorCount) + " sectors\n  geometry       " + geometryText(disk) +
-            "\n";
+            counted(disk.sectorCount, "sector", "sectors") + "\n  geometry       " +
+            geometryText(disk) + "\n";
     renderVerdict(text, disk.tolvcut, detail);
     if (detail.tracks || detail.sectors) {
         renderTracks(text, problems, disk, detail);
@@ -493,8 +493,8 @@ std::string renderTextStart(const ImageSummary& summary) {
         appendf(text, "%s: this does not look like a D88 image\n",
                 escapeBytes(summary.file).c_str());
     }
-    appendf(text, "%s: %s bytes, %zu disk%s\n", escapeBytes(summary.file).c_str(),
-            std::to_string(summary.size).c_str(), summary.diskCount,
+    appendf(text, "%s: %s, %zu disk%s\n", escapeBytes(summary.file).c_str(),
+            counted(summary.size, "byte", "bytes").c_str(), summary.diskCount,
             summary.diskCount == 1 ? "" : "s");
     return text;
 }

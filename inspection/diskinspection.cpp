@@ -290,10 +290,7 @@ private:
                         "for the next disk at offset ",
                         disk.offset + sizeField, ")"));
         } else if (sizeField > disk.bytesPresent) {
-            note(ProblemCode::DiskPastEnd, place,
-                 concat("size field ", sizeField, " reaches ", sizeField - disk.bytesPresent,
-                        " bytes past the end of the file; ", disk.bytesPresent,
-                        " bytes of the disk are present"));
+            note(ProblemCode::DiskPastEnd, place, pastEndText(disk));
         }
         if (mediaName(disk.media) == nullptr) {
             note(ProblemCode::MediaUnknown, place, concat("media byte ", hexByte(disk.media)));
@@ -354,6 +351,26 @@ private:
             i = last + 1;
         }
         return text;
+    }
+
+    // Where a disk's size field reaches past the bytes of the disk read: past
+    // the end of the file, or past the positions D88 reaches, in a larger
+    // file that holds them.
+    std::string pastEndText(const DiskReport& disk) const {
+        const std::int64_t end = disk.offset + disk.sizeField;
+        const std::int64_t pastFile = end - window_.size();
+        if (reach_ == window_.size()) {
+            return concat("size field ", disk.sizeField, " reaches ",
+                          counted(pastFile, "byte", "bytes"), " past the end of the file; ",
+                          disk.bytesPresent, " bytes of the disk are present");
+        }
+        static_assert(d88::MaxImagePosition == 2'147'483'647, "the reach as the text says it");
+        return concat("size field ", disk.sizeField, " reaches ",
+                      counted(end - reach_, "byte", "bytes"),
+                      " past the 2,147,483,647 bytes D88 positions reach",
+                      pastFile > 0 ? concat(", ", pastFile, " of them past the end of the file")
+                                   : std::string(),
+                      "; ", disk.bytesPresent, " bytes of the disk lie within them");
     }
 
     // A track table of 160 entries: d88info reads no tracks from the first
@@ -524,8 +541,9 @@ private:
             lastRunsPast = dataEnd > end;
             if (lastRunsPast) {
                 note(ProblemCode::RecordPastEnd, place(i),
-                     concat("the data of record ", i, " runs ", dataEnd - end,
-                            " bytes past the end of the ", where(dataEnd)));
+                     concat("the data of record ", i, " runs ",
+                            counted(dataEnd - end, "byte", "bytes"), " past the end of the ",
+                            where(dataEnd)));
             }
             if (record.sectorCount != records[0].sectorCount) {
                 const std::int32_t count = record.sectorCount;
@@ -554,9 +572,10 @@ private:
                  records.empty()
                      ? concat("the header of the track's first record runs past the end of the ",
                               past)
-                     : concat("the first record says the track holds ", records[0].sectorCount,
-                              " records; the header of record ", records.size,
-                              " runs past the end of the ", past));
+                     : concat("the first record says the track holds ",
+                              counted(records[0].sectorCount, "record", "records"),
+                              "; the header of record ", records.size, " runs past the end of the ",
+                              past));
         }
         if (!ascending) {
             checkDuplicates(disk, track, records);
@@ -567,7 +586,8 @@ private:
 
     // FM and MFM records in one track, and density bytes that are neither:
     // a track is recorded at one density, and readers that take it so
-    // refuse the others, or read them as they please.
+    // refuse the records of the other; a byte of neither they each read as
+    // they please.
     void checkDensities(const DiskReport& disk, const TrackReport& track, const Records& records,
                         const DensityTally& densities) {
         const auto place = [&](std::size_t i) {
@@ -588,9 +608,10 @@ private:
         if (densities.unknown > 0) {
             const std::size_t first = densities.firstUnknown;
             note(ProblemCode::DensityUnknown, place(first),
-                 concat(densities.unknown, " of the track's ", records.size,
-                        " records have a density byte that is neither 0x00 (MFM) nor 0x40 (FM), "
-                        "the first ",
+                 concat(densities.unknown, " of the track's ",
+                        counted(records.size, "record", "records"),
+                        densities.unknown == 1 ? " has" : " have",
+                        " a density byte that is neither 0x00 (MFM) nor 0x40 (FM), the first ",
                         hexByte(records[first].density)));
         }
     }
@@ -755,8 +776,8 @@ private:
             }
         }
         note(ProblemCode::SectorMissing, Place{disk.index, track.slot, {}, {}, {}},
-             concat(count, " sector numbers missing between R ", low, " and R ", high, ": R ",
-                    missing, count > MaxListed ? ", ..." : ""));
+             concat(counted(count, "sector number", "sector numbers"), " missing between R ", low,
+                    " and R ", high, ": R ", missing, count > MaxListed ? ", ..." : ""));
     }
 
     // What tolvcut's sector search sees of a track, against the records
@@ -785,8 +806,10 @@ private:
                        reach,
                        records[static_cast<std::size_t>(reach)].offset,
                        {}},
-                 concat("tolvcut's search stops before record ", reach, ": records ", reach, " to ",
-                        listed - 1, " of the track cannot be read"));
+                 concat("tolvcut's search stops before record ", reach,
+                        reach == listed - 1 ? concat(": record ", reach)
+                                            : concat(": records ", reach, " to ", listed - 1),
+                        " of the track cannot be read"));
         }
         return reach <= listed;
     }
@@ -894,8 +917,8 @@ private:
                                  " head 1, a head that a ", media, " disk lacks"));
         }
         // Tracks of one head, however the slots number them.
-        const bool oneHead = disk.layout == Layout::OnePerSlot ||
-                             (isOneSided(disk.media) && secondHead == nullptr);
+        const bool oneHead =
+            disk.layout == Layout::OnePerSlot || (isOneSided(disk.media) && secondHead == nullptr);
         const char* fits = needed > HighDensityTrackBytes     ? nullptr
                            : needed > DoubleDensityTrackBytes ? "2HD"
                            : oneHead                          ? "1DD"

@@ -284,6 +284,7 @@ TEST(Comparison, TheValuesThatDifferInText) {
          Bytes(whole.begin(), whole.end() - 1),
          whole,
          {"  slot   1  C   0  H   1  R  16  N   1  data: 1 byte differs, at byte 255"}},
+        {"B of 1 byte", Bytes(2, 0), Bytes(1, 0), {"B  b.d88: 1 byte, 0 disks"}},
         // Some writers mark an empty slot with the disk's size: a slot as
         // absent as one of 0.
         {"A's empty slots marked with the disk's size",

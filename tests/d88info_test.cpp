@@ -221,9 +221,15 @@ std::vector<Fixture> fixtures() {
         {"disk-past-end", "error",
          [] { return patched(plainDisk(), [](Bytes& b) { b.resize(b.size() - 100); }); }, 0,
          nullopt, nullopt, 0, "reaches 100 bytes past the end of the file"},
+        {"disk-past-end", "error",
+         [] { return patched(plainDisk(), [](Bytes& b) { b.resize(b.size() - 1); }); }, 0, nullopt,
+         nullopt, 0, "reaches 1 byte past the end of the file"},
         {"trailing-bytes", "warning",
          [] { return patched(plainDisk(), [](Bytes& b) { b.resize(b.size() + 687); }); }, nullopt,
          nullopt, nullopt, PlainSize, "687 bytes"},
+        {"trailing-bytes", "warning",
+         [] { return patched(plainDisk(), [](Bytes& b) { b.resize(b.size() + 1); }); }, nullopt,
+         nullopt, nullopt, PlainSize, "1 byte after the last disk, too few"},
         {"too-many-disks", "warning",
          [] {
              Bytes bytes;
@@ -291,6 +297,9 @@ std::vector<Fixture> fixtures() {
          [] { return patched(plainDisk(), [](Bytes& b) { b.resize(b.size() - 10); }); }, 0, 1, 15,
          recordAt(1, 15), "runs 10 bytes past the end of the file"},
         {"record-past-end", "error",
+         [] { return patched(plainDisk(), [](Bytes& b) { b.resize(b.size() - 1); }); }, 0, 1, 15,
+         recordAt(1, 15), "the data of record 15 runs 1 byte past the end of the file"},
+        {"record-past-end", "error",
          [] { return damagedDisk([](DiskLayout& d) { d.tracks[1][0].sectorCount = 17; }); }, 0, 1,
          16, PlainSize, "header of record 16 runs past the end of the disk"},
         {"count-mismatch", "warning",
@@ -317,11 +326,20 @@ std::vector<Fixture> fixtures() {
         {"walk-ends-early", "warning",
          [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][5].sectorCount = 6; }); }, 0, 0, 6,
          recordAt(0, 6), "records 6 to 15"},
+        {"walk-ends-early", "warning",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][14].sectorCount = 15; }); }, 0, 0,
+         15, recordAt(0, 15),
+         "tolvcut's search stops before record 15: record 15 of the track cannot be read"},
         {"sector-missing", "info",
          [] {
              return damagedDisk([](DiskLayout& d) { d.tracks[1].erase(d.tracks[1].begin() + 4); });
          },
          0, 1, nullopt, nullopt, "R 5"},
+        {"sector-missing", "info",
+         [] {
+             return damagedDisk([](DiskLayout& d) { d.tracks[1].erase(d.tracks[1].begin() + 4); });
+         },
+         0, 1, nullopt, nullopt, "1 sector number missing between R 1 and R 16: R 5"},
         {"duplicate-sector", "warning",
          [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][7].r = 3; }); }, 0, 0, 7,
          recordAt(0, 7), "as record 2"},
@@ -362,6 +380,8 @@ std::vector<Fixture> fixtures() {
          "the file is empty"},
         {"no-disk", "warning", [] { return Bytes(100, 0x20); }, nullopt, nullopt, nullopt, nullopt,
          "100 bytes are fewer than a 688-byte disk header"},
+        {"no-disk", "warning", [] { return Bytes(1, 0x20); }, nullopt, nullopt, nullopt, nullopt,
+         "the file's 1 byte is fewer than a 688-byte disk header"},
         {"media-layout-mismatch", "warning",
          [] {
              DiskLayout disk;
@@ -596,7 +616,7 @@ TEST(Problems, DensitiesAndSwappedCountsOfATrack) {
         {"a density byte of 0x01",
          density(0, {5}, 0x01),
          {{ProblemCode::DensityUnknown, 0, 5,
-           "1 of the track's 16 records have a density byte that is neither 0x00 (MFM) nor 0x40 "
+           "1 of the track's 16 records has a density byte that is neither 0x00 (MFM) nor 0x40 "
            "(FM), the first 0x01"}}},
         {"a track of density 0x80",
          density(1, all, 0x80),
@@ -2438,6 +2458,41 @@ TEST(Text, ProblemsOfACodeAreOneLineUnlessAllAreAsked) {
                             "first: status 0xB0 (data CRC error)\n"),
               std::string::npos)
         << oneTrack;
+}
+
+// A count of one with its noun in the singular, in the lines of the text
+// and the errors of a dump, where no problem's message says it.
+TEST(Text, ACountOfOneTakesTheSingular) {
+    struct Case {
+        const char* what;
+        std::function<Bytes()> image;
+        std::string line;
+    };
+    // A disk whose track 0 holds one record, R `r`.
+    const auto oneRecord = [](int r) {
+        DiskLayout disk;
+        disk.tracks[0] = formattedTrack(0, 1, 1, [](int) { return Bytes(256, 0); });
+        disk.tracks[0][0].r = static_cast<std::uint8_t>(r);
+        return writeDisk(disk);
+    };
+    const Case cases[] = {
+        {"a file of 1 byte", [] { return Bytes(1, 0); }, "image.d88: 1 byte, 0 disks\n"},
+        {"a disk of 1 sector", [&] { return oneRecord(1); },
+         "\n  tracks         1 present, 1 sector\n"},
+        {"a track 0 of 1 sector, not the label's", [&] { return oneRecord(2); },
+         "); track 0 holds 1 sector, R 2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = renderText(inspect(c.image()), TextDetail{false, true, false});
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    }
+    const Bytes image = oneRecord(1);
+    const ImageReport report = inspectImage("image.d88", image.data(), image.size(), true);
+    std::string text;
+    std::string error;
+    EXPECT_FALSE(dumpRecord(report, image.data(), image.size(), {0, 0, 1}, false, text, error));
+    EXPECT_EQ(error, "slot 0 of disk 0 holds 1 record, so no record 1");
 }
 
 TEST(Text, ADiskNotOfTheSeriesIsOneLine) {
