@@ -343,6 +343,10 @@ std::vector<Fixture> fixtures() {
         {"duplicate-sector", "warning",
          [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][7].r = 3; }); }, 0, 0, 7,
          recordAt(0, 7), "as record 2"},
+        // Next to the first: the addresses never go down.
+        {"duplicate-sector", "warning",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][4].r = 4; }); }, 0, 0, 4,
+         recordAt(0, 4), "C 0 H 0 R 4 N 1 again, as record 3 was"},
         {"size-mismatch", "warning",
          [] {
              return damagedDisk([](DiskLayout& d) {
@@ -2458,6 +2462,62 @@ TEST(Text, ProblemsOfACodeAreOneLineUnlessAllAreAsked) {
                             "first: status 0xB0 (data CRC error)\n"),
               std::string::npos)
         << oneTrack;
+}
+
+// The geometry line and the tracks' sizes column: each data size of a
+// track once, at most four of them, and at most four shapes of track.
+TEST(Text, TheGeometryLineAndTheSizesOfTheTracks) {
+    struct Case {
+        const char* what;
+        std::function<void(DiskLayout&)> change;
+        std::string geometry;
+        std::string sizes;  // slot 1's sizes column
+    };
+    const auto dataSizes = [](std::vector<std::size_t> sizes) {
+        return [=](DiskLayout& d) {
+            for (std::size_t i = 0; i < sizes.size(); ++i) {
+                d.tracks[1][i].data.resize(sizes[i]);
+            }
+        };
+    };
+    const Case cases[] = {
+        {"one shape", [](DiskLayout&) {}, "1 cylinder x 2 heads, 16 x 256 bytes a track, 8 KiB",
+         "256"},
+        {"two data sizes", dataSizes({256, 512}),
+         "1 cylinder x 2 heads, mixed: 16 x 256, 16 records of 256,512 bytes a track, 8.2 KiB",
+         "256,512"},
+        {"four data sizes", dataSizes({256, 128, 512, 1024}),
+         "1 cylinder x 2 heads, mixed: 16 x 256, 16 records of 256,128,512,1024 bytes a track, "
+         "8.9 KiB",
+         "256,128,512,1024"},
+        {"five data sizes", dataSizes({256, 128, 512, 1024, 2048}),
+         "1 cylinder x 2 heads, mixed: 16 x 256, 16 records of 256,128,512,1024,... bytes a "
+         "track, 10.6 KiB",
+         "256,128,512,1024,..."},
+        {"five shapes",
+         [](DiskLayout& d) {
+             for (int slot = 2; slot < 5; ++slot) {
+                 d.tracks[slot] =
+                     formattedTrack(slot, 16 - slot, 1, [](int) { return Bytes(256, 0); });
+             }
+             d.tracks[1].resize(15);
+         },
+         "3 cylinders x 2 heads, mixed: 16 x 256, 15 x 256, 14 x 256, 13 x 256, ... bytes a track, "
+         "17.5 KiB",
+         "256"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text =
+            renderText(inspect(damagedDisk(c.change)), TextDetail{true, false, false});
+        EXPECT_NE(text.find("\n  geometry       " + c.geometry + "\n"), std::string::npos) << text;
+        // The sizes, the sixth column of slot 1's row.
+        std::smatch row;
+        ASSERT_TRUE(
+            std::regex_search(text, row, std::regex("\n +1 +\\d+ +\\d+ +\\S+ +\\S+ +(\\S+)")))
+            << text;
+        EXPECT_EQ(row[1], c.sizes) << text;
+    }
 }
 
 // A count of one with its noun in the singular, in the lines of the text
