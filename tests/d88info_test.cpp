@@ -285,6 +285,29 @@ std::vector<Fixture> fixtures() {
              });
          },
          0, 0, 1, recordAt(0, 1), "reach into those of slot 1"},
+        // Slot 0 says it holds 33 records: its listing runs on through slot 1
+        // into slot 2, past slot 1's end, by its last record.
+        {"tracks-overlap", "error",
+         [] {
+             return damagedDisk(
+                 [](DiskLayout& d) {
+                     for (SectorRecord& record : d.tracks[0]) {
+                         record.sectorCount = 33;
+                     }
+                 },
+                 3);
+         },
+         0, 0, 32, recordAt(2, 0), "the records of slot 0 reach into those of slot 2"},
+        // Stored out of order: slot 1 from where slot 0 would be, slot 0
+        // a record later. The track stored first reaches into the other.
+        {"tracks-overlap", "error",
+         [] {
+             return patched(plainDisk(), [](Bytes& b) {
+                 putLE32(b, trackTableField(0, 0), static_cast<std::uint32_t>(recordAt(0, 1)));
+                 putLE32(b, trackTableField(0, 1), static_cast<std::uint32_t>(recordAt(0, 0)));
+             });
+         },
+         0, 1, 1, recordAt(0, 1), "the records of slot 1 reach into those of slot 0"},
         {"tracks-out-of-order", "info",
          [] {
              return patched(plainDisk(), [](Bytes& b) {
@@ -2277,6 +2300,9 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         {"PC-88 2D, 5 x 1024", 0x00, 80, 5, 3, nullptr},
         {"2D, 16 x 256 on 85 slots", 0x00, 85, 16, 1, "2DD"},
         {"2D, 16 x 256 on 84 slots", 0x00, 84, 16, 1, nullptr},
+        // The media named for what the tracks need, at the edge of each.
+        {"2D, a track of 6250 bytes on 85 slots", 0x00, 85, 24, 1, "2DD", 106},
+        {"2D, a track of 12500 bytes on 85 slots", 0x00, 85, 12, 3, "2HD", 212},
         {"2D, 8 x 1024", 0x00, 4, 8, 3, "2HD"},
         {"2DD, 8 x 1024", 0x10, 4, 8, 3, "2HD"},
         {"2HD, 8 x 1024 on 154 slots", 0x20, 154, 8, 3, nullptr},
