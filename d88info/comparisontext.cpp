@@ -222,8 +222,8 @@ void renderDisk(std::string& text, const DiskComparison& disk) {
 }
 
 std::string imageLine(const char* side, const ImageSummary& image) {
-    return concat(side, "  ", escapeBytes(image.file), ": ", image.size, " bytes, ",
-                  plural(image.diskCount, "disk", "disks"), "\n");
+    return concat(side, "  ", escapeBytes(image.file), ": ", counted(image.size, "byte", "bytes"),
+                  ", ", plural(image.diskCount, "disk", "disks"), "\n");
 }
 
 }  // namespace

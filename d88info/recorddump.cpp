@@ -190,7 +190,8 @@ bool dumpRecord(const DiskReport& disk, ImageWindow& window, const RecordPlaceNa
     }
     if (static_cast<std::size_t>(place.record) >= track->records.size()) {
         error = concat("slot ", place.slot, " of disk ", place.disk, " holds ",
-                       track->records.size(), " records, so no record ", place.record);
+                       counted(track->records.size(), "record", "records"), ", so no record ",
+                       place.record);
         return false;
     }
     describeRecord(concat("disk ", place.disk, " slot ", place.slot, " record ", place.record),

@@ -97,10 +97,16 @@ std::string rangeText(const TrackReport& track, const ValueRange& range) {
     return range.low == range.high ? std::to_string(range.low) : concat(range.low, "-", range.high);
 }
 
+// How many data sizes the track's summary holds: never more than its table.
+std::size_t knownDataSizes(const TrackReport& track) {
+    return std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(track.dataSizeCount, 0)),
+                    track.dataSizes.size());
+}
+
 std::string dataSizes(const TrackReport& track) {
     std::string text;
-    for (std::ptrdiff_t i = 0; i < track.dataSizeCount; ++i) {
-        text += concat(text.empty() ? "" : ",", track.dataSizes[static_cast<std::size_t>(i)]);
+    for (std::size_t i = 0; i < knownDataSizes(track); ++i) {
+        text += concat(text.empty() ? "" : ",", track.dataSizes.at(i));
     }
     if (track.moreDataSizes) {
         text += ",...";
@@ -184,8 +190,8 @@ void renderVerdict(std::string& text, const Verdict& verdict, const TextDetail& 
                 text += "  tolvcut        " + disk + ": announced, nothing to cut\n";
                 return;
             }
-            text += "  tolvcut        " + disk + ": cuts " + std::to_string(verdict.files.size()) +
-                    " files\n";
+            text += "  tolvcut        " + disk + ": cuts " +
+                    counted(verdict.files.size(), "file", "files") + "\n";
             for (const PlannedFile& file : verdict.files) {
                 text += "                   ";
                 appendFileBytes(text, file.name, file.bytes, file.expected);
@@ -220,8 +226,8 @@ void renderVerdict(std::string& text, const Verdict& verdict, const TextDetail& 
 // "16 x 256" for a track of one data size, "10 records of 256,512" for one
 // of several.
 std::string trackShape(const TrackReport& track) {
-    if (track.dataSizeCount == 1 && !track.moreDataSizes) {
-        return concat(track.recordCount, " x ", track.dataSizes[0]);
+    if (knownDataSizes(track) == 1 && !track.moreDataSizes) {
+        return concat(track.recordCount, " x ", track.dataSizes.at(0));
     }
     return concat(track.recordCount, " records of ", dataSizes(track));
 }
@@ -232,10 +238,10 @@ std::string trackShape(const TrackReport& track) {
 // shape have the same text, and tracks of two shapes different ones, so
 // that the text is made once for each shape rather than for every track.
 bool sameShape(const TrackReport& a, const TrackReport& b) {
+    const auto known = static_cast<std::ptrdiff_t>(knownDataSizes(a));
     return a.recordCount == b.recordCount && a.dataSizeCount == b.dataSizeCount &&
            a.moreDataSizes == b.moreDataSizes &&
-           std::equal(a.dataSizes.begin(), a.dataSizes.begin() + a.dataSizeCount,
-                      b.dataSizes.begin());
+           std::equal(a.dataSizes.begin(), a.dataSizes.begin() + known, b.dataSizes.begin());
 }
 
 std::string geometryText(const DiskReport& disk) {
@@ -308,8 +314,8 @@ void renderDisk(std::string& text, ProblemRange problems, const DiskReport& disk
                     : "  layout         two-sided numbering (slot = 2C + H)\n";
     }
     text += "  tracks         " + std::to_string(disk.tracks.size()) + " present, " +
-            std::to_string(disk.sectorCount) + " sectors\n  geometry       " + geometryText(disk) +
-            "\n";
+            counted(disk.sectorCount, "sector", "sectors") + "\n  geometry       " +
+            geometryText(disk) + "\n";
     renderVerdict(text, disk.tolvcut, detail);
     if (detail.tracks || detail.sectors) {
         renderTracks(text, problems, disk, detail);
@@ -499,8 +505,8 @@ std::string renderTextStart(const ImageSummary& summary) {
         appendf(text, "%s: this does not look like a D88 image\n",
                 escapeBytes(summary.file).c_str());
     }
-    appendf(text, "%s: %s bytes, %zu disk%s\n", escapeBytes(summary.file).c_str(),
-            std::to_string(summary.size).c_str(), summary.diskCount,
+    appendf(text, "%s: %s, %zu disk%s\n", escapeBytes(summary.file).c_str(),
+            counted(summary.size, "byte", "bytes").c_str(), summary.diskCount,
             summary.diskCount == 1 ? "" : "s");
     return text;
 }

@@ -42,4 +42,10 @@ std::string concat(const Parts&... parts) {
     return text;
 }
 
+// A count and its noun, which follows it: "1 byte", "2 bytes".
+template <typename Number, typename = std::enable_if_t<std::is_integral_v<Number>>>
+std::string counted(Number count, const char* one, const char* many) {
+    return concat(count, " ", count == 1 ? one : many);
+}
+
 }  // namespace d88info

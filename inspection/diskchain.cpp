@@ -77,8 +77,9 @@ void noteChainProblems(const DiskChain& chain, std::vector<Problem>& problems) {
     // bytes could follow: no-disk says it alone.
     if (chain.trailingBytes > 0 && chain.diskCount > 0) {
         note(ProblemCode::TrailingBytes, chain.trailingAt,
-             concat(chain.trailingBytes, " bytes after the last disk, too few for a ",
-                    d88::DiskHeaderSize, "-byte disk header"));
+             concat(counted(chain.trailingBytes, "byte", "bytes"),
+                    " after the last disk, too few for a ", d88::DiskHeaderSize,
+                    "-byte disk header"));
     }
     if (chain.pastDirectoryAt >= 0) {
         note(ProblemCode::TooManyDisks, chain.pastDirectoryAt,
@@ -94,7 +95,8 @@ void noteChainProblems(const DiskChain& chain, std::vector<Problem>& problems) {
     if (chain.diskCount == 0) {
         note(ProblemCode::NoDisk, std::nullopt,
              chain.reach == 0 ? std::string("the file is empty")
-                              : concat("the file's ", chain.reach, " bytes are fewer than a ",
+                              : concat("the file's ", counted(chain.reach, "byte", "bytes"),
+                                       chain.reach == 1 ? " is" : " are", " fewer than a ",
                                        d88::DiskHeaderSize, "-byte disk header"));
     }
 }

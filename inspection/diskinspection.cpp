@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bitset>
-#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -99,8 +98,9 @@ constexpr bool isOneSided(int media) {
 // 1.68 MB layout: the larger is the limit.
 constexpr std::int64_t DoubleDensityTrackBytes = 6250;
 constexpr std::int64_t HighDensityTrackBytes = 12500;
-// A 2D disk has at most 42 cylinders, 84 slots.
-constexpr std::int32_t TwoDSlots = 84;
+// A 2D or 1D disk has at most 42 cylinders; a 2D disk's take 84 slots.
+constexpr std::int32_t TwoDCylinders = 42;
+constexpr std::int32_t TwoDSlots = 2 * TwoDCylinders;
 
 std::int64_t trackCapacity(int media) {
     return media == 0x20 ? HighDensityTrackBytes : DoubleDensityTrackBytes;
@@ -215,17 +215,18 @@ private:
         trackZero_.clear();
         damage_.clear();
         searchLeavesListing_.reset();
+        swappedCounts_.reset();
         listedEnds_.clear();
         checkHeader(disk);
         std::size_t present = 0;
         for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
-            if (image_.trackOffsetField(slot) != 0) {
+            if (isPresent(disk, slot)) {
                 ++present;
             }
         }
         disk.tracks.reserve(present);
         for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
-            if (image_.trackOffsetField(slot) != 0) {
+            if (isPresent(disk, slot)) {
                 disk.tracks.push_back(inspectTrack(disk, slot));
                 disk.sectorCount += disk.tracks.back().recordCount;
             }
@@ -244,6 +245,13 @@ private:
         checkCuts(disk);
         checkCutDamage(disk);
         return disk;
+    }
+
+    // Whether a slot holds a track to d88info: its offset is neither 0 nor
+    // the disk's size, the two marks of an empty slot.
+    bool isPresent(const DiskReport& disk, std::int32_t slot) const {
+        const std::uint32_t offset = image_.trackOffsetField(slot);
+        return offset != 0 && !holdsDiskSize(table_, offset, disk.sizeField);
     }
 
     // The layout of a one-sided disk: the one its records' C and H agree
@@ -282,10 +290,7 @@ private:
                         "for the next disk at offset ",
                         disk.offset + sizeField, ")"));
         } else if (sizeField > disk.bytesPresent) {
-            note(ProblemCode::DiskPastEnd, place,
-                 concat("size field ", sizeField, " reaches ", sizeField - disk.bytesPresent,
-                        " bytes past the end of the file; ", disk.bytesPresent,
-                        " bytes of the disk are present"));
+            note(ProblemCode::DiskPastEnd, place, pastEndText(disk));
         }
         if (mediaName(disk.media) == nullptr) {
             note(ProblemCode::MediaUnknown, place, concat("media byte ", hexByte(disk.media)));
@@ -298,6 +303,74 @@ private:
                  concat("the name field's ", d88::DiskNameSize, " bytes hold no zero byte"));
         }
         checkTrackTable(disk);
+        checkSlotsOfDiskSize(disk);
+    }
+
+    // Empty slots marked with the disk's size: one line names them. No
+    // report lists them, but tolvcut's reader reads a track from each, and
+    // its runs may read one: the verdict looks for the damage of what they
+    // read there in the records' headers.
+    void checkSlotsOfDiskSize(const DiskReport& disk) {
+        std::vector<std::int32_t> slots;
+        for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
+            if (holdsDiskSize(table_, image_.trackOffsetField(slot), disk.sizeField)) {
+                slots.push_back(slot);
+                searchLeavesListing_.set(static_cast<std::size_t>(slot));
+            }
+        }
+        if (slots.empty()) {
+            return;
+        }
+        const bool one = slots.size() == 1;
+        note(ProblemCode::TrackOffsetDiskSize,
+             Place{disk.index,
+                   {},
+                   {},
+                   disk.offset + d88::TrackTableOffset + slots[0] * d88::TrackTableEntrySize,
+                   {}},
+             concat(one ? "slot " : "slots ", slotRanges(slots), one ? " holds" : " hold",
+                    " the disk size, ", disk.sizeField,
+                    ", for a track offset: ", one ? "an empty slot" : "empty slots",
+                    " as some writers mark them, listed as absent; tolvcut's reader takes ",
+                    one ? "it for a track" : "them for tracks",
+                    " at the disk's end, and its verdict follows that reading"));
+    }
+
+    // "5, 7, 80 to 163": slots in order, runs of neighbours as ranges.
+    static std::string slotRanges(const std::vector<std::int32_t>& slots) {
+        std::string text;
+        for (std::size_t i = 0; i < slots.size();) {
+            std::size_t last = i;
+            while (last + 1 < slots.size() && slots[last + 1] == slots[last] + 1) {
+                ++last;
+            }
+            text += concat(i == 0 ? "" : ", ", slots[i]);
+            if (last > i) {
+                text += concat(" to ", slots[last]);
+            }
+            i = last + 1;
+        }
+        return text;
+    }
+
+    // Where a disk's size field reaches past the bytes of the disk read: past
+    // the end of the file, or past the positions D88 reaches, in a larger
+    // file that holds them.
+    std::string pastEndText(const DiskReport& disk) const {
+        const std::int64_t end = disk.offset + disk.sizeField;
+        const std::int64_t pastFile = end - window_.size();
+        if (reach_ == window_.size()) {
+            return concat("size field ", disk.sizeField, " reaches ",
+                          counted(pastFile, "byte", "bytes"), " past the end of the file; ",
+                          disk.bytesPresent, " bytes of the disk are present");
+        }
+        static_assert(d88::MaxImagePosition == 2'147'483'647, "the reach as the text says it");
+        return concat("size field ", disk.sizeField, " reaches ",
+                      counted(end - reach_, "byte", "bytes"),
+                      " past the 2,147,483,647 bytes D88 positions reach",
+                      pastFile > 0 ? concat(", ", pastFile, " of them past the end of the file")
+                                   : std::string(),
+                      "; ", disk.bytesPresent, " bytes of the disk lie within them");
     }
 
     // A track table of 160 entries: d88info reads no tracks from the first
@@ -355,14 +428,6 @@ private:
                               disk.sizeField));
             return track;
         }
-        // The reader takes a track at the disk's very end as present: its
-        // records are whatever the file holds there, the next disk's header
-        // when one follows. It is listed as tolvcut reads it.
-        if (track.offset == disk.sizeField) {
-            note(ProblemCode::TrackOffsetOutsideDisk, place,
-                 concat("track offset ", track.offset,
-                        " equals the disk size: tolvcut reads the track from past the disk's end"));
-        }
         track.listed = true;
         d88::TrackListing listing{};
         const Records records = listTrack(slot, listing);
@@ -410,11 +475,7 @@ private:
     // single record; then what needs them all. The loop keeps its values in
     // locals, where the compiler can hold them in registers.
     void checkRecords(const DiskReport& disk, TrackReport& track, const Records& records) {
-        // A track at the disk's very end is read from past it: only the file
-        // ends it.
-        const std::int64_t diskEnd = track.offset == disk.sizeField
-                                         ? std::numeric_limits<std::int64_t>::max()
-                                         : disk.offset + disk.sizeField;
+        const std::int64_t diskEnd = disk.offset + disk.sizeField;
         const std::int64_t end = std::min(diskEnd, reach_);
         const auto where = [&](std::int64_t position) {
             return position > diskEnd ? "disk" : "file";
@@ -440,11 +501,12 @@ private:
         // after this one, as tolvcut's search does for a sector the track
         // does not hold, and the problems that follow have this for cause.
         if (!records.empty() && looksByteSwapped(records[0].sectorCount)) {
+            swappedCounts_.set(static_cast<std::size_t>(slot));
             const std::int32_t count = records[0].sectorCount;
             note(ProblemCode::CountBytesSwapped, place(0),
                  concat("the first record says the track holds ", count, " (", hexWord(count),
                         ") records: likely ", swappedBytes(count),
-                        ", stored high byte first by a writer's fault; other readers take ",
+                        ", stored high byte first by a writer's fault; some readers take ",
                         swappedBytes(count), ", tolvcut and d88info ", count));
         }
         std::bitset<256> numbers;  // the R seen
@@ -479,8 +541,9 @@ private:
             lastRunsPast = dataEnd > end;
             if (lastRunsPast) {
                 note(ProblemCode::RecordPastEnd, place(i),
-                     concat("the data of record ", i, " runs ", dataEnd - end,
-                            " bytes past the end of the ", where(dataEnd)));
+                     concat("the data of record ", i, " runs ",
+                            counted(dataEnd - end, "byte", "bytes"), " past the end of the ",
+                            where(dataEnd)));
             }
             if (record.sectorCount != records[0].sectorCount) {
                 const std::int32_t count = record.sectorCount;
@@ -509,9 +572,10 @@ private:
                  records.empty()
                      ? concat("the header of the track's first record runs past the end of the ",
                               past)
-                     : concat("the first record says the track holds ", records[0].sectorCount,
-                              " records; the header of record ", records.size,
-                              " runs past the end of the ", past));
+                     : concat("the first record says the track holds ",
+                              counted(records[0].sectorCount, "record", "records"),
+                              "; the header of record ", records.size, " runs past the end of the ",
+                              past));
         }
         if (!ascending) {
             checkDuplicates(disk, track, records);
@@ -522,7 +586,8 @@ private:
 
     // FM and MFM records in one track, and density bytes that are neither:
     // a track is recorded at one density, and readers that take it so
-    // refuse the others, or read them as they please.
+    // refuse the records of the other; a byte of neither they each read as
+    // they please.
     void checkDensities(const DiskReport& disk, const TrackReport& track, const Records& records,
                         const DensityTally& densities) {
         const auto place = [&](std::size_t i) {
@@ -543,9 +608,10 @@ private:
         if (densities.unknown > 0) {
             const std::size_t first = densities.firstUnknown;
             note(ProblemCode::DensityUnknown, place(first),
-                 concat(densities.unknown, " of the track's ", records.size,
-                        " records have a density byte that is neither 0x00 (MFM) nor 0x40 (FM), "
-                        "the first ",
+                 concat(densities.unknown, " of the track's ",
+                        counted(records.size, "record", "records"),
+                        densities.unknown == 1 ? " has" : " have",
+                        " a density byte that is neither 0x00 (MFM) nor 0x40 (FM), the first ",
                         hexByte(records[first].density)));
         }
     }
@@ -711,8 +777,8 @@ private:
             }
         }
         note(ProblemCode::SectorMissing, Place{disk.index, track.slot, {}, {}, {}},
-             concat(count, " sector numbers missing between R ", low, " and R ", high, ": R ",
-                    missing, count > MaxListed ? ", ..." : ""));
+             concat(counted(count, "sector number", "sector numbers"), " missing between R ", low,
+                    " and R ", high, ": R ", missing, count > MaxListed ? ", ..." : ""));
     }
 
     // What tolvcut's sector search sees of a track, against the records
@@ -741,8 +807,10 @@ private:
                        reach,
                        records[static_cast<std::size_t>(reach)].offset,
                        {}},
-                 concat("tolvcut's search stops before record ", reach, ": records ", reach, " to ",
-                        listed - 1, " of the track cannot be read"));
+                 concat("tolvcut's search stops before record ", reach,
+                        reach == listed - 1 ? concat(": record ", reach)
+                                            : concat(": records ", reach, " to ", listed - 1),
+                        " of the track cannot be read"));
         }
         return reach <= listed;
     }
@@ -797,19 +865,22 @@ private:
     }
 
     // The tracks against what a track of the disk's media can hold, a 2D
-    // disk's slots against its 42 cylinders, and a one-sided disk's tracks
-    // against its one head.
+    // disk's slots and a 1D disk's cylinders against their 42 cylinders, and
+    // a one-sided disk's tracks against its one head.
     void checkMediaLayout(const DiskReport& disk) {
         const char* media = mediaName(disk.media);
         if (media == nullptr || disk.tracks.empty()) {
             return;  // media-unknown says it already, or there is nothing to hold
         }
         // The tracks that hold records: an absent or empty one needs no room.
-        const TrackReport* largest = &disk.tracks.front();
+        // A track whose count is swapped is listed on through the tracks
+        // after it: what it needs says nothing of the medium.
+        const TrackReport* largest = nullptr;
         std::int32_t lastSlot = -1;
         const TrackReport* secondHead = nullptr;  // the first track of head 1
         for (const TrackReport& track : disk.tracks) {
-            if (track.neededBytes > largest->neededBytes) {
+            if (!swappedCounts_.test(static_cast<std::size_t>(track.slot)) &&
+                (largest == nullptr || track.neededBytes > largest->neededBytes)) {
                 largest = &track;
             }
             if (track.recordCount > 0) {
@@ -819,10 +890,12 @@ private:
                 }
             }
         }
-        const std::int64_t needed = largest->neededBytes;
+        const std::int64_t needed = largest != nullptr ? largest->neededBytes : 0;
         const bool tooLarge = needed > trackCapacity(disk.media);
         const bool tooMany = disk.media == 0x00 && lastSlot >= TwoDSlots;
-        if (!tooLarge && !tooMany && secondHead == nullptr) {
+        const std::int32_t lastCylinder = lastSlot >= 0 ? slotCylinder(disk.layout, lastSlot) : -1;
+        const bool tooManyCylinders = disk.media == 0x30 && lastCylinder >= TwoDCylinders;
+        if (!tooLarge && !tooMany && !tooManyCylinders && secondHead == nullptr) {
             return;
         }
         std::vector<std::string> why;
@@ -835,15 +908,21 @@ private:
             why.push_back(concat("the tracks run to slot ", lastSlot, ", past the ", TwoDSlots,
                                  " slots of a 2D disk"));
         }
+        if (tooManyCylinders) {
+            why.push_back(concat("the tracks run to cylinder ", lastCylinder, ", past the ",
+                                 TwoDCylinders, " cylinders of a 1D disk"));
+        }
         if (secondHead != nullptr) {
             why.push_back(concat("slot ", secondHead->slot, " holds the records of cylinder ",
                                  slotCylinder(disk.layout, secondHead->slot),
                                  " head 1, a head that a ", media, " disk lacks"));
         }
-        const bool oneSided = disk.layout == Layout::OnePerSlot;
+        // Tracks of one head, however the slots number them.
+        const bool oneHead =
+            disk.layout == Layout::OnePerSlot || (isOneSided(disk.media) && secondHead == nullptr);
         const char* fits = needed > HighDensityTrackBytes     ? nullptr
                            : needed > DoubleDensityTrackBytes ? "2HD"
-                           : oneSided                         ? "1DD"
+                           : oneHead                          ? "1DD"
                            : lastSlot >= TwoDSlots            ? "2DD"
                                                               : "2D";
         note(ProblemCode::MediaLayoutMismatch, Place{disk.index, {}, {}, disk.offset, {}},
@@ -976,6 +1055,7 @@ private:
     std::vector<SectorRecordInfo> trackZero_;           // the current disk's, for the verdict
     std::vector<RecordDamage> damage_;                  // its listed records' damage and marks
     std::bitset<d88::TrackSlots> searchLeavesListing_;  // and its slots searched past them
+    std::bitset<d88::TrackSlots> swappedCounts_;        // and those of count-bytes-swapped
     TrackTable table_{};                                // the current disk's
     std::vector<Extent> extents_;                       // the current disk's tracks
     std::vector<std::int64_t> starts_;                  // where they start, in order

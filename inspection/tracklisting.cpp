@@ -33,7 +33,11 @@ TrackTable trackTableOf(const d88::D88Image& reader) {
 }
 
 bool listsRecords(const TrackTable& table, std::uint32_t offset, std::uint32_t sizeField) {
-    return offset >= table.headerSize && offset <= sizeField;
+    return offset >= table.headerSize && offset < sizeField;
+}
+
+bool holdsDiskSize(const TrackTable& table, std::uint32_t offset, std::uint32_t sizeField) {
+    return offset >= table.headerSize && offset == sizeField;
 }
 
 d88::TrackListing listTrackRecords(d88::D88Image& reader, std::int32_t slot,

@@ -47,10 +47,16 @@ TrackTable trackTableOf(const d88::D88Image& reader);
 
 // Whether d88info lists the records of a track of `table` whose offset
 // field is `offset`, on a disk whose size field is `sizeField`: where the
-// offset lies after the table and inside the disk, or at the disk's very
-// end, where tolvcut's reader still reads a track, from past the disk's end.
-// A track it does not list holds no records in any report or comparison.
+// offset lies after the table and inside the disk. A track it does not list
+// holds no records in any report or comparison.
 bool listsRecords(const TrackTable& table, std::uint32_t offset, std::uint32_t sizeField);
+
+// Whether such an offset field marks an empty slot as some writers mark
+// one: with the disk's size, where no track of the disk can start, in place
+// of 0. d88info takes the slot for absent; tolvcut's reader takes it for a
+// track that starts at the disk's end, whose records are whatever the file
+// holds after the disk.
+bool holdsDiskSize(const TrackTable& table, std::uint32_t offset, std::uint32_t sizeField);
 
 // The records of slot `slot` of `reader`'s current disk, as
 // D88Image::listRecords lists them, into `records`: grown for the rare track

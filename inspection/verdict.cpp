@@ -95,8 +95,9 @@ std::string noLabelReason(d88::D88Image& image, const DiskReport& disk,
     const char* cut = track->end == d88::ListingEnd::FileEnd   ? ", and then the file ends"
                       : track->end == d88::ListingEnd::DiskEnd ? ", and then the disk ends"
                                                                : "";
-    return none + "; track 0 holds " + std::to_string(records.size()) + " sectors, R " +
-           std::to_string(low->r) + " to " + std::to_string(high->r) + cut;
+    return none + "; track 0 holds " + counted(records.size(), "sector", "sectors") + ", R " +
+           std::to_string(low->r) +
+           (records.size() == 1 ? std::string() : " to " + std::to_string(high->r)) + cut;
 }
 
 std::int32_t offsetOf(const RecordDamage& damage) {

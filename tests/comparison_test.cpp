@@ -116,6 +116,17 @@ Bytes changed(DiskLayout disk, const std::function<void(DiskLayout&)>& change) {
     return writeDisk(disk);
 }
 
+// `image` (one disk) with the disk's size in every slot of no track.
+Bytes slotsOfDiskSize(Bytes image) {
+    const std::size_t size = field(image, diskSizeField(0), 4);
+    for (int slot = 0; slot < 164; ++slot) {
+        if (field(image, trackTableField(0, slot), 4) == 0) {
+            putLE32(image, trackTableField(0, slot), static_cast<std::uint32_t>(size));
+        }
+    }
+    return image;
+}
+
 SectorRecord& record(DiskLayout& disk, int slot, int r) {
     for (SectorRecord& record : disk.tracks.at(slot)) {
         if (record.r == r) {
@@ -292,6 +303,13 @@ TEST(Comparison, TheValuesThatDifferInText) {
           "  slot   0  C   0  H   0  R   7  N   1  only in B",
           "  slot   1  C   0  H   1  R  16  N   1  only in B", "disk 0: 27 differences",
           "they differ: 27 differences on 1 of 1 disk; 0 files tolvcut would cut differ"}},
+        {"B of 1 byte", Bytes(2, 0), Bytes(1, 0), {"B  b.d88: 1 byte, 0 disks"}},
+        // Some writers mark an empty slot with the disk's size: a slot as
+        // absent as one of 0.
+        {"A's empty slots marked with the disk's size",
+         slotsOfDiskSize(whole),
+         whole,
+         {"the same: the same records and data on every disk"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

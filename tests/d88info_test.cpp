@@ -197,6 +197,19 @@ Bytes withShortTrackTable(Bytes image) {
     return image;
 }
 
+// `image` (one disk) with its slots of no track given the disk's size for
+// an offset, as some writers mark an empty slot, all but those of `zero`.
+Bytes withSlotsOfDiskSize(Bytes image, const std::vector<int>& zero = {}) {
+    const std::uint32_t size = d88::readLE32(image.data() + diskSizeField(0));
+    for (int slot = 0; slot < d88::TrackSlots; ++slot) {
+        if (d88::readLE32(image.data() + trackTableField(0, slot)) == 0 &&
+            std::find(zero.begin(), zero.end(), slot) == zero.end()) {
+            putLE32(image, trackTableField(0, slot), size);
+        }
+    }
+    return image;
+}
+
 std::vector<Fixture> fixtures() {
     using std::nullopt;
     return {
@@ -209,9 +222,15 @@ std::vector<Fixture> fixtures() {
         {"disk-past-end", "error",
          [] { return patched(plainDisk(), [](Bytes& b) { b.resize(b.size() - 100); }); }, 0,
          nullopt, nullopt, 0, "reaches 100 bytes past the end of the file"},
+        {"disk-past-end", "error",
+         [] { return patched(plainDisk(), [](Bytes& b) { b.resize(b.size() - 1); }); }, 0, nullopt,
+         nullopt, 0, "reaches 1 byte past the end of the file"},
         {"trailing-bytes", "warning",
          [] { return patched(plainDisk(), [](Bytes& b) { b.resize(b.size() + 687); }); }, nullopt,
          nullopt, nullopt, PlainSize, "687 bytes"},
+        {"trailing-bytes", "warning",
+         [] { return patched(plainDisk(), [](Bytes& b) { b.resize(b.size() + 1); }); }, nullopt,
+         nullopt, nullopt, PlainSize, "1 byte after the last disk, too few"},
         {"too-many-disks", "warning",
          [] {
              Bytes bytes;
@@ -245,13 +264,21 @@ std::vector<Fixture> fixtures() {
              });
          },
          0, 6, nullopt, PlainSize + 1, "at or beyond the disk size"},
-        {"track-offset-outside-disk", "error",
+        {"track-offset-disk-size", "info",
          [] {
              return patched(plainDisk(), [](Bytes& b) {
                  putLE32(b, trackTableField(0, 6), static_cast<std::uint32_t>(b.size()));
              });
          },
-         0, 6, nullopt, PlainSize, "equals the disk size: tolvcut reads the track from past"},
+         0, nullopt, nullopt, static_cast<std::int64_t>(trackTableField(0, 6)),
+         "slot 6 holds the disk size, 9392, for a track offset: an empty slot as some writers "
+         "mark them, listed as absent; tolvcut's reader takes it for a track at the disk's end"},
+        {"track-offset-disk-size", "info",
+         [] {
+             return withSlotsOfDiskSize(plainDisk(), {8, 9, 11});
+         },
+         0, nullopt, nullopt, static_cast<std::int64_t>(trackTableField(0, 2)),
+         "slots 2 to 7, 10, 12 to 163 hold the disk size, 9392, for a track offset: empty slots"},
         {"tracks-overlap", "error",
          [] {
              return patched(plainDisk(), [](Bytes& b) {
@@ -259,6 +286,29 @@ std::vector<Fixture> fixtures() {
              });
          },
          0, 0, 1, recordAt(0, 1), "reach into those of slot 1"},
+        // Slot 0 says it holds 33 records: its listing runs on through slot 1
+        // into slot 2, past slot 1's end, by its last record.
+        {"tracks-overlap", "error",
+         [] {
+             return damagedDisk(
+                 [](DiskLayout& d) {
+                     for (SectorRecord& record : d.tracks[0]) {
+                         record.sectorCount = 33;
+                     }
+                 },
+                 3);
+         },
+         0, 0, 32, recordAt(2, 0), "the records of slot 0 reach into those of slot 2"},
+        // Stored out of order: slot 1 from where slot 0 would be, slot 0
+        // a record later. The track stored first reaches into the other.
+        {"tracks-overlap", "error",
+         [] {
+             return patched(plainDisk(), [](Bytes& b) {
+                 putLE32(b, trackTableField(0, 0), static_cast<std::uint32_t>(recordAt(0, 1)));
+                 putLE32(b, trackTableField(0, 1), static_cast<std::uint32_t>(recordAt(0, 0)));
+             });
+         },
+         0, 1, 1, recordAt(0, 1), "the records of slot 1 reach into those of slot 0"},
         {"tracks-out-of-order", "info",
          [] {
              return patched(plainDisk(), [](Bytes& b) {
@@ -270,6 +320,9 @@ std::vector<Fixture> fixtures() {
         {"record-past-end", "error",
          [] { return patched(plainDisk(), [](Bytes& b) { b.resize(b.size() - 10); }); }, 0, 1, 15,
          recordAt(1, 15), "runs 10 bytes past the end of the file"},
+        {"record-past-end", "error",
+         [] { return patched(plainDisk(), [](Bytes& b) { b.resize(b.size() - 1); }); }, 0, 1, 15,
+         recordAt(1, 15), "the data of record 15 runs 1 byte past the end of the file"},
         {"record-past-end", "error",
          [] { return damagedDisk([](DiskLayout& d) { d.tracks[1][0].sectorCount = 17; }); }, 0, 1,
          16, PlainSize, "header of record 16 runs past the end of the disk"},
@@ -297,14 +350,27 @@ std::vector<Fixture> fixtures() {
         {"walk-ends-early", "warning",
          [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][5].sectorCount = 6; }); }, 0, 0, 6,
          recordAt(0, 6), "records 6 to 15"},
+        {"walk-ends-early", "warning",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][14].sectorCount = 15; }); }, 0, 0,
+         15, recordAt(0, 15),
+         "tolvcut's search stops before record 15: record 15 of the track cannot be read"},
         {"sector-missing", "info",
          [] {
              return damagedDisk([](DiskLayout& d) { d.tracks[1].erase(d.tracks[1].begin() + 4); });
          },
          0, 1, nullopt, nullopt, "R 5"},
+        {"sector-missing", "info",
+         [] {
+             return damagedDisk([](DiskLayout& d) { d.tracks[1].erase(d.tracks[1].begin() + 4); });
+         },
+         0, 1, nullopt, nullopt, "1 sector number missing between R 1 and R 16: R 5"},
         {"duplicate-sector", "warning",
          [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][7].r = 3; }); }, 0, 0, 7,
          recordAt(0, 7), "as record 2"},
+        // Next to the first: the addresses never go down.
+        {"duplicate-sector", "warning",
+         [] { return damagedDisk([](DiskLayout& d) { d.tracks[0][4].r = 4; }); }, 0, 0, 4,
+         recordAt(0, 4), "C 0 H 0 R 4 N 1 again, as record 3 was"},
         {"size-mismatch", "warning",
          [] {
              return damagedDisk([](DiskLayout& d) {
@@ -342,6 +408,8 @@ std::vector<Fixture> fixtures() {
          "the file is empty"},
         {"no-disk", "warning", [] { return Bytes(100, 0x20); }, nullopt, nullopt, nullopt, nullopt,
          "100 bytes are fewer than a 688-byte disk header"},
+        {"no-disk", "warning", [] { return Bytes(1, 0x20); }, nullopt, nullopt, nullopt, nullopt,
+         "the file's 1 byte is fewer than a 688-byte disk header"},
         {"media-layout-mismatch", "warning",
          [] {
              DiskLayout disk;
@@ -352,6 +420,28 @@ std::vector<Fixture> fixtures() {
              return writeDisk(disk);
          },
          0, nullopt, nullopt, 0, "8192 data bytes, more than the 6250 of a 2D track"},
+        // The track that needs most, of all: here the last.
+        {"media-layout-mismatch", "warning",
+         [] {
+             return damagedDisk([](DiskLayout& d) {
+                 d.tracks[1] = formattedTrack(1, 8, 3, [](int) { return Bytes(1024, 0); });
+             });
+         },
+         0, nullopt, nullopt, 0,
+         "media byte 0x00 (2D), but slot 1 holds 8192 data bytes, more than the 6250 of a 2D "
+         "track: the layout fits 2HD"},
+        // A track whose count is swapped needs what the listing of its 4,096
+        // records takes in, no room of the medium's.
+        {"media-layout-mismatch", "warning",
+         [] {
+             return damagedDisk([](DiskLayout& d) {
+                 for (SectorRecord& record : d.tracks[0]) {
+                     record.sectorCount = 0x1000;
+                 }
+                 d.tracks[1] = formattedTrack(1, 7, 3, [](int) { return Bytes(1024, 0); });
+             });
+         },
+         0, nullopt, nullopt, 0, "but slot 1 holds 7168 data bytes, more than the 6250 of a 2D"},
         {"records-hidden", "info", [] { return hiddenRecords([](DiskLayout&) {}); }, 0, 0, 10,
          recordAt(0, 10), "16 are stored before the next track: records 10 to 15"},
         // Hidden records are counted as far as a reader could take them for
@@ -554,7 +644,7 @@ TEST(Problems, DensitiesAndSwappedCountsOfATrack) {
         {"a density byte of 0x01",
          density(0, {5}, 0x01),
          {{ProblemCode::DensityUnknown, 0, 5,
-           "1 of the track's 16 records have a density byte that is neither 0x00 (MFM) nor 0x40 "
+           "1 of the track's 16 records has a density byte that is neither 0x00 (MFM) nor 0x40 "
            "(FM), the first 0x01"}}},
         {"a track of density 0x80",
          density(1, all, 0x80),
@@ -575,7 +665,7 @@ TEST(Problems, DensitiesAndSwappedCountsOfATrack) {
          [](DiskLayout& d) { d.tracks[1][0].sectorCount = 0x1000; },
          {{ProblemCode::CountBytesSwapped, 1, 0,
            "holds 4096 (0x1000) records: likely 16, stored high byte first by a writer's fault; "
-           "other readers take 16, tolvcut and d88info 4096"},
+           "some readers take 16, tolvcut and d88info 4096"},
           {ProblemCode::CountMismatch, 1, 1,
            "sector count 16, the first record's is 4096: 4096 is 16 stored high byte first", 15}}},
         {"every count 0x1000",
@@ -1138,6 +1228,19 @@ TEST(Problems, NotFoundWhereTheImageGivesNoCause) {
              });
          },
          {ProblemCode::RecordPastEnd}},
+        // A swapped count lists the track on through the tracks after it,
+        // which is no track of the medium's.
+        {"every count 0x1000, 16 stored high byte first",
+         [] {
+             return damagedDisk([](DiskLayout& d) {
+                 for (auto& track : d.tracks) {
+                     for (SectorRecord& record : track.second) {
+                         record.sectorCount = 0x1000;
+                     }
+                 }
+             });
+         },
+         {ProblemCode::MediaLayoutMismatch}},
         {"two slots at one offset",
          [] {
              return patched(plainDisk(), [](Bytes& b) {
@@ -1174,6 +1277,61 @@ TEST(Problems, NotFoundWhereTheImageGivesNoCause) {
     EXPECT_EQ(inspect(cases[0].image()).disks.size(), 64u);
     EXPECT_EQ(problemsWith(inspect(cases[2].image()), ProblemCode::TracksOverlap).size(), 1u)
         << "they do overlap";
+}
+
+// Slots whose offset is the disk's size, as some writers mark an empty
+// slot: absent as those of 0 are, named on one line of their own, whatever
+// follows the disk; tolvcut's verdict is the one it has on the disk of 0s.
+TEST(Problems, SlotsOfTheDiskSizeAreEmpty) {
+    struct Case {
+        const char* what;
+        Bytes zeros;  // the image with 0 in those slots
+        std::function<Bytes(const Bytes&)> withSizes;
+        std::vector<ProblemCode> codes;  // of disk 0's problems
+    };
+    const auto twoDisks = [](Bytes first) {
+        append(first, plainDisk());
+        return first;
+    };
+    const auto sizes = [](const Bytes& image) { return withSlotsOfDiskSize(image); };
+    const std::vector<ProblemCode> one = {ProblemCode::TrackOffsetDiskSize};
+    const Case cases[] = {
+        {"one disk", plainDisk(), sizes, one},
+        // tolvcut's reader takes the next disk's header for their records.
+        {"a disk before another", twoDisks(plainDisk()),
+         [&](const Bytes&) { return twoDisks(withSlotsOfDiskSize(plainDisk())); }, one},
+        {"a table of 160 entries",
+         withShortTrackTable(plainDisk()),
+         [](const Bytes&) { return withShortTrackTable(withSlotsOfDiskSize(plainDisk())); },
+         {ProblemCode::ShortTrackTable, ProblemCode::TrackOffsetDiskSize}},
+        {"a disk of the series", writeDisk(syntheticSeriesDisk(2, 'A')), sizes, one},
+    };
+    const auto tracksOf = [](const DiskReport& disk) {
+        std::vector<std::tuple<std::int32_t, std::uint32_t, std::int32_t>> tracks;
+        for (const TrackReport& track : disk.tracks) {
+            tracks.emplace_back(track.slot, track.offset, track.recordCount);
+        }
+        return tracks;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImageReport zeros = inspect(c.zeros, true);
+        const ImageReport report = inspect(c.withSizes(c.zeros), true);
+        ASSERT_EQ(report.disks.size(), zeros.disks.size());
+        const DiskReport& disk = report.disks[0];
+        EXPECT_EQ(tracksOf(disk), tracksOf(zeros.disks[0]));
+        std::vector<ProblemCode> codes;
+        for (const Problem& problem : report.problems) {
+            codes.push_back(problem.code);
+        }
+        EXPECT_EQ(codes, c.codes) << renderText(report, {});
+        EXPECT_EQ(disk.tolvcut.kind, zeros.disks[0].tolvcut.kind);
+        ASSERT_EQ(disk.tolvcut.files.size(), zeros.disks[0].tolvcut.files.size());
+        for (std::size_t i = 0; i < disk.tolvcut.files.size(); ++i) {
+            EXPECT_EQ(disk.tolvcut.files[i].bytes, zeros.disks[0].tolvcut.files[i].bytes);
+            EXPECT_TRUE(disk.tolvcut.files[i].damage.empty());
+        }
+    }
 }
 
 // Track 0 holds R 2 to R 5, and the file ends in its third record: the label
@@ -1895,15 +2053,15 @@ TEST(FileDamage, TheRecordsTheRunTakesWhereTheListingDoesNotReach) {
                       std::string::npos);
         }
     }
-    // The track at the disk's end is listed as tolvcut reads it.
+    // The track at the disk's end is an empty slot to the report, which
+    // says so, and to no one but tolvcut's reader a track.
     const ImageReport report = inspect(atTheEnd, true);
-    const auto track = std::find_if(report.disks[0].tracks.begin(), report.disks[0].tracks.end(),
-                                    [](const TrackReport& t) { return t.slot == 26; });
-    ASSERT_NE(track, report.disks[0].tracks.end());
-    EXPECT_TRUE(track->listed);
-    EXPECT_EQ(track->recordCount, 16);
-    ASSERT_EQ(track->records.size(), 16u);
-    EXPECT_EQ(static_cast<std::size_t>(track->records[0].offset), diskSize);
+    EXPECT_TRUE(std::none_of(report.disks[0].tracks.begin(), report.disks[0].tracks.end(),
+                             [](const TrackReport& t) { return t.slot == 26; }));
+    const auto emptySlots = problemsWith(report, ProblemCode::TrackOffsetDiskSize);
+    ASSERT_FALSE(emptySlots.empty());
+    EXPECT_EQ(emptySlots[0]->disk, 0);
+    EXPECT_NE(emptySlots[0]->message.find("slot 26 holds the disk size"), std::string::npos);
 }
 
 // The folder's end state: each file tolvcut's run leaves, in a line: its
@@ -2325,11 +2483,17 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         // data bytes, the two disagreeing; -1 for as the others.
         int lastSizeCode = -1;
         int lastDataBytes = -1;
+        // How the slots number the tracks: slot = 2C + H, or slot = C, or
+        // slot = 2C on the even slots only (of head 0).
+        enum { TwoSided, OnePerSlot, HeadZero } numbering = TwoSided;
     };
     const Case cases[] = {
         {"PC-88 2D, 5 x 1024", 0x00, 80, 5, 3, nullptr},
         {"2D, 16 x 256 on 85 slots", 0x00, 85, 16, 1, "2DD"},
         {"2D, 16 x 256 on 84 slots", 0x00, 84, 16, 1, nullptr},
+        // The media named for what the tracks need, at the edge of each.
+        {"2D, a track of 6250 bytes on 85 slots", 0x00, 85, 24, 1, "2DD", 106},
+        {"2D, a track of 12500 bytes on 85 slots", 0x00, 85, 12, 3, "2HD", 212},
         {"2D, 8 x 1024", 0x00, 4, 8, 3, "2HD"},
         {"2DD, 8 x 1024", 0x10, 4, 8, 3, "2HD"},
         {"2HD, 8 x 1024 on 154 slots", 0x20, 154, 8, 3, nullptr},
@@ -2361,6 +2525,20 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         {"1DD, 8 x 1024 on 4 slots", 0x40, 4, 8, 3, "2HD", 0, -1,
          "slot 0 holds 8192 data bytes, more than the 6250 of a 1DD track, and slot 1 holds the "
          "records of cylinder 0 head 1"},
+        // A one-sided disk of one head, against the 42 cylinders of 1D.
+        {"1D, a track a slot on 80 slots", 0x30, 80, 16, 1, "1DD", 0, -1,
+         "media byte 0x30 (1D), but the tracks run to cylinder 79, past the 42 cylinders of a 1D "
+         "disk: the layout fits 1DD",
+         -1, -1, Case::OnePerSlot},
+        {"1D, a track a slot on 42 slots", 0x30, 42, 16, 1, nullptr, 0, -1, "", -1, -1,
+         Case::OnePerSlot},
+        {"1D, a track a slot on 43 slots", 0x30, 43, 16, 1, "1DD", 0, -1,
+         "the tracks run to cylinder 42, past the 42 cylinders", -1, -1, Case::OnePerSlot},
+        {"1D, head 0 of 160 slots", 0x30, 160, 16, 1, "1DD", 0, -1,
+         "the tracks run to cylinder 79, past the 42 cylinders of a 1D disk: the layout fits 1DD",
+         -1, -1, Case::HeadZero},
+        {"1DD, a track a slot on 80 slots", 0x40, 80, 16, 1, nullptr, 0, -1, "", -1, -1,
+         Case::OnePerSlot},
         // An empty track needs no slot of the disk.
         {"2D, 16 x 256 on 84 slots, slots 84 to 163 present but empty", 0x00, 84, 16, 1, nullptr, 0,
          84},
@@ -2370,9 +2548,18 @@ TEST(Layout, MediaThatCannotHoldTheTracks) {
         DiskLayout disk;
         disk.mediaType = c.media;
         for (int slot = 0; slot < c.slots; ++slot) {
+            if (c.numbering == Case::HeadZero && slot % 2 == 1) {
+                continue;
+            }
             disk.tracks[slot] = formattedTrack(slot, c.sectors, c.sizeCode, [&](int) {
                 return Bytes(static_cast<std::size_t>(128 << c.sizeCode), 0);
             });
+            if (c.numbering == Case::OnePerSlot) {
+                for (SectorRecord& record : disk.tracks[slot]) {
+                    record.c = static_cast<std::uint8_t>(slot);
+                    record.h = 0;
+                }
+            }
             if (c.lastSizeCode >= 0) {
                 disk.tracks[slot].back().n = static_cast<std::uint8_t>(c.lastSizeCode);
             }
@@ -2492,6 +2679,97 @@ TEST(Text, ProblemsOfACodeAreOneLineUnlessAllAreAsked) {
                             "first: status 0xB0 (data CRC error)\n"),
               std::string::npos)
         << oneTrack;
+}
+
+// The geometry line and the tracks' sizes column: each data size of a
+// track once, at most four of them, and at most four shapes of track.
+TEST(Text, TheGeometryLineAndTheSizesOfTheTracks) {
+    struct Case {
+        const char* what;
+        std::function<void(DiskLayout&)> change;
+        std::string geometry;
+        std::string sizes;  // slot 1's sizes column
+    };
+    const auto dataSizes = [](std::vector<std::size_t> sizes) {
+        return [=](DiskLayout& d) {
+            for (std::size_t i = 0; i < sizes.size(); ++i) {
+                d.tracks[1][i].data.resize(sizes[i]);
+            }
+        };
+    };
+    const Case cases[] = {
+        {"one shape", [](DiskLayout&) {}, "1 cylinder x 2 heads, 16 x 256 bytes a track, 8 KiB",
+         "256"},
+        {"two data sizes", dataSizes({256, 512}),
+         "1 cylinder x 2 heads, mixed: 16 x 256, 16 records of 256,512 bytes a track, 8.2 KiB",
+         "256,512"},
+        {"four data sizes", dataSizes({256, 128, 512, 1024}),
+         "1 cylinder x 2 heads, mixed: 16 x 256, 16 records of 256,128,512,1024 bytes a track, "
+         "8.9 KiB",
+         "256,128,512,1024"},
+        {"five data sizes", dataSizes({256, 128, 512, 1024, 2048}),
+         "1 cylinder x 2 heads, mixed: 16 x 256, 16 records of 256,128,512,1024,... bytes a "
+         "track, 10.6 KiB",
+         "256,128,512,1024,..."},
+        {"five shapes",
+         [](DiskLayout& d) {
+             for (int slot = 2; slot < 5; ++slot) {
+                 d.tracks[slot] =
+                     formattedTrack(slot, 16 - slot, 1, [](int) { return Bytes(256, 0); });
+             }
+             d.tracks[1].resize(15);
+         },
+         "3 cylinders x 2 heads, mixed: 16 x 256, 15 x 256, 14 x 256, 13 x 256, ... bytes a track, "
+         "17.5 KiB",
+         "256"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text =
+            renderText(inspect(damagedDisk(c.change)), TextDetail{true, false, false});
+        EXPECT_NE(text.find("\n  geometry       " + c.geometry + "\n"), std::string::npos) << text;
+        // The sizes, the sixth column of slot 1's row.
+        std::smatch row;
+        ASSERT_TRUE(
+            std::regex_search(text, row, std::regex("\n +1 +\\d+ +\\d+ +\\S+ +\\S+ +(\\S+)")))
+            << text;
+        EXPECT_EQ(row[1], c.sizes) << text;
+    }
+}
+
+// A count of one with its noun in the singular, in the lines of the text
+// and the errors of a dump, where no problem's message says it.
+TEST(Text, ACountOfOneTakesTheSingular) {
+    struct Case {
+        const char* what;
+        std::function<Bytes()> image;
+        std::string line;
+    };
+    // A disk whose track 0 holds one record, R `r`.
+    const auto oneRecord = [](int r) {
+        DiskLayout disk;
+        disk.tracks[0] = formattedTrack(0, 1, 1, [](int) { return Bytes(256, 0); });
+        disk.tracks[0][0].r = static_cast<std::uint8_t>(r);
+        return writeDisk(disk);
+    };
+    const Case cases[] = {
+        {"a file of 1 byte", [] { return Bytes(1, 0); }, "image.d88: 1 byte, 0 disks\n"},
+        {"a disk of 1 sector", [&] { return oneRecord(1); },
+         "\n  tracks         1 present, 1 sector\n"},
+        {"a track 0 of 1 sector, not the label's", [&] { return oneRecord(2); },
+         "); track 0 holds 1 sector, R 2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = renderText(inspect(c.image()), TextDetail{false, true, false});
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    }
+    const Bytes image = oneRecord(1);
+    const ImageReport report = inspectImage("image.d88", image.data(), image.size(), true);
+    std::string text;
+    std::string error;
+    EXPECT_FALSE(dumpRecord(report, image.data(), image.size(), {0, 0, 1}, false, text, error));
+    EXPECT_EQ(error, "slot 0 of disk 0 holds 1 record, so no record 1");
 }
 
 TEST(Text, ADiskNotOfTheSeriesIsOneLine) {

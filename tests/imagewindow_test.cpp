@@ -258,6 +258,52 @@ TEST(ImageWindow, AFileBeyondTheReadersReach) {
     EXPECT_EQ(file.bytesRead(), 2 * d88::DiskHeaderSize);
 }
 
+// A disk whose size field reaches past the bytes D88 positions reach: those
+// bytes the file may hold, and then the message says where the disk ends
+// against both.
+TEST(ImageWindow, ADiskPastTheReach) {
+    struct Case {
+        const char* what;
+        std::int64_t size;  // of the file
+        std::int64_t disk;  // where disk 1 starts
+        std::int64_t end;   // where its size field ends it
+        std::string says;   // disk-past-end's message
+    };
+    const Case cases[] = {
+        {"the file holds the disk", 3'000'000'000, 2'000'000'000, 3'000'000'000,
+         "size field 1000000000 reaches 852516353 bytes past the 2,147,483,647 bytes D88 "
+         "positions reach; 147483647 bytes of the disk lie within them"},
+        {"the file ends in the disk, past the reach", 2'200'000'000, 2'000'000'000, 3'000'000'000,
+         "size field 1000000000 reaches 852516353 bytes past the 2,147,483,647 bytes D88 "
+         "positions reach, 800000000 of them past the end of the file; 147483647 bytes of the "
+         "disk lie within them"},
+        {"the file ends in the disk, before the reach", 2'100'000'000, 2'000'000'000, 2'147'483'647,
+         "size field 147483647 reaches 47483647 bytes past the end of the file; 100000000 bytes "
+         "of the disk are present"},
+        {"the file ends in the disk, at the reach", 2'147'483'647, 2'000'000'000, 2'147'483'648,
+         "size field 147483648 reaches 1 byte past the end of the file; 147483647 bytes of the "
+         "disk are present"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CountedBytes file(c.size);
+        for (const auto& [at, size] :
+             {std::pair{std::int64_t{0}, c.disk}, {c.disk, c.end - c.disk}}) {
+            Bytes header(d88::DiskHeaderSize, 0);
+            putLE32(header, d88::DiskSizeOffset, static_cast<std::uint32_t>(size));
+            file.put(at, header);
+        }
+        const ImageReport report = inspectThrough(file, false);
+        ASSERT_EQ(report.disks.size(), 2u);
+        const auto past =
+            std::find_if(report.problems.begin(), report.problems.end(),
+                         [](const Problem& p) { return p.code == ProblemCode::DiskPastEnd; });
+        ASSERT_NE(past, report.problems.end());
+        EXPECT_EQ(past->disk, 1);
+        EXPECT_EQ(past->message, c.says);
+    }
+}
+
 // Disk 0's size field is 100 bytes short of its last record's end, so that
 // the record's data runs into disk 1, whose first 100 bytes it shares:
 // tolvcut reads those for the last file it cuts, and the window reads them
