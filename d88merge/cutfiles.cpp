@@ -26,6 +26,41 @@ std::string stopText(const d88::SectorAddress& stop) {
                            stop.n, " not read");
 }
 
+// The damage of the records `planned`'s run reads, in the run's order:
+// d88info's, and that of a record damaged in every input whose kept copy
+// the merged bytes show whole (the file's end cut it short in its input).
+std::vector<d88info::RecordDamage> runDamage(const d88info::PlannedFile& planned,
+                                             const std::vector<RecordOrigin>& origins) {
+    std::vector<d88info::RecordDamage> damage;
+    std::vector<std::int32_t> seen;
+    for (const d88info::PlannedSector& sector : planned.sectors) {
+        if (std::find(seen.begin(), seen.end(), sector.record) != seen.end()) {
+            continue;
+        }
+        seen.push_back(sector.record);
+        bool found = false;
+        for (const d88info::RecordDamage& entry : planned.damage) {
+            if (entry.offset == sector.record) {
+                damage.push_back(entry);
+                found = true;
+            }
+        }
+        const RecordOrigin* origin = originAt(origins, sector.record);
+        if (!found && origin != nullptr && !origin->damage.empty()) {
+            damage.push_back(d88info::RecordDamage{origin->slot, origin->r, -1, sector.record,
+                                                   d88info::ProblemCode::RecordPastEnd,
+                                                   origin->damage});
+        }
+    }
+    // Damage of a record no listed sector names is kept all the same.
+    for (const d88info::RecordDamage& entry : planned.damage) {
+        if (std::find(seen.begin(), seen.end(), entry.offset) == seen.end()) {
+            damage.push_back(entry);
+        }
+    }
+    return damage;
+}
+
 }  // namespace
 
 void describeCutFiles(MergedDisk& merged) {
@@ -49,8 +84,9 @@ void describeCutFiles(MergedDisk& merged) {
         file.name = planned.name;
         file.bytes = planned.bytes;
         file.expected = planned.expected;
-        file.clean = planned.bytes == planned.expected && planned.damage.empty();
-        file.damage = d88info::damageSummary(planned.damage);
+        const std::vector<d88info::RecordDamage> damage = runDamage(planned, merged.origins);
+        file.clean = planned.bytes == planned.expected && damage.empty();
+        file.damage = d88info::damageSummary(damage);
         if (planned.stop) {
             file.stop = stopText(*planned.stop);
         }

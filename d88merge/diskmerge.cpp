@@ -169,6 +169,7 @@ private:
         const SectorRecordInfo& chosen = recordOf(slot, record, from);
         const RecordAddress address = addressOf(s, chosen);
         const std::size_t baseInput = copies_[baseCopy].input;
+        std::string keptDamage;
         switch (choice.kind) {
             case ChoiceKind::Base:
                 break;
@@ -207,6 +208,7 @@ private:
                                what);
                     damaged.copies.push_back(CopyDamage{copy.input, what});
                 }
+                keptDamage = damaged.copies[choice.copy].what;
                 report.damaged.push_back(damaged);
                 break;
             }
@@ -215,7 +217,7 @@ private:
             report.partialRecords.push_back(PartialRecord{address, inputs_, from});
         }
         const std::size_t offset = writeRecord(chosen, *sources_[from].window, bytes);
-        merged.origins.push_back(RecordOrigin{offset, s, chosen.r, from, base});
+        merged.origins.push_back(RecordOrigin{offset, s, chosen.r, from, base, keptDamage});
         ++report.recordsFrom[from];
         ++report.records;
     }

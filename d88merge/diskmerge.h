@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "d88merge/mergereport.h"
@@ -36,6 +37,10 @@ struct RecordOrigin {
     std::int32_t r;
     std::size_t from;  // the input whose copy it is
     std::size_t base;  // the input its track is based on
+    // For a record damaged in every input, the kept copy's damage as the
+    // merge saw it in its input ("data cut short by the end of the file"),
+    // which the merged bytes may not show; empty otherwise.
+    std::string damage;
 };
 
 struct MergedDisk {

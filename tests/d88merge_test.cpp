@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "d88merge/imagemerge.h"
 #include "d88merge/mergedbytes.h"
+#include "d88merge/mergejson.h"
 #include "d88merge/mergetext.h"
 #include "d88merge/recordchoice.h"
 #include "d88merge/recordpairing.h"
@@ -453,6 +455,189 @@ TEST(Merge, TheMergedImageIsNoWorseThanItsInputs) {
     }
     EXPECT_TRUE(after.empty());
     EXPECT_EQ(merged.image, writeDisk(gameDisk()));
+}
+
+// Record R `r` of `slot` with the status of a data CRC error, its data as
+// the clean copies hold it.
+void failStatus(DiskLayout& disk, int slot, int r) {
+    disk.tracks.at(slot).at(static_cast<std::size_t>(r - 1)).status = DataCrcError;
+}
+
+DiskLayout named(DiskLayout disk, const std::string& name) {
+    disk.name = name;
+    return disk;
+}
+
+// A disk of no series: one formatted track.
+DiskLayout workDisk(const std::string& name) {
+    DiskLayout disk;
+    disk.name = name;
+    disk.tracks[0] =
+        formattedTrack(0, 16, 1, [](int r) { return Bytes(256, static_cast<std::uint8_t>(r)); });
+    return disk;
+}
+
+Bytes disks(const std::vector<DiskLayout>& layouts) {
+    Bytes image;
+    for (const DiskLayout& layout : layouts) {
+        append(image, writeDisk(layout));
+    }
+    return image;
+}
+
+// A track of more records than a count can say once merged: A holds the
+// most a track holds, B one more address.
+std::vector<Bytes> overfullTrack() {
+    DiskLayout a;
+    a.name = "FULL";
+    for (int i = 0; i < d88::MaxRecordsPerTrack; ++i) {
+        SectorRecord record;
+        record.c = static_cast<std::uint8_t>(i >> 8);
+        record.r = static_cast<std::uint8_t>(i);
+        record.n = 0;
+        record.data.assign(128, 0xE5);
+        a.tracks[0].push_back(record);
+    }
+    DiskLayout b = a;
+    b.tracks[0].assign(1, a.tracks[0].front());
+    b.tracks[0][0].n = 1;
+    b.tracks[0][0].data.assign(256, 0xE5);
+    return images({a, b});
+}
+
+// The game disk `cut` bytes short of its end, in the last record's data.
+Bytes cutShort(std::size_t cut) {
+    const Bytes whole = writeDisk(gameDisk());
+    return Bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(cut));
+}
+
+// 64 disks of no series, then a game disk: past the disks tolvcut's
+// directory holds.
+Bytes sixtyFiveDisks() {
+    std::vector<DiskLayout> layouts(d88::MaxDisks, workDisk("WORK"));
+    layouts.push_back(gameDisk());
+    return disks(layouts);
+}
+
+// What the report says, as text and as JSON, of merges built to reach each
+// of its statements: the lines it must hold, those it must not, and JSON
+// members by their pointer.
+TEST(MergeReport, SaysWhatTheMergeDid) {
+    using Json = nlohmann::json;
+    struct Case {
+        const char* what;
+        std::vector<Bytes> inputs;
+        std::vector<std::string> said;
+        std::vector<std::string> unsaid;
+        std::vector<std::pair<std::string, Json>> members;
+    };
+    DiskLayout weakA = gameDisk();
+    alter(weakA, Mus103Slot, 6, 0x01);
+    DiskLayout failedD = gameDisk();
+    failStatus(failedD, Mus103Slot, 6);
+    DiskLayout baseB = gameDisk();
+    damage(baseB, Mus103Slot, 6);
+    DiskLayout notBase = gameDisk();
+    damage(notBase, Mus103Slot, 2);
+    damage(notBase, Mus103Slot, 3);
+    DiskLayout once = gameDisk();
+    damage(once, Mus103Slot, 6, 0x01);
+    DiskLayout twice = gameDisk();
+    damage(twice, Mus103Slot, 6, 0x02);
+    DiskLayout lacking = gameDisk();
+    auto& mus103 = lacking.tracks.at(Mus103Slot);
+    mus103.erase(mus103.begin() + 5);  // R 6
+    const Bytes two = disks({gameDisk(), syntheticSeriesDisk(Title, 'B')});
+    // clang-format off
+    const Case cases[] = {
+        {"names differ, the labels recognised",
+         images({named(gameDisk(), "DUMP ONE"), named(gameDisk(), "DUMP TWO")}),
+         {"disk 0 \"DUMP ONE\": 96 records: 96 from A\n"},
+         {"warning: the disk names differ"},
+         {{"/disks/0/namesDiffer", false}}},
+        {"names differ, no label",
+         images({workDisk("WORK 1"), workDisk("WORK 2")}),
+         {"  warning: the disk names differ, and the labels cannot tell whether the disks are "
+          "the same: merged as disk 0 of each\n"},
+         {},
+         {{"/disks/0/namesDiffer", true}}},
+        {"a disk only the third input holds",
+         {writeDisk(gameDisk()), writeDisk(gameDisk()), two},
+         {"warning: the images hold different numbers of disks: merged disk by disk\n",
+          "  only in C; its header from C\n"},
+         {"  only in A", "  only in B"},
+         {{"/diskCountsDiffer", true}, {"/disks/1/holders", {"C"}}, {"/disks/0/holders", {"A", "B", "C"}}}},
+        {"the same disk counts",
+         images({gameDisk(), gameDisk()}),
+         {},
+         {"warning: the images hold different numbers of disks", "only in"},
+         {{"/diskCountsDiffer", false}}},
+        {"outvoted by the undamaged copies alone",
+         images({weakA, gameDisk(), gameDisk(), failedD}),
+         {"  replaced slot 26 C 13 H 0 R 6 N 1 from B (A: outvoted by B, C)\n"},
+         {},
+         {{"/disks/0/replaced/0/why", "outvoted by B, C"}}},
+        {"the base is the track's base",
+         images({notBase, baseB}),
+         {"  replaced slot 26 C 13 H 0 R 6 N 1 from A (B: data CRC error)\n"},
+         {"R 2 from", "R 3 from"},
+         {{"/disks/0/replaced/0/from", "A"}, {"/disks/0/replaced/0/base", "B"}}},
+        {"damaged everywhere, two copies of three agree",
+         images({once, twice, twice}),
+         {"; kept B, the data most copies hold\n"},
+         {},
+         {{"/disks/0/damaged/0/majority", true}, {"/disks/0/damaged/0/kept", "B"}}},
+        {"damaged everywhere, no majority",
+         images({once, twice}),
+         {"; kept A\n"},
+         {"the data most copies hold"},
+         {{"/disks/0/damaged/0/majority", false}, {"/disks/0/damaged/0/kept", "A"}}},
+        {"a file cut short, no record of it damaged",
+         images({lacking, lacking}),
+         {"    MUS103: still damaged: 1280 of 4096 bytes, slot 26 C 13 H 0 R 6 N 1 not read\n",
+          "merged image: not clean: 1 file still damaged\n"},
+         {"MUS103: clean"},
+         {{"/disks/0/tolvcut/files/4/clean", false},
+          {"/disks/0/tolvcut/files/4/stop", "slot 26 C 13 H 0 R 6 N 1 not read"},
+          {"/damagedFiles", 1}, {"/clean", false}}},
+        {"a dump cut in its last record",
+         {cutShort(100), cutShort(100)},
+         {"    MUS104: still damaged: 1 damaged record: slot 27 R 16 data cut short by the end of "
+          "the file\n",
+          "merged image: not clean: 1 record still damaged, 1 file still damaged\n"},
+         {"MUS104: clean"},
+         {{"/disks/0/tolvcut/files/5/clean", false}, {"/damagedFiles", 1}, {"/clean", false}}},
+        {"records left out of a full track",
+         overfullTrack(),
+         {"  track slot 0: 1 record left out: a track holds at most 65535\n",
+          "merged image: not clean: 1 record left out\n"},
+         {"merged image: clean"},
+         {{"/leftOut", 1}, {"/clean", false}, {"/disks/0/leftOut", Json::parse(R"([{"slot": 0, "records": 1}])")}}},
+        {"a 65th disk is not cut",
+         {sixtyFiveDisks(), sixtyFiveDisks()},
+         {"disk 64 \"TOLVANIK2 A\": 96 records: 96 from A\nmerged image: clean\n"},
+         {},
+         {{"/disks/64/tolvcut", nullptr}}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Merged merged;
+        std::string error;
+        ASSERT_TRUE(d88merge::mergeImageBytes(c.inputs, merged.image, merged.report, error))
+            << error;
+        const std::string text = d88merge::renderMergeText(merged.report);
+        for (const std::string& line : c.said) {
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text.substr(0, 4000);
+        }
+        for (const std::string& line : c.unsaid) {
+            EXPECT_EQ(text.find(line), std::string::npos) << line << "\n" << text.substr(0, 4000);
+        }
+        const Json document = Json::parse(d88merge::renderMergeJson(merged.report));
+        for (const auto& [pointer, value] : c.members) {
+            EXPECT_EQ(document.at(Json::json_pointer(pointer)), value) << pointer;
+        }
+    }
 }
 
 }  // namespace
