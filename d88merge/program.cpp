@@ -51,6 +51,28 @@ bool outputIsAnInput(const Options& options) {
     return false;
 }
 
+// Whether OUT is the file that standard output or standard error goes to
+// (`-o /dev/stdout`, or `-o r.txt > r.txt`): the image would replace what
+// the shell opened for the report or the messages. Said on standard error.
+bool outputIsAStandardStream(const Options& options) {
+    constexpr int StandardOutput = 1;
+    constexpr int StandardError = 2;
+    const FileIdentity output = identifyPath(options.output.c_str());
+    if (!output.known) {
+        return false;
+    }
+    const char* stream = isSameFile(output, identifyStandardStream(StandardOutput))  ? "output"
+                         : isSameFile(output, identifyStandardStream(StandardError)) ? "error"
+                                                                                     : nullptr;
+    if (stream == nullptr) {
+        return false;
+    }
+    say(options.output, std::string("is the file that standard ") + stream +
+                            " goes to: the merged image goes to a file of its own; nothing "
+                            "written");
+    return true;
+}
+
 // Opens and inspects each input; every one is tried, so that what is wrong
 // with any is said at once.
 bool openInputs(const Options& options, std::vector<std::unique_ptr<Input>>& inputs) {
@@ -99,7 +121,7 @@ bool printReport(const MergeReport& report, bool json) {
 }  // namespace
 
 int mergeFiles(const Options& options) {
-    if (outputIsAnInput(options)) {
+    if (outputIsAnInput(options) || outputIsAStandardStream(options)) {
         return Failure;
     }
     std::vector<std::unique_ptr<Input>> inputs;

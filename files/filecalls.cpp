@@ -105,6 +105,11 @@ int writeAllAt(int descriptor, const std::uint8_t* bytes, std::size_t size, std:
     return writeAll(descriptor, bytes, size);
 }
 
+// Windows makes no unnamed file, the only one that is copied.
+int copyFileContents(int, int) {
+    return EOPNOTSUPP;
+}
+
 int sizeOfOpenFile(int descriptor, std::uint64_t& size) {
     struct _stat64 status;
     if (_fstat64(descriptor, &status) != 0) {
@@ -201,6 +206,7 @@ OutputTarget lookUpOutputTarget(const char* name) {
     if (S_ISLNK(status.st_mode)) {
         target.link = true;
         if (stat(name, &status) != 0) {
+            target.loop = errno == ELOOP;
             return target;  // a link to nothing, written through as a new file there
         }
     }
@@ -233,7 +239,8 @@ int resolveLink(const char* name, char* path, std::size_t capacity) {
 
 int createUnnamedIn(const char* folder) {
 #if defined(__linux__) && defined(O_TMPFILE)
-    return open(folder, O_TMPFILE | O_WRONLY, 0666);
+    // Readable too, so that it can be copied where it cannot be linked in.
+    return open(folder, O_TMPFILE | O_RDWR, 0666);
 #else
     (void)folder;
     errno = EOPNOTSUPP;
@@ -297,6 +304,26 @@ int writeAllAt(int descriptor, const std::uint8_t* bytes, std::size_t size, std:
         offset += static_cast<std::uint64_t>(written);
     }
     return 0;
+}
+
+int copyFileContents(int from, int to) {
+    constexpr std::size_t Piece = 65536;
+    static std::uint8_t piece[Piece];
+    std::uint64_t offset = 0;
+    for (;;) {
+        errno = 0;
+        const ssize_t read = pread(from, piece, Piece, static_cast<off_t>(offset));
+        if (read < 0) {
+            return errnoOr(EIO);
+        }
+        if (read == 0) {
+            return 0;
+        }
+        if (const int error = writeAll(to, piece, static_cast<std::size_t>(read))) {
+            return error;
+        }
+        offset += static_cast<std::uint64_t>(read);
+    }
 }
 
 int sizeOfOpenFile(int descriptor, std::uint64_t& size) {
