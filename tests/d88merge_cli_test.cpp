@@ -221,9 +221,13 @@ TEST_F(MergeCli, AnEarlierOutputIsReplaced) {
 // image, which is in place by then, is there.
 TEST_F(MergeCli, AReportThatCannotBeWrittenSaysTheImageIsThere) {
     if (launcherName() != "") {
-        GTEST_SKIP() << "/dev/full is the native system's";
+        GTEST_SKIP() << "a full device is tried on the native program only";
     }
-    const int full = ::open("/dev/full", O_WRONLY);
+    const std::filesystem::path device = scratch.path() / "full.device";
+    if (!makeDeviceNode(device, DeviceNode::Full)) {
+        GTEST_SKIP() << "no device node can be made here";
+    }
+    const int full = ::open(device.c_str(), O_WRONLY);
     ASSERT_GE(full, 0);
     RunSetup setup;
     setup.standardOutput = full;
