@@ -19,10 +19,10 @@ namespace d88merge {
 
 namespace {
 
-using d88info::escapeBytes;
+using d88info::pathForText;
 
 void say(const std::string& path, const std::string& what) {
-    std::fprintf(stderr, "d88merge: %s: %s\n", escapeBytes(path).c_str(), what.c_str());
+    std::fprintf(stderr, "d88merge: %s: %s\n", pathForText(path).c_str(), what.c_str());
 }
 
 // One input: its file, read through the inspection's window, a disk at a
@@ -42,7 +42,7 @@ bool outputIsAnInput(const Options& options) {
     }
     for (const std::string& image : options.images) {
         if (isSameFile(output, identifyPath(image.c_str()))) {
-            say(options.output, "is the input " + escapeBytes(image) +
+            say(options.output, "is the input " + pathForText(image) +
                                     ": the merged image goes to a file of its own; nothing "
                                     "written");
             return true;

@@ -13,6 +13,7 @@
 #include <process.h>
 #include <windows.h>
 
+#include "files/devicename.h"
 #include "files/widename.h"
 #else
 #include <sys/resource.h>
@@ -43,6 +44,11 @@ constexpr bool UnnamedFiles = false;
 
 OutputTarget lookUpOutputTarget(const char* name) {
     OutputTarget target;
+    // NUL, CON, CONOUT$ and the like are devices wherever they are named.
+    if (namesAWindowsDevice(name)) {
+        target.exists = true;
+        return target;
+    }
     struct _stat64 status;
     // Windows has no symbolic links to speak of: the name is the file.
     if (_wstat64(WideName(name).get(), &status) != 0) {
