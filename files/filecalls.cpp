@@ -42,6 +42,23 @@ constexpr bool UnnamedFiles = false;
 
 #ifdef _WIN32
 
+namespace {
+
+// Whether the name that is no file is a link in a loop of links (Wine
+// shows a Unix one so too): opening it finds no file to end at.
+bool leadsIntoALoop(const char* name) {
+    const HANDLE handle =
+        CreateFileW(WideName(name).get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return false;
+    }
+    return GetLastError() == ERROR_CANT_RESOLVE_FILENAME;
+}
+
+}  // namespace
+
 OutputTarget lookUpOutputTarget(const char* name) {
     OutputTarget target;
     // NUL, CON, CONOUT$ and the like are devices wherever they are named.
@@ -52,6 +69,8 @@ OutputTarget lookUpOutputTarget(const char* name) {
     struct _stat64 status;
     // Windows has no symbolic links to speak of: the name is the file.
     if (_wstat64(WideName(name).get(), &status) != 0) {
+        target.loop = leadsIntoALoop(name);
+        target.exists = target.link = target.loop;
         return target;
     }
     target.exists = true;

@@ -757,7 +757,7 @@ std::vector<Fault> faults() {
          {alone("named.d88")},
          {"d88info: AUX" + NotADevice, "d88info: CON" + NotADevice, "d88info: NUL" + NotADevice,
           "d88info: COM1" + NotADevice, "d88info: LPT1" + NotADevice,
-          "d88info: nul.d88" + NotADevice, "d88info: C:\\x5Caux" + NotADevice},
+          "d88info: nul.d88" + NotADevice, "d88info: C:\\aux" + NotADevice},
          nullptr},
         // A device is refused by the path's status, before it is opened: one
         // that cannot be opened at all says so, where an open would have

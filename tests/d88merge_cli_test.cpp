@@ -355,22 +355,19 @@ TEST_F(MergeCli, TheFileAStandardStreamGoesToIsNoOutput) {
 }
 
 // A read-only OUT is refused for a user other than root, its bytes kept, as
-// tolvcut refuses it; root may write any file, and replaces it, its mode
-// kept.
+// tolvcut refuses it; root may write any file on Linux, and replaces it, its
+// mode kept. Windows' read-only files are read-only for every user.
 TEST_F(MergeCli, AReadOnlyOutput) {
     const Bytes earlier(10, 1);
+    const bool asRoot = ::geteuid() == 0 && launcherName() != "wine";
     struct Case {
         const char* what;
-        bool asNobody;
-        int status;
-        std::string err;
-        Bytes left;
+        bool asNobody;  // dropped to another user, where the tests run as root
+        bool refused;
     };
     const Case cases[] = {
-        {"as another user", true, 1,
-         "d88merge: merged.d88: cannot write: " + std::string(std::strerror(EACCES)) + "\n",
-         earlier},
-        {"as root", false, 0, "", dump(0)},
+        {"as another user", true, true},
+        {"as the user the tests run as", false, !asRoot},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,16 +383,17 @@ TEST_F(MergeCli, AReadOnlyOutput) {
                     _exit(126);
                 }
             };
-        } else if (::geteuid() != 0) {
-            continue;
         }
         scratch.write("merged.d88", earlier);
         ASSERT_EQ(::chmod(scratch.file("merged.d88").c_str(), 0444), 0);
         const ToolRun result = run({"-o", "merged.d88", "a.d88", "b.d88"}, setup);
         ::chmod(scratch.path().c_str(), 0755);
-        EXPECT_EQ(result.status, c.status) << result.err;
-        EXPECT_EQ(unixText(result.err), c.err);
-        EXPECT_EQ(written(), (std::map<std::string, Bytes>{{"merged.d88", c.left}}));
+        EXPECT_EQ(result.status, c.refused ? 1 : 0) << result.err;
+        EXPECT_EQ(unixText(result.err), c.refused ? "d88merge: merged.d88: cannot write: " +
+                                                        std::string(std::strerror(EACCES)) + "\n"
+                                                  : "");
+        EXPECT_EQ(written(),
+                  (std::map<std::string, Bytes>{{"merged.d88", c.refused ? earlier : dump(0)}}));
         struct stat status {};
         ASSERT_EQ(::stat(scratch.file("merged.d88").c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0444u);
@@ -403,9 +401,9 @@ TEST_F(MergeCli, AReadOnlyOutput) {
     }
 }
 
-// An OUT that is no regular file is refused, and nothing written: a FIFO
-// or a directory is never written in place, and a link that leads to no
-// file says why.
+// An OUT that is no regular file is refused, and nothing written: a FIFO,
+// a directory or a device (Windows' NUL, CON and CONOUT$ in any folder) is
+// never written in place, and a link that leads to no file says why.
 TEST_F(MergeCli, AnOutputThatIsNoRegularFile) {
     ASSERT_EQ(::mkfifo(scratch.file("out.fifo").c_str(), 0644), 0);
     std::filesystem::create_directory(scratch.path() / "folder");
@@ -416,22 +414,29 @@ TEST_F(MergeCli, AnOutputThatIsNoRegularFile) {
     ASSERT_EQ(::symlink("missing/x.d88", scratch.file("nowhere.d88").c_str()), 0);
     const std::string notRegular =
         ": cannot write: not a regular file, and never written in place\n";
+    enum Where { Everywhere, NotWine, WineOnly };
     struct Case {
         std::string output;
         std::string err;
+        Where where = Everywhere;
     };
     const Case cases[] = {
-        {"out.fifo", "d88merge: out.fifo" + notRegular},
+        {"out.fifo", "d88merge: out.fifo" + notRegular, NotWine},
         {"folder", "d88merge: folder" + notRegular},
+        {"NUL", "d88merge: NUL" + notRegular, WineOnly},
+        {"CON", "d88merge: CON" + notRegular, WineOnly},
+        {"CONOUT$", "d88merge: CONOUT$" + notRegular, WineOnly},
+        {"folder\\nul.d88", "d88merge: folder\\nul.d88" + notRegular, WineOnly},
         {"links/loop-a.d88",
          "d88merge: links/loop-a.d88: cannot write: a loop of symbolic links\n"},
-        {"nowhere.d88",
-         "d88merge: nowhere.d88: cannot write: a symbolic link that leads nowhere\n"},
+        {"nowhere.d88", "d88merge: nowhere.d88: cannot write: a symbolic link that leads nowhere\n",
+         NotWine},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
-        if (launcherName() == "wine" && c.output != "folder") {
-            continue;  // Windows sees no Unix FIFO or link
+        const bool onWine = launcherName() == "wine";
+        if ((c.where == NotWine && onWine) || (c.where == WineOnly && !onWine)) {
+            continue;  // Windows sees no FIFO or link to nothing; Linux has no NUL
         }
         const ToolRun result = run({"-o", c.output, "a.d88", "b.d88"});
         EXPECT_EQ(result.status, 1);
@@ -507,6 +512,29 @@ TEST_F(MergeCli, ASignalLeavesNothingBehind) {
         EXPECT_EQ(written(), (std::map<std::string, Bytes>{{"merged.d88", earlier}}));
     }
 #endif
+}
+
+// A path in a message or in the text report is shown as the user wrote it:
+// on Windows its backslashes are the folders' separators, and stay; on
+// Linux a backslash is a byte of the name like any other, and escaped.
+TEST_F(MergeCli, PathsAsTheUserWroteThem) {
+    const bool onWine = launcherName() == "wine";
+    const ToolRun missing = run({"-o", "merged.d88", "a.d88", ".\\missing.d88"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(unixText(missing.err), std::string("d88merge: ") +
+                                         (onWine ? ".\\missing.d88" : ".\\x5Cmissing.d88") +
+                                         ": cannot read: No such file or directory\n");
+    if (!onWine) {
+        return;
+    }
+    const ToolRun merged = run({"-o", ".\\merged.d88", ".\\a.d88", "b.d88"});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(unixText(merged.out)
+                  .rfind("d88merge: 2 images merged into .\\merged.d88\n"
+                         "  A: .\\a.d88, 1 disk\n",
+                         0),
+              0u)
+        << merged.out;
 }
 
 }  // namespace
