@@ -222,7 +222,7 @@ void renderDisk(std::string& text, const DiskComparison& disk) {
 }
 
 std::string imageLine(const char* side, const ImageSummary& image) {
-    return concat(side, "  ", escapeBytes(image.file), ": ", counted(image.size, "byte", "bytes"),
+    return concat(side, "  ", pathForText(image.file), ": ", counted(image.size, "byte", "bytes"),
                   ", ", plural(image.diskCount, "disk", "disks"), "\n");
 }
 

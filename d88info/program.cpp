@@ -33,7 +33,7 @@ int rank(int status) {
 }
 
 void sayCannot(const std::string& path, const std::string& why) {
-    std::fprintf(stderr, "d88info: %s: %s\n", escapeBytes(path).c_str(), escapeBytes(why).c_str());
+    std::fprintf(stderr, "d88info: %s: %s\n", pathForText(path).c_str(), escapeBytes(why).c_str());
 }
 
 // Opens the image at `path` into `image`, or says on standard error why it
@@ -104,7 +104,7 @@ int dumpOnFile(const std::string& path, ImageInspector& inspector, const Options
     std::string error;
     if (static_cast<std::size_t>(index) >= inspector.summary().diskCount) {
         std::fprintf(stderr, "d88info: %s: no disk %d (the file holds %zu)\n",
-                     escapeBytes(path).c_str(), index, inspector.summary().diskCount);
+                     pathForText(path).c_str(), index, inspector.summary().diskCount);
         return Failure;
     }
     inspector.skipTo(static_cast<std::size_t>(index));
@@ -118,7 +118,7 @@ int dumpOnFile(const std::string& path, ImageInspector& inspector, const Options
         return Failure;
     }
     if (!dumped) {
-        std::fprintf(stderr, "d88info: %s: %s\n", escapeBytes(path).c_str(), error.c_str());
+        std::fprintf(stderr, "d88info: %s: %s\n", pathForText(path).c_str(), error.c_str());
         return Failure;
     }
 #ifdef _WIN32
@@ -217,7 +217,7 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
     if (options.disk.has_value()) {
         if (static_cast<std::size_t>(*options.disk) >= summary.diskCount) {
             std::fprintf(stderr, "d88info: %s: no disk %d (the file holds %zu)\n",
-                         escapeBytes(path).c_str(), *options.disk, summary.diskCount);
+                         pathForText(path).c_str(), *options.disk, summary.diskCount);
             return Failure;
         }
         inspector.skipTo(static_cast<std::size_t>(*options.disk));
@@ -273,7 +273,7 @@ int compareFiles(const std::string& pathA, const std::string& pathB, const Optio
             usable = false;
         } else if (!inspectors[i]->summary().looksLikeD88) {
             std::fprintf(stderr, "d88info: %s: not compared: it does not look like a D88 image\n",
-                         escapeBytes(paths[i]).c_str());
+                         pathForText(paths[i]).c_str());
             usable = false;
         }
     }

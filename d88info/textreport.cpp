@@ -503,9 +503,9 @@ std::string renderTextStart(const ImageSummary& summary) {
     std::string text;
     if (!summary.looksLikeD88) {
         appendf(text, "%s: this does not look like a D88 image\n",
-                escapeBytes(summary.file).c_str());
+                pathForText(summary.file).c_str());
     }
-    appendf(text, "%s: %s, %zu disk%s\n", escapeBytes(summary.file).c_str(),
+    appendf(text, "%s: %s, %zu disk%s\n", pathForText(summary.file).c_str(),
             counted(summary.size, "byte", "bytes").c_str(), summary.diskCount,
             summary.diskCount == 1 ? "" : "s");
     return text;

@@ -74,7 +74,7 @@ MergeEnd mergeImages(const MergeInputs& inputs, const DiskSameness& sameness,
             }
             inspected[i] = inspector.nextDisk();
             if (inspector.failed()) {
-                error = d88info::escapeBytes(inputs.paths[i]) + ": " + inspector.failure();
+                error = d88info::pathForText(inputs.paths[i]) + ": " + inspector.failure();
                 return MergeEnd::ReadFailed;
             }
             sources[i].disk = &inspected[i];

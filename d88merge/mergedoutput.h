@@ -1,18 +1,23 @@
 #pragma once
 // The merged image's file, written disk by disk as the merge goes, so that
-// it is never held whole: into a new file ".OUT.<pid>.<n>.tmp" beside OUT,
-// which takes OUT's name by a rename only once every byte of it is written
-// and the file closed. An earlier OUT is left as it was until then, and
-// replaced whole; its permission bits go to the new file. A symbolic link
-// named OUT stays a link: the file it leads to is replaced so. Nothing is
-// ever written in place: a folder that allows no new file, or an OUT that is
-// no regular file (a directory, a device), is a failure with nothing
-// written. The temporary file is removed where the write fails, and by the
-// signals that end the program (files/unfinishedfile.h).
+// it is never held whole, by the safe write every program's output takes
+// (files/outputfile.h): a new file without a name where the file system can
+// make one, linked in as OUT only once every byte of it is written, else
+// ".OUT.<pid>.<n>.tmp" beside OUT from the start, renamed over it at the end.
+// An earlier OUT is left as it was until then, and replaced whole; its
+// permission bits go to the new file, and one that this user may not write
+// (read-only, for another than root) is refused. A symbolic link named OUT
+// stays a link: the file it leads to is replaced so. Nothing is ever written
+// in place: a folder that allows no new file, or an OUT that is no regular
+// file (a directory, a device, a FIFO, Windows' NUL or CON), is a failure
+// with nothing written. The new file is removed where the write fails, and
+// by the signals that end the program (files/unfinishedfile.h).
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "files/outputfile.h"
 
 namespace d88merge {
 
@@ -23,15 +28,15 @@ public:
     MergedOutputFile(const MergedOutputFile&) = delete;
     MergedOutputFile& operator=(const MergedOutputFile&) = delete;
 
-    // Makes the new file beside `target`. False with `error` (a phrase:
-    // the system's reason) where it cannot.
+    // Makes the new file for `target`. False with `error` (a phrase: the
+    // system's reason) where it cannot.
     bool create(const std::string& target, std::string& error);
 
     // Appends `size` bytes. False with `error` where they cannot be written;
     // the new file is then removed.
     bool write(const std::uint8_t* bytes, std::size_t size, std::string& error);
 
-    // Closes the new file and renames it over the target. False with
+    // Puts the complete new file in place of the target. False with
     // `error`, the new file removed and the earlier target left as it was.
     bool commit(std::string& error);
 
@@ -39,9 +44,8 @@ public:
     void abandon();
 
 private:
-    int descriptor_ = -1;
-    std::string temporary_;
-    std::string replaced_;  // the target, or the file a link named so leads to
+    std::string target_;
+    OutputInProgress output_;
 };
 
 // The reason an errno gives, as the merge says it.

@@ -132,9 +132,9 @@ void renderDisk(std::string& text, const DiskMerge& disk, std::size_t inputs) {
 
 std::string renderMergeText(const MergeReport& report) {
     std::string text = "d88merge: " + plural(report.inputs.size(), "image", "images") +
-                       " merged into " + escapeBytes(report.output) + "\n";
+                       " merged into " + d88info::pathForText(report.output) + "\n";
     for (std::size_t i = 0; i < report.inputs.size(); ++i) {
-        text += "  " + inputName(i) + ": " + escapeBytes(report.inputs[i].path) + ", " +
+        text += "  " + inputName(i) + ": " + d88info::pathForText(report.inputs[i].path) + ", " +
                 plural(report.inputs[i].diskCount, "disk", "disks") + "\n";
     }
     if (report.diskCountsDiffer) {

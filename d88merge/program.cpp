@@ -19,10 +19,10 @@ namespace d88merge {
 
 namespace {
 
-using d88info::escapeBytes;
+using d88info::pathForText;
 
 void say(const std::string& path, const std::string& what) {
-    std::fprintf(stderr, "d88merge: %s: %s\n", escapeBytes(path).c_str(), what.c_str());
+    std::fprintf(stderr, "d88merge: %s: %s\n", pathForText(path).c_str(), what.c_str());
 }
 
 // One input: its file, read through the inspection's window, a disk at a
@@ -42,13 +42,35 @@ bool outputIsAnInput(const Options& options) {
     }
     for (const std::string& image : options.images) {
         if (isSameFile(output, identifyPath(image.c_str()))) {
-            say(options.output, "is the input " + escapeBytes(image) +
+            say(options.output, "is the input " + pathForText(image) +
                                     ": the merged image goes to a file of its own; nothing "
                                     "written");
             return true;
         }
     }
     return false;
+}
+
+// Whether OUT is the file that standard output or standard error goes to
+// (`-o /dev/stdout`, or `-o r.txt > r.txt`): the image would replace what
+// the shell opened for the report or the messages. Said on standard error.
+bool outputIsAStandardStream(const Options& options) {
+    constexpr int StandardOutput = 1;
+    constexpr int StandardError = 2;
+    const FileIdentity output = identifyPath(options.output.c_str());
+    if (!output.known) {
+        return false;
+    }
+    const char* stream = isSameFile(output, identifyStandardStream(StandardOutput))  ? "output"
+                         : isSameFile(output, identifyStandardStream(StandardError)) ? "error"
+                                                                                     : nullptr;
+    if (stream == nullptr) {
+        return false;
+    }
+    say(options.output, std::string("is the file that standard ") + stream +
+                            " goes to: the merged image goes to a file of its own; nothing "
+                            "written");
+    return true;
 }
 
 // Opens and inspects each input; every one is tried, so that what is wrong
@@ -99,7 +121,7 @@ bool printReport(const MergeReport& report, bool json) {
 }  // namespace
 
 int mergeFiles(const Options& options) {
-    if (outputIsAnInput(options)) {
+    if (outputIsAnInput(options) || outputIsAStandardStream(options)) {
         return Failure;
     }
     std::vector<std::unique_ptr<Input>> inputs;

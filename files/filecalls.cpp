@@ -13,6 +13,7 @@
 #include <process.h>
 #include <windows.h>
 
+#include "files/devicename.h"
 #include "files/widename.h"
 #else
 #include <sys/resource.h>
@@ -41,11 +42,35 @@ constexpr bool UnnamedFiles = false;
 
 #ifdef _WIN32
 
+namespace {
+
+// Whether the name that is no file is a link in a loop of links (Wine
+// shows a Unix one so too): opening it finds no file to end at.
+bool leadsIntoALoop(const char* name) {
+    const HANDLE handle =
+        CreateFileW(WideName(name).get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return false;
+    }
+    return GetLastError() == ERROR_CANT_RESOLVE_FILENAME;
+}
+
+}  // namespace
+
 OutputTarget lookUpOutputTarget(const char* name) {
     OutputTarget target;
+    // NUL, CON, CONOUT$ and the like are devices wherever they are named.
+    if (namesAWindowsDevice(name)) {
+        target.exists = true;
+        return target;
+    }
     struct _stat64 status;
     // Windows has no symbolic links to speak of: the name is the file.
     if (_wstat64(WideName(name).get(), &status) != 0) {
+        target.loop = leadsIntoALoop(name);
+        target.exists = target.link = target.loop;
         return target;
     }
     target.exists = true;
@@ -103,6 +128,11 @@ int writeAllAt(int descriptor, const std::uint8_t* bytes, std::size_t size, std:
         return errnoOr(EIO);
     }
     return writeAll(descriptor, bytes, size);
+}
+
+// Windows makes no unnamed file, the only one that is copied.
+int copyFileContents(int, int) {
+    return EOPNOTSUPP;
 }
 
 int sizeOfOpenFile(int descriptor, std::uint64_t& size) {
@@ -201,6 +231,7 @@ OutputTarget lookUpOutputTarget(const char* name) {
     if (S_ISLNK(status.st_mode)) {
         target.link = true;
         if (stat(name, &status) != 0) {
+            target.loop = errno == ELOOP;
             return target;  // a link to nothing, written through as a new file there
         }
     }
@@ -233,7 +264,8 @@ int resolveLink(const char* name, char* path, std::size_t capacity) {
 
 int createUnnamedIn(const char* folder) {
 #if defined(__linux__) && defined(O_TMPFILE)
-    return open(folder, O_TMPFILE | O_WRONLY, 0666);
+    // Readable too, so that it can be copied where it cannot be linked in.
+    return open(folder, O_TMPFILE | O_RDWR, 0666);
 #else
     (void)folder;
     errno = EOPNOTSUPP;
@@ -297,6 +329,26 @@ int writeAllAt(int descriptor, const std::uint8_t* bytes, std::size_t size, std:
         offset += static_cast<std::uint64_t>(written);
     }
     return 0;
+}
+
+int copyFileContents(int from, int to) {
+    constexpr std::size_t Piece = 65536;
+    static std::uint8_t piece[Piece];
+    std::uint64_t offset = 0;
+    for (;;) {
+        errno = 0;
+        const ssize_t read = pread(from, piece, Piece, static_cast<off_t>(offset));
+        if (read < 0) {
+            return errnoOr(EIO);
+        }
+        if (read == 0) {
+            return 0;
+        }
+        if (const int error = writeAll(to, piece, static_cast<std::size_t>(read))) {
+            return error;
+        }
+        offset += static_cast<std::uint64_t>(read);
+    }
 }
 
 int sizeOfOpenFile(int descriptor, std::uint64_t& size) {

@@ -17,7 +17,7 @@ int checkWritable(const char* name);
 // `path` (`capacity` bytes).
 int resolveLink(const char* name, char* path, std::size_t capacity);
 
-// A file without a name in `folder`, for writing: its descriptor, or -1
+// A file without a name in `folder`, for reading and writing: its descriptor, or -1
 // with errno set. EOPNOTSUPP where the system or the file system has none.
 int createUnnamedIn(const char* folder);
 
@@ -40,6 +40,10 @@ int createExclusively(const char* name);
 // another user's file where the system protects such files
 // (fs.protected_regular). Its descriptor, or -1 with errno set.
 int openInPlace(const char* name, bool create);
+
+// Copies every byte of the file open on `from` (for reading too) to the end
+// of the file open on `to`.
+int copyFileContents(int from, int to);
 
 // Writes all `size` bytes, one call unless the system takes fewer.
 int writeAll(int descriptor, const std::uint8_t* bytes, std::size_t size);

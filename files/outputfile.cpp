@@ -274,3 +274,119 @@ int writeOutputFile(const char* name, const OutputTarget& target, const std::uin
     }
     return error;
 }
+
+namespace {
+
+// The unnamed file on `descriptor`, complete, that cannot be given a name
+// here (no /proc, no privilege to link by the descriptor): its bytes go into
+// a named temporary file beside the target, which then replaces it.
+int copyIntoNamedTemporary(int descriptor, const OutputInProgress& output) {
+    int error = 0;
+    const int named = createTemporaryBeside(output.replaced, error);
+    if (named < 0) {
+        closeFile(descriptor);
+        return error;
+    }
+    if (output.replacing) {
+        keepMode(named, output.earlierMode);
+    }
+    error = copyFileContents(descriptor, named);
+    closeFile(descriptor);
+    return closeAndReplace(named, output.replaced, error);
+}
+
+}  // namespace
+
+int startOutputFile(const char* name, const OutputTarget& target, OutputInProgress& output) {
+    output = OutputInProgress{};
+    output.replaced = name;
+    if (target.exists) {
+        if (!target.regular) {
+            return EINVAL;
+        }
+        if (const int error = checkWritable(name)) {
+            return error;
+        }
+        if (target.link) {
+            if (const int error = resolveLink(name, linkedFile, sizeof linkedFile)) {
+                return error;
+            }
+            output.replaced = linkedFile;
+        }
+        output.replacing = true;
+        output.earlierMode = target.mode;
+    }
+    if (const int error = formTemporaryFolder(output.replaced)) {
+        return error;
+    }
+    errno = 0;
+    int descriptor = createUnnamedIn(temporaryFolder);
+    if (descriptor >= 0) {
+        output.unnamed = true;
+    } else {
+        int error = errno != 0 ? errno : EIO;
+        if (!unnamedUnsupported(error)) {
+            return error;
+        }
+        descriptor = createTemporaryBeside(output.replaced, error);
+        if (descriptor < 0) {
+            return error;
+        }
+    }
+    output.descriptor = descriptor;
+    if (output.replacing) {
+        keepMode(descriptor, output.earlierMode);
+    }
+    return 0;
+}
+
+int appendToOutputFile(OutputInProgress& output, const std::uint8_t* bytes, std::size_t size) {
+    const int error = writeAll(output.descriptor, bytes, size);
+    if (error != 0) {
+        abandonOutputFile(output);
+    }
+    return error;
+}
+
+int finishOutputFile(OutputInProgress& output) {
+    const int descriptor = output.descriptor;
+    output.descriptor = -1;
+    if (!output.unnamed) {
+        return closeAndReplace(descriptor, output.replaced, 0);
+    }
+    if (!output.replacing) {
+        // As writeThroughTemporary: the name itself where none has it.
+        const int linked = linkUnnamed(descriptor, output.replaced);
+        if (linked == 0) {
+            return closeLinked(descriptor, output.replaced);
+        }
+        if (linked == EOPNOTSUPP) {
+            return copyIntoNamedTemporary(descriptor, output);
+        }
+        if (linked != EEXIST) {
+            closeFile(descriptor);
+            return linked;
+        }
+    }
+    const int error = nameUnnamed(descriptor, output.replaced);
+    if (error == EOPNOTSUPP) {
+        return copyIntoNamedTemporary(descriptor, output);
+    }
+    if (error != 0) {
+        closeFile(descriptor);
+        return error;
+    }
+    return replaceAndClose(descriptor, output.replaced);
+}
+
+void abandonOutputFile(OutputInProgress& output) {
+    if (output.descriptor < 0) {
+        return;
+    }
+    closeFile(output.descriptor);
+    output.descriptor = -1;
+    if (!output.unnamed) {
+        removeFile(temporaryName);
+        forgetUnfinishedFile();
+    }
+}

@@ -49,6 +49,7 @@
 struct OutputTarget {
     bool exists = false;          // the name is taken, by a dangling link too
     bool link = false;            // the name is a symbolic link
+    bool loop = false;            // a link in a loop of links, that leads to no file
     bool regular = false;         // a regular file, or a link to one
     FileIdentity identity;        // the file, links followed
     unsigned mode = 0;            // its permission bits, which a replacement keeps
@@ -71,3 +72,35 @@ constexpr int NoFreeTemporaryName = -1;
 // the file-size limit) or ENOSPC.
 int writeOutputFile(const char* name, const OutputTarget& target, const std::uint8_t* bytes,
                     std::size_t size);
+
+// The same replacement written in pieces, for a file too large to hold
+// whole: opened, appended to, then finished or abandoned. Only a regular
+// file or a name not yet taken is replaced so; nothing is ever written in
+// place. The new file has no name until it is finished where the file
+// system can make such files (a signal or a failure then leaves nothing),
+// else it is ".NAME.<pid>.<n>.tmp" beside the target from the start, which
+// the ending signals remove (unfinishedfile.h) and only a SIGKILL can leave.
+// One file at a time: its names are this module's.
+struct OutputInProgress {
+    int descriptor = -1;
+    bool unnamed = false;            // made without a name (O_TMPFILE)
+    bool replacing = false;          // an earlier file has the name
+    unsigned earlierMode = 0;        // its permission bits, which the new one keeps
+    const char* replaced = nullptr;  // the target, or the file a link there leads to
+};
+
+// Opens the new file for `name`, which `target` describes (not found, or a
+// regular file or a link to one). An earlier file that this process may not
+// write is refused with the reason opening it would give (EACCES), as
+// writeOutputFile refuses it. `name` must stay as it is until the end.
+int startOutputFile(const char* name, const OutputTarget& target, OutputInProgress& output);
+
+// Appends `size` bytes; a failure abandons the file.
+int appendToOutputFile(OutputInProgress& output, const std::uint8_t* bytes, std::size_t size);
+
+// Puts the complete file in place of the target; a failure removes it and
+// leaves the earlier file as it was.
+int finishOutputFile(OutputInProgress& output);
+
+// Closes and removes the new file, where it is not to be kept.
+void abandonOutputFile(OutputInProgress& output);

@@ -57,6 +57,10 @@ void removeUnfinishedAndStop(int signalNumber) {
     std::raise(signalNumber);
 }
 
+// Every signal whose default action ends the program, but SIGKILL and
+// SIGSTOP, which no handler catches, and SIGPIPE and SIGXFSZ, which are
+// ignored (signalsetup.h): those from outside, and those of the program's
+// own faults and of abort, which would leave the file just as well.
 const int EndingSignals[] = {
 #ifdef SIGHUP
     SIGHUP,
@@ -84,7 +88,51 @@ const int EndingSignals[] = {
 #ifdef SIGBREAK
     SIGBREAK,
 #endif
+#ifdef SIGXCPU
+    SIGXCPU,  // ulimit -t, before the SIGKILL of its hard limit
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGSYS
+    SIGSYS,
+#endif
+#ifdef SIGTRAP
+    SIGTRAP,
+#endif
+#ifndef _WIN32
+    // Windows' handler of a fault would return to it while a write in place
+    // holds the signals (holdEndingSignals).
+    SIGABRT,
+    SIGSEGV,
+    SIGFPE,
+    SIGILL,
+#endif
+#ifdef SIGBUS
+    SIGBUS,
+#endif
 };
+
+void handleEndingSignal(int signalNumber) {
+    if (std::signal(signalNumber, removeUnfinishedAndStop) == SIG_IGN) {
+        std::signal(signalNumber, SIG_IGN);
+    }
+}
 
 #ifndef _WIN32
 // The signals a program's own fault raises, which holding leaves open.
@@ -95,10 +143,14 @@ const int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SI
 
 void removeUnfinishedFileOnSignals() {
     for (int signalNumber : EndingSignals) {
-        if (std::signal(signalNumber, removeUnfinishedAndStop) == SIG_IGN) {
-            std::signal(signalNumber, SIG_IGN);
-        }
+        handleEndingSignal(signalNumber);
     }
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    // The real-time signals, which end a program that does not handle them.
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+        handleEndingSignal(signalNumber);
+    }
+#endif
 }
 
 void noteUnfinishedFile(const char* name, int descriptor) {

@@ -1,11 +1,15 @@
 #pragma once
 // The temporary file of the write in progress, which a signal that ends the
 // program removes before the program ends, so that no half-written file is
-// left beside the earlier one. Signals that end a program: SIGHUP (a closed
-// terminal), SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM
-// and SIGPROF, and on Windows SIGBREAK. The program then ends by that signal
-// as it would have. A signal that was ignored when the program started stays
-// ignored (nohup). A file killed by SIGKILL or a power cut can only be left.
+// left beside the earlier one. Signals that end a program: every one whose
+// default action does, SIGHUP (a closed terminal), SIGINT, SIGQUIT, SIGTERM,
+// SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU (ulimit -t), SIGPWR,
+// SIGIO, SIGSTKFLT, the real-time signals, and those of a fault or an abort
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT), and on Windows
+// SIGBREAK; SIGPIPE and SIGXFSZ are ignored (signalsetup.h). The program
+// then ends by that signal as it would have. A signal that was ignored when
+// the program started stays ignored (nohup). A file killed by SIGKILL or a
+// power cut can only be left.
 
 // Makes the signals above remove the unfinished file first.
 void removeUnfinishedFileOnSignals();

@@ -32,6 +32,22 @@ std::string escapeBytes(const std::string& bytes) {
     return escapeBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
+std::string pathForText(const std::string& path) {
+#ifdef _WIN32
+    std::string text;
+    std::size_t start = 0;
+    for (std::size_t separator = path.find('\\'); separator != std::string::npos;
+         separator = path.find('\\', start)) {
+        text += escapeBytes(path.substr(start, separator - start));
+        text += '\\';
+        start = separator + 1;
+    }
+    return text + escapeBytes(path.substr(start));
+#else
+    return escapeBytes(path);
+#endif
+}
+
 std::string hexBytes(const std::uint8_t* bytes, std::size_t count) {
     std::string text;
     text.reserve(2 * count);

@@ -15,6 +15,12 @@ namespace d88info {
 std::string escapeBytes(const std::uint8_t* bytes, std::size_t count);
 std::string escapeBytes(const std::string& bytes);
 
+// A path as a text message or a text report shows it: escaped as
+// escapeBytes escapes it, but on Windows each backslash stays as the user
+// typed it (M:\a.d88), as there it separates the folders. JSON documents
+// keep every escape.
+std::string pathForText(const std::string& path);
+
 // Two upper-case hex digits a byte, no separator.
 std::string hexBytes(const std::uint8_t* bytes, std::size_t count);
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "files/devicename.h"
 #include "files/fileidentity.h"
 #include "inspection/asciitext.h"
 #include "inspection/inspection.h"
@@ -71,27 +72,10 @@ int openForReading(const std::string& path) {
     return _wopen(widened(path).c_str(), _O_RDONLY | _O_BINARY);
 }
 
-// The device namespace, where Windows puts the devices' names.
-constexpr wchar_t DevicePrefix[] = L"\\\\.\\";
-
-// Windows takes AUX, CON, NUL, COM1, LPT1 and the like, in any folder and
-// with any extension, for a device; the full path it makes of such a name is
-// one in the device namespace. (A path given there, such as a named pipe's,
-// is the user's own choice and is judged by its handle.) A device is refused
-// before it is opened: opening CON waits for the keyboard, a serial line for
-// its carrier.
+// A device is refused before it is opened: opening CON waits for the
+// keyboard, a serial line for its carrier.
 bool namesADevice(const std::string& path) {
-    const std::wstring wide = widened(path);
-    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (length == 0) {
-        return false;
-    }
-    std::wstring full(length, L'\0');
-    if (GetFullPathNameW(wide.c_str(), length, full.data(), nullptr) == 0) {
-        return false;
-    }
-    const std::size_t prefix = std::wcslen(DevicePrefix);
-    return full.compare(0, prefix, DevicePrefix) == 0 && wide.compare(0, prefix, DevicePrefix) != 0;
+    return namesAWindowsDevice(path.c_str());
 }
 
 Kind kindOf(int descriptor) {

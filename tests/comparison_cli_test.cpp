@@ -118,7 +118,11 @@ TEST_F(CompareCli, FilesThatCannotBeRead) {
     EXPECT_NE(err.find("d88info: gone.d88: cannot read: "), std::string::npos) << err;
     EXPECT_NE(err.find("d88info: missing.d88: cannot read: "), std::string::npos) << err;
 
-    const int full = ::open("/dev/full", O_WRONLY);
+    const std::filesystem::path device = scratch.path() / "full.device";
+    if (!makeDeviceNode(device, DeviceNode::Full)) {
+        GTEST_SKIP() << "no device node can be made here";
+    }
+    const int full = ::open(device.c_str(), O_WRONLY);
     ASSERT_GE(full, 0);
     RunSetup onFull;
     onFull.standardOutput = full;

@@ -371,7 +371,11 @@ TEST_F(D88infoCli, JsonOneDocumentALine) {
 // not a clean run: `d88info --json x.d88 > report.json` on a full disk must
 // not exit 0 with the JSON cut short.
 TEST_F(D88infoCli, StandardOutputThatFails) {
-    const int full = ::open("/dev/full", O_WRONLY);
+    const std::filesystem::path device = scratch.path() / "full.device";
+    if (!makeDeviceNode(device, DeviceNode::Full)) {
+        GTEST_SKIP() << "no device node can be made here";
+    }
+    const int full = ::open(device.c_str(), O_WRONLY);
     ASSERT_GE(full, 0);
     const std::string prefix = "d88info: cannot write standard output: ";
     struct Case {
@@ -753,7 +757,7 @@ std::vector<Fault> faults() {
          {alone("named.d88")},
          {"d88info: AUX" + NotADevice, "d88info: CON" + NotADevice, "d88info: NUL" + NotADevice,
           "d88info: COM1" + NotADevice, "d88info: LPT1" + NotADevice,
-          "d88info: nul.d88" + NotADevice, "d88info: C:\\x5Caux" + NotADevice},
+          "d88info: nul.d88" + NotADevice, "d88info: C:\\aux" + NotADevice},
          nullptr},
         // A device is refused by the path's status, before it is opened: one
         // that cannot be opened at all says so, where an open would have

@@ -4,10 +4,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -221,9 +224,13 @@ TEST_F(MergeCli, AnEarlierOutputIsReplaced) {
 // image, which is in place by then, is there.
 TEST_F(MergeCli, AReportThatCannotBeWrittenSaysTheImageIsThere) {
     if (launcherName() != "") {
-        GTEST_SKIP() << "/dev/full is the native system's";
+        GTEST_SKIP() << "a full device is tried on the native program only";
     }
-    const int full = ::open("/dev/full", O_WRONLY);
+    const std::filesystem::path device = scratch.path() / "full.device";
+    if (!makeDeviceNode(device, DeviceNode::Full)) {
+        GTEST_SKIP() << "no device node can be made here";
+    }
+    const int full = ::open(device.c_str(), O_WRONLY);
     ASSERT_GE(full, 0);
     RunSetup setup;
     setup.standardOutput = full;
@@ -285,6 +292,249 @@ TEST_F(MergeCli, AFolderThatAllowsNoNewFile) {
     EXPECT_EQ(unixText(result.err), "d88merge: closed/merged.d88: cannot write: " +
                                         std::string(std::strerror(EACCES)) + "\n");
     EXPECT_EQ(readFile(scratch.file("closed/merged.d88")), Bytes(10, 1));
+}
+
+}  // namespace
+
+namespace {
+
+const std::string OwnFile = ": the merged image goes to a file of its own; nothing written\n";
+
+// OUT the file that standard output or standard error goes to is refused,
+// by the identity test that keeps an input from being OUT: the image would
+// replace the report or the messages that the shell keeps there.
+TEST_F(MergeCli, TheFileAStandardStreamGoesToIsNoOutput) {
+    const Bytes earlier = {'l', 'o', 'g', '\n'};
+    struct Case {
+        const char* what;
+        std::string output;  // OUT
+        bool toError;        // the file is standard error's, else standard output's
+        bool append;         // opened as ">>" opens it, else as ">"
+        bool nativeOnly;     // a path of /dev, which only Linux has
+    };
+    const Case cases[] = {
+        {"-o /dev/stdout >> log.txt", "/dev/stdout", false, true, true},
+        {"-o log.txt > log.txt", "log.txt", false, false, false},
+        {"-o /dev/stderr 2>> log.txt", "/dev/stderr", true, true, true},
+        {"-o log.txt 2> log.txt", "log.txt", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.nativeOnly && launcherName() == "wine") {
+            continue;
+        }
+        scratch.write("log.txt", earlier);
+        RunSetup setup;
+        int error = -1;
+        if (c.toError) {
+            error =
+                ::open(scratch.file("log.txt").c_str(), O_WRONLY | (c.append ? O_APPEND : O_TRUNC));
+            ASSERT_GE(error, 0);
+            setup.standardError = error;
+        } else {
+            setup.outputFile = "log.txt";
+            setup.appendOutput = c.append;
+        }
+        const ToolRun result = run({"-o", c.output, "a.d88", "b.d88"}, setup);
+        if (error >= 0) {
+            ::close(error);
+        }
+        EXPECT_EQ(result.status, 1);
+        const std::string said = "d88merge: " + c.output + ": is the file that standard " +
+                                 (c.toError ? "error" : "output") + " goes to" + OwnFile;
+        const Bytes kept = c.append ? earlier : Bytes{};
+        Bytes log = kept;
+        if (c.toError) {
+            const std::string text = expectedText(said);
+            log.insert(log.end(), text.begin(), text.end());
+        } else {
+            EXPECT_EQ(unixText(result.err), said);
+        }
+        EXPECT_EQ(written(), (std::map<std::string, Bytes>{{"log.txt", log}}));
+    }
+}
+
+// A read-only OUT is refused for a user other than root, its bytes kept, as
+// tolvcut refuses it; root may write any file on Linux, and replaces it, its
+// mode kept. Windows' read-only files are read-only for every user.
+TEST_F(MergeCli, AReadOnlyOutput) {
+    const Bytes earlier(10, 1);
+    const bool asRoot = ::geteuid() == 0 && launcherName() != "wine";
+    struct Case {
+        const char* what;
+        bool asNobody;  // dropped to another user, where the tests run as root
+        bool refused;
+    };
+    const Case cases[] = {
+        {"as another user", true, true},
+        {"as the user the tests run as", false, !asRoot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunSetup setup;
+        if (c.asNobody) {
+            if (::geteuid() != 0 || launcherName() != "") {
+                continue;  // no other user to be
+            }
+            ASSERT_EQ(::chmod(scratch.path().c_str(), 0777), 0);
+            setup.inChild = [] {
+                const uid_t nobody = 65534;
+                if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+                    _exit(126);
+                }
+            };
+        }
+        scratch.write("merged.d88", earlier);
+        ASSERT_EQ(::chmod(scratch.file("merged.d88").c_str(), 0444), 0);
+        const ToolRun result = run({"-o", "merged.d88", "a.d88", "b.d88"}, setup);
+        ::chmod(scratch.path().c_str(), 0755);
+        EXPECT_EQ(result.status, c.refused ? 1 : 0) << result.err;
+        EXPECT_EQ(unixText(result.err), c.refused ? "d88merge: merged.d88: cannot write: " +
+                                                        std::string(std::strerror(EACCES)) + "\n"
+                                                  : "");
+        EXPECT_EQ(written(),
+                  (std::map<std::string, Bytes>{{"merged.d88", c.refused ? earlier : dump(0)}}));
+        struct stat status {};
+        ASSERT_EQ(::stat(scratch.file("merged.d88").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0444u);
+        ::unlink(scratch.file("merged.d88").c_str());
+    }
+}
+
+// An OUT that is no regular file is refused, and nothing written: a FIFO,
+// a directory or a device (Windows' NUL, CON and CONOUT$ in any folder) is
+// never written in place, and a link that leads to no file says why.
+TEST_F(MergeCli, AnOutputThatIsNoRegularFile) {
+    ASSERT_EQ(::mkfifo(scratch.file("out.fifo").c_str(), 0644), 0);
+    std::filesystem::create_directory(scratch.path() / "folder");
+    // In a folder of their own, which the look at the written files skips.
+    std::filesystem::create_directory(scratch.path() / "links");
+    ASSERT_EQ(::symlink("loop-b.d88", scratch.file("links/loop-a.d88").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-a.d88", scratch.file("links/loop-b.d88").c_str()), 0);
+    ASSERT_EQ(::symlink("missing/x.d88", scratch.file("nowhere.d88").c_str()), 0);
+    const std::string notRegular =
+        ": cannot write: not a regular file, and never written in place\n";
+    enum Where { Everywhere, NotWine, WineOnly };
+    struct Case {
+        std::string output;
+        std::string err;
+        Where where = Everywhere;
+    };
+    const Case cases[] = {
+        {"out.fifo", "d88merge: out.fifo" + notRegular, NotWine},
+        {"folder", "d88merge: folder" + notRegular},
+        {"NUL", "d88merge: NUL" + notRegular, WineOnly},
+        {"CON", "d88merge: CON" + notRegular, WineOnly},
+        {"CONOUT$", "d88merge: CONOUT$" + notRegular, WineOnly},
+        {"folder\\nul.d88", "d88merge: folder\\nul.d88" + notRegular, WineOnly},
+        {"links/loop-a.d88",
+         "d88merge: links/loop-a.d88: cannot write: a loop of symbolic links\n"},
+        {"nowhere.d88", "d88merge: nowhere.d88: cannot write: a symbolic link that leads nowhere\n",
+         NotWine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const bool onWine = launcherName() == "wine";
+        if ((c.where == NotWine && onWine) || (c.where == WineOnly && !onWine)) {
+            continue;  // Windows sees no FIFO or link to nothing; Linux has no NUL
+        }
+        const ToolRun result = run({"-o", c.output, "a.d88", "b.d88"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(unixText(result.err), c.err);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(written(), (std::map<std::string, Bytes>{})) << "no temporary file left";
+    }
+}
+
+// A signal that ends the program while the image is written leaves nothing
+// of it, and the earlier OUT as it was: every signal whose default action
+// ends a process, those from outside (ulimit -t sends SIGXCPU) and those of
+// an abort or a fault; SIGKILL too where the new file has no name until it
+// is complete, and where the file system has no such files, every signal
+// but SIGKILL removes the temporary file.
+TEST_F(MergeCli, ASignalLeavesNothingBehind) {
+#ifndef TOLVCUT_FAULT_SHIM
+    GTEST_SKIP() << "no fault shim in this build";
+#else
+    if (launcherName() != "") {
+        GTEST_SKIP() << "the fault shim is preloaded into the native program only";
+    }
+    const int probe = ::open(scratch.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+    const bool unnamedFiles = probe >= 0;
+    if (probe >= 0) {
+        ::close(probe);
+    }
+    const Bytes earlier(10, 1);
+    struct Case {
+        std::string what;
+        const char* fault;  // TOLVCUT_SIGNAL_WRITING or TOLVCUT_SIGNAL_LINKED
+        int signalNumber;
+        bool unnamed;  // the new file without a name until it is complete
+    };
+    std::vector<Case> cases;
+    const std::pair<int, const char*> endings[] = {
+        {SIGTERM, "SIGTERM"}, {SIGXCPU, "SIGXCPU"},     {SIGPWR, "SIGPWR"},
+        {SIGIO, "SIGIO"},     {SIGSTKFLT, "SIGSTKFLT"}, {SIGRTMIN + 3, "SIGRTMIN+3"},
+        {SIGABRT, "SIGABRT"}, {SIGSEGV, "SIGSEGV"},
+    };
+    for (const auto& [signalNumber, name] : endings) {
+        for (const bool unnamed : {true, false}) {
+            const std::string kind = unnamed ? " (unnamed file)" : " (named file)";
+            cases.push_back({name + std::string(" while writing") + kind, "TOLVCUT_SIGNAL_WRITING",
+                             signalNumber, unnamed});
+            cases.push_back({name + std::string(" once linked") + kind, "TOLVCUT_SIGNAL_LINKED",
+                             signalNumber, unnamed});
+        }
+    }
+    cases.push_back(
+        {"SIGKILL while writing (unnamed file)", "TOLVCUT_SIGNAL_WRITING", SIGKILL, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.unnamed && !unnamedFiles) {
+            continue;
+        }
+        if (!c.unnamed && std::string(c.fault) == "TOLVCUT_SIGNAL_LINKED") {
+            continue;  // a named file is never linked
+        }
+        scratch.write("merged.d88", earlier);
+        RunSetup setup;
+        setup.environment = {{"LD_PRELOAD", TOLVCUT_FAULT_SHIM},
+                             {c.fault, std::to_string(c.signalNumber) + ":1"}};
+        if (!c.unnamed) {
+            setup.environment.push_back({"TOLVCUT_NO_UNNAMED_FILES", "1"});
+        }
+        setup.inChild = [] {
+            const rlimit noCore{0, 0};  // SIGABRT and the like would leave a core file
+            setrlimit(RLIMIT_CORE, &noCore);
+        };
+        const ToolRun result = run({"-o", "merged.d88", "a.d88", "b.d88"}, setup);
+        EXPECT_EQ(result.status, 128 + c.signalNumber) << result.err;
+        EXPECT_EQ(written(), (std::map<std::string, Bytes>{{"merged.d88", earlier}}));
+    }
+#endif
+}
+
+// A path in a message or in the text report is shown as the user wrote it:
+// on Windows its backslashes are the folders' separators, and stay; on
+// Linux a backslash is a byte of the name like any other, and escaped.
+TEST_F(MergeCli, PathsAsTheUserWroteThem) {
+    const bool onWine = launcherName() == "wine";
+    const ToolRun missing = run({"-o", "merged.d88", "a.d88", ".\\missing.d88"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(unixText(missing.err), std::string("d88merge: ") +
+                                         (onWine ? ".\\missing.d88" : ".\\x5Cmissing.d88") +
+                                         ": cannot read: No such file or directory\n");
+    if (!onWine) {
+        return;
+    }
+    const ToolRun merged = run({"-o", ".\\merged.d88", ".\\a.d88", "b.d88"});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(unixText(merged.out)
+                  .rfind("d88merge: 2 images merged into .\\merged.d88\n"
+                         "  A: .\\a.d88, 1 disk\n",
+                         0),
+              0u)
+        << merged.out;
 }
 
 }  // namespace

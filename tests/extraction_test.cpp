@@ -339,9 +339,13 @@ TEST_F(ExtractionTest, UnwritableFileIsReportedAndTheRestWritten) {
 }
 
 TEST_F(ExtractionTest, FullDiskIsReported) {
-    // Writes to /dev/full succeed into the stream's buffer and fail when it
-    // is flushed at close: the error must still be caught and reported.
-    std::filesystem::create_symlink("/dev/full", scratch.file("MUS102"));
+    // Writes to a full device succeed into the stream's buffer and fail when
+    // it is flushed at close: the error must still be caught and reported.
+    // The device is the test's own, never the system's /dev/full.
+    if (!makeDeviceNode(scratch.path() / "full.device", DeviceNode::Full)) {
+        GTEST_SKIP() << "no device node can be made here";
+    }
+    std::filesystem::create_symlink("full.device", scratch.file("MUS102"));
     const ToolRun run = runOn(image({syntheticSeriesDisk(1, 'A')}));
     EXPECT_EQ(run.out, expectedText(wholeDisk(1, 'A').out));
     const std::string prefix = expected::writeErrorPrefix("MUS102");

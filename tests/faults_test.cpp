@@ -431,7 +431,10 @@ std::vector<FaultCase> faultCases() {
         // Standard output and standard error.
         {"standard output on a full device", Anywhere, disk1A,
          [](Stage& s) {
-             s.setup.standardOutput = ::open("/dev/full", O_WRONLY);
+             if (!makeDeviceNode(s.folder / "full.device", DeviceNode::Full)) {
+                 GTEST_SKIP() << "no device node can be made here";
+             }
+             s.setup.standardOutput = ::open((s.folder / "full.device").c_str(), O_WRONLY);
              s.descriptors = {s.setup.standardOutput};
          },
          1, "", standardOutputError("No space left on device"), t1a.files},
@@ -685,18 +688,29 @@ std::vector<FaultCase> faultCases() {
          without(t1a.files, {"DRIVER"})},
         // DRIVER is small enough to wait in the stream's buffer: the disk
         // turns out full only when the file is closed.
+        // The devices are the test's own: a fault that replaced the link's
+        // target would otherwise replace the system's for every program.
         {"DRIVER a link to a full device", NotWine, disk1A,
-         [](Stage& s) { fs::create_symlink("/dev/full", s.folder / "DRIVER"); }, 1, t1a.out,
-         writeError("DRIVER", "No space left on device"), without(t1a.files, {"DRIVER"}),
-         {{"DRIVER", "/dev/full"}}},
-        // /dev/null is no one's output file, though standard output goes there.
-        {"DRIVER a link to /dev/null, where standard output goes", NotWine, disk1A,
          [](Stage& s) {
-             fs::create_symlink("/dev/null", s.folder / "DRIVER");
-             s.setup.standardOutput = ::open("/dev/null", O_WRONLY);
+             if (!makeDeviceNode(s.folder / "full.device", DeviceNode::Full)) {
+                 GTEST_SKIP() << "no device node can be made here";
+             }
+             fs::create_symlink("full.device", s.folder / "DRIVER");
+         },
+         1, t1a.out, writeError("DRIVER", "No space left on device"),
+         without(t1a.files, {"DRIVER"}), {{"DRIVER", "full.device"}}},
+        // A null device is no one's output file, though standard output goes
+        // there.
+        {"DRIVER a link to a null device, where standard output goes", NotWine, disk1A,
+         [](Stage& s) {
+             if (!makeDeviceNode(s.folder / "null.device", DeviceNode::Null)) {
+                 GTEST_SKIP() << "no device node can be made here";
+             }
+             fs::create_symlink("null.device", s.folder / "DRIVER");
+             s.setup.standardOutput = ::open((s.folder / "null.device").c_str(), O_WRONLY);
              s.descriptors = {s.setup.standardOutput};
          },
-         0, "", "", without(t1a.files, {"DRIVER"}), {{"DRIVER", "/dev/null"}}},
+         0, "", "", without(t1a.files, {"DRIVER"}), {{"DRIVER", "null.device"}}},
 
         // Names that must not be written.
         {"the image named DRIVER", Anywhere, disk1A,

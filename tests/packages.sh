@@ -35,7 +35,8 @@ for program in $programs; do
     echo "$description" | grep -qw "$program" || fail "the description of $(basename "$programs_deb") lacks $program"
 done
 
-if command -v lintian >/dev/null; then
+# No output goes to the system's /dev/null: what is said goes to files here.
+if command -v lintian >"$dir/lintian-path"; then
     lintian --fail-on error,warning --display-info "$programs_deb" "$dev_deb" ||
         fail "lintian: errors or warnings (above)"
     echo "lintian: no errors, no warnings"
@@ -99,7 +100,7 @@ for program in $programs; do
     # Started with no argument a program may only complain, but it must start.
     mkdir "$root/start-$program"
     status=0
-    (cd "$root/start-$program" && "$root/usr/bin/$program" </dev/null >/dev/null 2>&1) || status=$?
+    (cd "$root/start-$program" && "$root/usr/bin/$program" </dev/null >said.txt 2>&1) || status=$?
     [ $status -lt 126 ] || fail "the installed $program does not start (status $status)"
 done
 grep -q "ファイルをオープンできません" "$root/tolvcut.1.txt" || fail "man -l tolvcut.1.gz lost the Japanese text"

@@ -1,6 +1,9 @@
 #include "tests/scratchdir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -51,4 +54,20 @@ std::map<std::string, Bytes> ScratchDir::files() const {
 Bytes readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool makeDeviceNode(const std::filesystem::path& path, DeviceNode device) {
+    // Linux's memory devices: 1,3 is the null device, 1,7 the full one.
+    constexpr unsigned MemoryDevices = 1;
+    const unsigned minor = device == DeviceNode::Null ? 3 : 7;
+    if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(MemoryDevices, minor)) != 0) {
+        return false;
+    }
+    const int descriptor = ::open(path.c_str(), O_WRONLY);
+    if (descriptor < 0) {
+        ::unlink(path.c_str());
+        return false;
+    }
+    ::close(descriptor);
+    return true;
 }

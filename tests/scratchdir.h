@@ -29,3 +29,14 @@ private:
 };
 
 Bytes readFile(const std::filesystem::path& path);
+
+// The devices a test writes to, made as nodes of their own: a test never
+// writes through the system's /dev/null or /dev/full, which a fault in the
+// program (a file renamed over its target) would replace for every other
+// program on the machine.
+enum class DeviceNode { Null, Full };
+
+// Makes `device` at `path` (in a scratch folder) and checks that it opens
+// for writing. False where it cannot (not root, or a file system that
+// allows no devices): the test that needs it is then skipped.
+bool makeDeviceNode(const std::filesystem::path& path, DeviceNode device);
