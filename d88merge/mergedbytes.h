@@ -1,7 +1,7 @@
 #pragma once
 // The bytes of one disk of the merged image, built track by track: the disk
-// header (name, write-protect and media from the input the disk's fields
-// come from; the reserved bytes zero), then each track's records back to
+// header (its leading bytes, write-protect and media as the input the disk's
+// fields come from holds them), then each track's records back to
 // back in slot order, the track table and the disk size computed from where
 // they land. Every record of a track carries the track's record count, since
 // tolvcut's search of a track goes by the count of the record it has just
@@ -17,6 +17,13 @@
 
 namespace d88merge {
 
+// The disk header's bytes before the write-protect flag: the name field, its
+// terminator and the reserved bytes. They are copied as they are, never
+// rebuilt from the name: a name that fills its field runs on into them, and
+// writers keep marks of their own in the reserved bytes.
+constexpr std::size_t LeadingHeaderSize = d88::WriteProtectOffset;
+using LeadingHeader = std::array<std::uint8_t, LeadingHeaderSize>;
+
 class MergedDiskBytes {
 public:
     // Starts a disk with these header fields, of at most `limit` bytes.
@@ -24,8 +31,7 @@ public:
     // disk is made: tracks that overlap in an input (every slot at one
     // offset) are written out once each, and would otherwise make a disk
     // 164 times the input's size in memory before it was refused.
-    MergedDiskBytes(const std::array<std::uint8_t, d88::DiskNameSize>& name, int writeProtect,
-                    int media, std::size_t limit);
+    MergedDiskBytes(const LeadingHeader& leading, int writeProtect, int media, std::size_t limit);
 
     // The records that follow, up to endTrack, are slot `slot`'s.
     void beginTrack(std::int32_t slot);

@@ -287,4 +287,32 @@ TEST_F(MergeCli, AFolderThatAllowsNoNewFile) {
     EXPECT_EQ(readFile(scratch.file("closed/merged.d88")), Bytes(10, 1));
 }
 
+// Two clean copies of an image of another writer merge back to it byte for
+// byte, its header's name field, reserved bytes and flags with the rest; so
+// do all of them in one file.
+TEST_F(MergeCli, RealImagesMergeBackByteForByte) {
+    const std::filesystem::path folder(REAL_IMAGES_DIR);
+    if (!std::filesystem::exists(folder)) {
+        GTEST_SKIP() << "no real images at " << REAL_IMAGES_DIR;
+    }
+    std::vector<std::pair<std::string, Bytes>> images;
+    Bytes all;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".d88" || extension == ".d77") {
+            images.emplace_back(entry.path().filename().string(), readFile(entry.path()));
+            append(all, images.back().second);
+        }
+    }
+    images.emplace_back("all of them", all);
+    for (const auto& [name, image] : images) {
+        SCOPED_TRACE(name);
+        scratch.write("first.d88", image);
+        scratch.write("second.d88", image);
+        const ToolRun result = run({"-o", "merged.d88", "first.d88", "second.d88"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(readFile(scratch.file("merged.d88")), image);
+    }
+}
+
 }  // namespace

@@ -455,4 +455,33 @@ TEST(Merge, TheMergedImageIsNoWorseThanItsInputs) {
     EXPECT_EQ(merged.image, writeDisk(gameDisk()));
 }
 
+// The disk header's bytes before the write-protect flag, the whole name
+// field with its terminator and the reserved bytes, are the first input's,
+// as it holds them: a name that fills its field runs on past its 16 bytes,
+// and a writer may keep its own marks in the reserved ones.
+TEST(Merge, TheHeaderBytesBeforeWriteProtectAsTheFirstInputHoldsThem) {
+    struct Case {
+        const char* what;
+        std::size_t from;  // the bytes [from, to) of the header are patched
+        std::size_t to;
+    };
+    const Case cases[] = {
+        {"a name that fills its field and its terminator", 0x00, 0x12},
+        {"the reserved bytes", 0x11, d88::WriteProtectOffset},
+        {"all of them", 0x00, d88::WriteProtectOffset},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes a = writeDisk(gameDisk());
+        Bytes b = a;
+        for (std::size_t at = c.from; at < c.to; ++at) {
+            a[at] = static_cast<std::uint8_t>('a' + at % 26);
+            b[at] = static_cast<std::uint8_t>(0x80 + at);
+        }
+        EXPECT_EQ(merge({a, a}).image, a);
+        EXPECT_EQ(merge({a, b}).image, a);
+        EXPECT_EQ(merge({b, a}).image, b);
+    }
+}
+
 }  // namespace
