@@ -50,7 +50,9 @@ std::size_t MergedDiskBytes::addRecord(const std::uint8_t* header, const std::ui
     held = std::min(held, dataSize);
     bytes_.insert(bytes_.end(), header, header + d88::SectorHeaderSize);
     bytes_.insert(bytes_.end(), data, data + held);
-    bytes_.resize(bytes_.size() + (dataSize - held), 0);
+    if (held < dataSize) {
+        putLE16(bytes_.data() + offset + d88::DataSizeOffset, static_cast<std::uint32_t>(held));
+    }
     trackRecords_.push_back(offset);
     return offset;
 }

@@ -37,9 +37,11 @@ public:
     void beginTrack(std::int32_t slot);
 
     // Appends one record: its 16 header bytes as an input holds them, then
-    // `held` bytes of its data, and zero bytes up to the data size its header
-    // gives where the input's file ended before it. The record count is set
-    // by endTrack. Returns the record's offset within the disk. Nothing is
+    // `held` bytes of its data. Where the input's file ended before the data
+    // size its header gives, the record is written as it was read, its data
+    // size field saying how many bytes that was: padded, it would look
+    // whole, and d88info would find nothing wrong with what was never read.
+    // The record count is set by endTrack. Returns the record's offset within the disk. Nothing is
     // added where the record would take the disk past its limit: the disk
     // is then too large, and finishes empty.
     std::size_t addRecord(const std::uint8_t* header, const std::uint8_t* data, std::size_t held);

@@ -484,4 +484,43 @@ TEST(Merge, TheHeaderBytesBeforeWriteProtectAsTheFirstInputHoldsThem) {
     }
 }
 
+// A copy that the end of its file cuts short is written as it was read,
+// its data size saying how many bytes that was, never padded to look
+// whole: d88info then finds it, and the file read from it is still
+// damaged (tolvcut's run stops at it). The last record of the disk, R 16 of slot 27 (MUS104), is
+// cut 100 bytes short in a dump given twice, and beside a copy of it read with a CRC error in a
+// dump that is no base of the track.
+TEST(Merge, ACopyTheFileCutsShortIsNeverPadded) {
+    constexpr int LastSlot = 27;
+    constexpr std::size_t Missing = 100;
+    const Bytes whole = writeDisk(gameDisk());
+    const Bytes cut(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(Missing));
+    DiskLayout crc = gameDisk();
+    damage(crc, LastSlot, 16);
+    damage(crc, LastSlot, 1);  // the cut dump is the track's base
+    struct Case {
+        const char* what;
+        std::vector<Bytes> inputs;
+    };
+    const Case cases[] = {
+        {"the same cut twice", {cut, cut}},
+        {"a CRC error beside the cut base", {writeDisk(crc), cut}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Merged merged = merge(c.inputs);
+        EXPECT_EQ(merged.image.size(), cut.size());
+        const d88merge::DiskMerge& disk = merged.report.disks[0];
+        ASSERT_EQ(disk.damaged.size(), 1u);
+        EXPECT_EQ(disk.damaged[0].address.r, 16);
+        const d88merge::MergedFile& mus104 = fileNamed(disk, "MUS104");
+        EXPECT_FALSE(mus104.clean);
+        // tolvcut's run reads whole sectors: it stops at the short one.
+        EXPECT_EQ(mus104.bytes, 15 * 256);
+        EXPECT_EQ(mus104.stop, "slot 27 C 13 H 1 R 16 N 1 not read");
+        EXPECT_EQ(merged.report.damagedFiles, 1u);
+        EXPECT_EQ(seriousProblems(merged.image).count("size-mismatch"), 1u);
+    }
+}
+
 }  // namespace
