@@ -183,7 +183,13 @@ private:
         const SectorRecordInfo& chosen = recordOf(slot, record, from);
         const RecordAddress address = addressOf(s, chosen);
         const std::size_t baseInput = copies_[baseCopy].input;
-        switch (choice.kind) {
+        ChoiceKind kind = choice.kind;
+        if (!record.inBase && (kind == ChoiceKind::Repaired || kind == ChoiceKind::Outvoted)) {
+            // Added, not replaced: the base has no copy for it to replace.
+            // It is listed with the records only some inputs hold, below.
+            kind = ChoiceKind::Base;
+        }
+        switch (kind) {
             case ChoiceKind::Base:
                 break;
             case ChoiceKind::Repaired: {

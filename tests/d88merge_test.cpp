@@ -523,4 +523,45 @@ TEST(Merge, ACopyTheFileCutsShortIsNeverPadded) {
     }
 }
 
+// A record the track's base lacks is added from the inputs that hold it:
+// it replaces no copy of the base's, and is listed with the records only
+// some inputs hold, with the input it came from. Here A, the base of slot
+// 26 (each dump has one record of it damaged or missing, and A is the
+// earliest), lacks R 2; the others' copies of it are damaged or outvoted.
+TEST(Merge, ARecordTheBaseLacksIsAddedNotReplaced) {
+    DiskLayout a = gameDisk();
+    auto& track = a.tracks.at(Mus103Slot);
+    track.erase(track.begin() + 1);
+    struct Case {
+        const char* what;
+        std::vector<DiskLayout> others;  // B, C, ...
+        std::size_t from;
+    };
+    DiskLayout damagedR2 = gameDisk();
+    damage(damagedR2, Mus103Slot, 2);
+    DiskLayout otherR2 = gameDisk();
+    alter(otherR2, Mus103Slot, 2, 0x01);
+    damage(otherR2, Mus103Slot, 5);
+    DiskLayout damagedR5 = gameDisk();
+    damage(damagedR5, Mus103Slot, 5);
+    const Case cases[] = {
+        {"B's copy damaged, C's clean", {damagedR2, damagedR5}, 2},
+        {"B's copy outvoted by C and D", {otherR2, damagedR5, damagedR5}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<DiskLayout> dumps{a};
+        dumps.insert(dumps.end(), c.others.begin(), c.others.end());
+        const Merged merged = merge(images(dumps));
+        const d88merge::DiskMerge& disk = merged.report.disks[0];
+        EXPECT_TRUE(disk.replaced.empty());
+        ASSERT_EQ(disk.partialRecords.size(), 1u);
+        EXPECT_EQ(disk.partialRecords[0].address.r, 2);
+        EXPECT_EQ(disk.partialRecords[0].from, c.from);
+        EXPECT_EQ(cut(merged.image, 0, Title, 'A', "MUS103"),
+                  syntheticRun(Title, 'A', Mus103Slot, 1, 16));
+        EXPECT_TRUE(merged.report.clean());
+    }
+}
+
 }  // namespace
