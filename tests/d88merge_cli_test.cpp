@@ -315,4 +315,51 @@ TEST_F(MergeCli, RealImagesMergeBackByteForByte) {
     }
 }
 
+// A dump is merged where d88info takes it for a D88 image: one cut short
+// anywhere past its first record's header, and a disk tolvcut recognises
+// whatever its media byte says (0xD7, 0x53). Its missing records are
+// missing, and come from the other dump.
+TEST_F(MergeCli, CutDumpsAndOddMediaAreMerged) {
+    const Bytes whole = dump(0);
+    const auto cutTo = [](const Bytes& bytes, std::size_t size) {
+        return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    };
+    struct Case {
+        std::string what;
+        Bytes first;
+        Bytes second;
+        int status;
+        std::string said;  // a part of standard output
+    };
+    std::vector<Case> cases = {
+        {"cut inside the first record", cutTo(whole, d88::DiskHeaderSize + 20), whole, 0,
+         "  track slot 27 only in B; based on B\n"},
+        {"cut inside a track", whole, cutTo(whole, whole.size() / 2), 0, "merged image: clean\n"},
+    };
+    const std::filesystem::path folder(CASES_DIR);
+    const std::pair<const char*, const char*> oddMedia[] = {
+        {"title1-diskA-odd-media.d88", "  tolvcut title 1, game disk A: 4 files\n"},
+        {"title2-diskB-odd-media.d88", "  tolvcut title 2, game disk B: 11 files\n"},
+    };
+    if (std::filesystem::exists(folder)) {
+        for (const auto& [file, said] : oddMedia) {
+            const Bytes image = readFile(folder / file);
+            cases.push_back({file, image, image, 2, said});
+        }
+        const Bytes title1 = readFile(folder / oddMedia[0].first);
+        cases.push_back({"title 1 odd media, cut", cutTo(title1, title1.size() - 5000), title1, 2,
+                         oddMedia[0].second});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch.write("first.d88", c.first);
+        scratch.write("second.d88", c.second);
+        const ToolRun result = run({"-o", "merged.d88", "first.d88", "second.d88"});
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_NE(unixText(result.out).find(c.said), std::string::npos) << result.out;
+        EXPECT_TRUE(std::filesystem::exists(scratch.file("merged.d88")));
+    }
+}
+
 }  // namespace
