@@ -564,4 +564,20 @@ TEST(Merge, ARecordTheBaseLacksIsAddedNotReplaced) {
     }
 }
 
+// A label read from a damaged record is a label not read: B's copy of the
+// label sector has a CRC error and its letter misread as 'B', and A's and
+// C's labels decide. The record itself is repaired as any other.
+TEST(Merge, ADamagedCopyOfTheLabelIsALabelNotRead) {
+    DiskLayout b = gameDisk();
+    SectorRecord& label = b.tracks.at(series::LabelTrack).at(series::LabelRecord - 1);
+    label.status = DataCrcError;
+    label.data.at(series::DiskLetterOffset) = 'B';
+    const Merged merged = merge(images({gameDisk(), b, gameDisk()}));
+    ASSERT_EQ(merged.report.disks.size(), 1u);
+    EXPECT_FALSE(merged.report.disks[0].namesDiffer);
+    EXPECT_EQ(merged.report.disks[0].label, "title 2, game disk A");
+    EXPECT_EQ(merged.image, writeDisk(gameDisk()));
+    EXPECT_TRUE(merged.report.clean());
+}
+
 }  // namespace
