@@ -580,4 +580,30 @@ TEST(Merge, ADamagedCopyOfTheLabelIsALabelNotRead) {
     EXPECT_TRUE(merged.report.clean());
 }
 
+// Disk names are compared as they are shown, up to their first zero byte:
+// what follows it in the field is no part of the name.
+TEST(Merge, DiskNamesAreComparedAsShown) {
+    struct Case {
+        std::string first;
+        std::string second;
+        bool differ;
+    };
+    const Case cases[] = {
+        {std::string("SAME\0xyz", 8), std::string("SAME\0abc", 8), false},
+        {"SAME", std::string("SAME\0abc", 8), false},
+        {"SAME", "SAMEX", true},
+        {"WORK 1", "WORK 2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        DiskLayout x;
+        x.name = c.first;
+        x.tracks[0] = formattedTrack(
+            0, 16, 1, [](int r) { return Bytes(256, static_cast<std::uint8_t>(r)); });
+        DiskLayout y = x;
+        y.name = c.second;
+        EXPECT_EQ(merge(images({x, y})).report.disks[0].namesDiffer, c.differ);
+    }
+}
+
 }  // namespace
