@@ -111,7 +111,9 @@ TEST_F(MergeCli, TheJsonReport) {
 
 // Exit status 2: written, but a record is still damaged.
 TEST_F(MergeCli, DamagedEverywhereExitsTwo) {
-    const ToolRun result = run({"-o", "merged.d88", "a.d88", "a.d88"});
+    // Another file with the same bytes: the same file twice is one dump.
+    scratch.write("a-again.d88", dump(6));
+    const ToolRun result = run({"-o", "merged.d88", "a.d88", "a-again.d88"});
     EXPECT_EQ(result.status, 2) << result.err;
     const std::string out = unixText(result.out);
     EXPECT_NE(out.find("  damaged slot 26 C 13 H 0 R 6 N 1 in every input (A: data CRC error; B: "
@@ -359,6 +361,61 @@ TEST_F(MergeCli, CutDumpsAndOddMediaAreMerged) {
         EXPECT_EQ(result.err, "");
         EXPECT_NE(unixText(result.out).find(c.said), std::string::npos) << result.out;
         EXPECT_TRUE(std::filesystem::exists(scratch.file("merged.d88")));
+    }
+}
+
+// The same file given twice, by any name or through a link, is one dump:
+// merged once, with a warning, so that it cannot outvote another; where
+// that leaves one, it is the usage error of one image, and says why.
+TEST_F(MergeCli, TheSameFileGivenTwiceIsOneDump) {
+    // A weak sector read cleanly but wrongly in `weak.d88`, R 3 of MUS103.
+    DiskLayout disk = syntheticSeriesDisk(2, 'A');
+    disk.tracks.at(Mus103Slot).at(2).data.at(40) ^= 0x01;
+    scratch.write("weak.d88", writeDisk(disk));
+    scratch.write("clean.d88", dump(0));
+    ASSERT_EQ(::symlink("weak.d88", scratch.file("link.d88").c_str()), 0);
+    struct Case {
+        std::vector<std::string> images;
+        int status;
+        std::string err;
+        std::string said;  // a part of standard output
+    };
+    const Case cases[] = {
+        {{"a.d88", "a.d88"},
+         1,
+         "d88merge: give two or more IMAGEs to merge: a.d88 and a.d88 are the same file\n",
+         ""},
+        {{"a.d88", "./a.d88", "a.d88"},
+         1,
+         "d88merge: give two or more IMAGEs to merge: a.d88, ./a.d88 and a.d88 are the same "
+         "file\n",
+         ""},
+        {{"weak.d88", "link.d88", "clean.d88"},
+         2,
+         "d88merge: warning: link.d88 is the same file as weak.d88: merged once\n",
+         "  conflict slot 26 C 13 H 0 R 3 N 1: the undamaged copies of A, B differ, no majority; "
+         "kept A\n"},
+        {{"clean.d88", "weak.d88", "./weak.d88"},
+         2,
+         "d88merge: warning: ./weak.d88 is the same file as weak.d88: merged once\n",
+         "  B: weak.d88, 1 disk\ndisk 0 \"TOLVANIK2 A\": 96 records: 96 from A\n  conflict slot "
+         "26 C 13 H 0 R 3 N 1: the undamaged copies of A, B differ, no majority; kept A\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.images[1]);
+        std::vector<std::string> arguments{"-o", "merged.d88"};
+        arguments.insert(arguments.end(), c.images.begin(), c.images.end());
+        const ToolRun result = run(arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(unixText(result.err), c.err);
+        const std::string out = unixText(result.out);
+        if (c.said.empty()) {
+            EXPECT_EQ(out, "");
+            EXPECT_FALSE(std::filesystem::exists(scratch.file("merged.d88")));
+        } else {
+            EXPECT_NE(out.find(c.said), std::string::npos) << out;
+            EXPECT_EQ(out.find("  C: "), std::string::npos) << out;
+        }
     }
 }
 
