@@ -34,6 +34,19 @@ RecordAddress addressOf(std::int32_t slot, const SectorRecordInfo& record) {
     return RecordAddress{slot, record.c, record.h, record.r, record.n};
 }
 
+// The leading bytes of `disk`'s header as the file holds them; where its
+// header can no longer be read, the name field alone.
+LeadingHeader leadingHeader(ImageWindow& window, const d88info::DiskReport& disk) {
+    LeadingHeader leading{};
+    const std::uint8_t* header = window.header(disk.offset);
+    if (header != nullptr) {
+        std::copy(header, header + LeadingHeaderSize, leading.begin());
+    } else {
+        std::copy(disk.nameField.begin(), disk.nameField.end(), leading.begin());
+    }
+    return leading;
+}
+
 class DiskMerger {
 public:
     DiskMerger(std::int32_t index, const std::vector<MergeSource>& sources, std::size_t limit)
@@ -51,7 +64,8 @@ public:
         }
         const d88info::DiskReport& first = *sources_[report.holders.front()].disk;
         report.name = first.nameField;
-        MergedDiskBytes bytes(first.nameField, first.writeProtect, first.media, limit_);
+        MergedDiskBytes bytes(leadingHeader(*sources_[report.holders.front()].window, first),
+                              first.writeProtect, first.media, limit_);
         // Each input's tracks are in slot order: one cursor an input.
         std::vector<std::size_t> next(sources_.size(), 0);
         SlotCopies slot;
@@ -170,7 +184,13 @@ private:
         const RecordAddress address = addressOf(s, chosen);
         const std::size_t baseInput = copies_[baseCopy].input;
         std::string keptDamage;
-        switch (choice.kind) {
+        ChoiceKind kind = choice.kind;
+        if (!record.inBase && (kind == ChoiceKind::Repaired || kind == ChoiceKind::Outvoted)) {
+            // Added, not replaced: the base has no copy for it to replace.
+            // It is listed with the records only some inputs hold, below.
+            kind = ChoiceKind::Base;
+        }
+        switch (kind) {
             case ChoiceKind::Base:
                 break;
             case ChoiceKind::Repaired: {

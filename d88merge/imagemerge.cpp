@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "d88merge/cutfiles.h"
 #include "d88merge/diskmerge.h"
@@ -12,7 +13,14 @@ namespace d88merge {
 
 namespace {
 
-// Whether the disks that `sources` holds have the same name field.
+// A disk's name as the report shows it: its name field up to the first
+// zero byte. What follows that byte is no part of the name.
+std::string shownName(const d88info::DiskReport& disk) {
+    const auto end = std::find(disk.nameField.begin(), disk.nameField.end(), 0);
+    return std::string(disk.nameField.begin(), end);
+}
+
+// Whether the disks that `sources` holds have the same name, as shown.
 bool sameNames(const std::vector<MergeSource>& sources) {
     const d88info::DiskReport* first = nullptr;
     for (const MergeSource& source : sources) {
@@ -21,7 +29,7 @@ bool sameNames(const std::vector<MergeSource>& sources) {
         }
         if (first == nullptr) {
             first = source.disk;
-        } else if (source.disk->nameField != first->nameField) {
+        } else if (shownName(*source.disk) != shownName(*first)) {
             return false;
         }
     }

@@ -21,12 +21,12 @@ void putLE32(std::uint8_t* at, std::uint32_t value) {
 
 }  // namespace
 
-MergedDiskBytes::MergedDiskBytes(const std::array<std::uint8_t, d88::DiskNameSize>& name,
-                                 int writeProtect, int media, std::size_t limit)
+MergedDiskBytes::MergedDiskBytes(const LeadingHeader& leading, int writeProtect, int media,
+                                 std::size_t limit)
     : bytes_(d88::DiskHeaderSize, 0),
       limit_(limit),
       tooLarge_(limit < static_cast<std::size_t>(d88::DiskHeaderSize)) {
-    std::copy(name.begin(), name.end(), bytes_.begin() + d88::DiskNameOffset);
+    std::copy(leading.begin(), leading.end(), bytes_.begin());
     bytes_[d88::WriteProtectOffset] = static_cast<std::uint8_t>(writeProtect);
     bytes_[d88::MediaTypeOffset] = static_cast<std::uint8_t>(media);
 }
@@ -50,7 +50,9 @@ std::size_t MergedDiskBytes::addRecord(const std::uint8_t* header, const std::ui
     held = std::min(held, dataSize);
     bytes_.insert(bytes_.end(), header, header + d88::SectorHeaderSize);
     bytes_.insert(bytes_.end(), data, data + held);
-    bytes_.resize(bytes_.size() + (dataSize - held), 0);
+    if (held < dataSize) {
+        putLE16(bytes_.data() + offset + d88::DataSizeOffset, static_cast<std::uint32_t>(held));
+    }
     trackRecords_.push_back(offset);
     return offset;
 }

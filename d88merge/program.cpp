@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "d88merge/imagemerge.h"
@@ -73,6 +75,44 @@ bool outputIsAStandardStream(const Options& options) {
     return true;
 }
 
+// The images of the command line, each file once: a file given again, by
+// any name or through a link, as the output check knows files, is one dump,
+// and would otherwise outvote another. Each repeat is warned of; where
+// fewer than two files are left, that is the usage error of one image, and
+// it says why.
+bool distinctImages(const std::vector<std::string>& given, std::vector<std::string>& images) {
+    std::vector<FileIdentity> identities;
+    std::vector<std::pair<std::string, std::string>> repeats;  // the image, its earlier name
+    for (const std::string& image : given) {
+        const FileIdentity identity = identifyPath(image.c_str());
+        std::size_t earlier = 0;
+        while (earlier < images.size() &&
+               !(identity.known && isSameFile(identity, identities[earlier]))) {
+            ++earlier;
+        }
+        if (earlier < images.size()) {
+            repeats.emplace_back(image, images[earlier]);
+            continue;
+        }
+        images.push_back(image);
+        identities.push_back(identity);
+    }
+    if (images.size() < 2) {
+        std::string names;
+        for (std::size_t i = 0; i < given.size(); ++i) {
+            names += (i == 0 ? "" : i + 1 == given.size() ? " and " : ", ") + pathForText(given[i]);
+        }
+        std::fprintf(stderr, "d88merge: give two or more IMAGEs to merge: %s are the same file\n",
+                     names.c_str());
+        return false;
+    }
+    for (const auto& [image, earlier] : repeats) {
+        std::fprintf(stderr, "d88merge: warning: %s is the same file as %s: merged once\n",
+                     pathForText(image).c_str(), pathForText(earlier).c_str());
+    }
+    return true;
+}
+
 // Opens and inspects each input; every one is tried, so that what is wrong
 // with any is said at once.
 bool openInputs(const Options& options, std::vector<std::unique_ptr<Input>>& inputs) {
@@ -120,7 +160,12 @@ bool printReport(const MergeReport& report, bool json) {
 
 }  // namespace
 
-int mergeFiles(const Options& options) {
+int mergeFiles(const Options& given) {
+    Options options = given;
+    options.images.clear();
+    if (!distinctImages(given.images, options.images)) {
+        return Failure;
+    }
     if (outputIsAnInput(options) || outputIsAStandardStream(options)) {
         return Failure;
     }

@@ -3,11 +3,29 @@
 #include <algorithm>
 
 #include "d88merge/mergereport.h"
+#include "image/recordread.h"
 #include "inspection/asciitext.h"
 #include "inspection/verdict.h"
 #include "series/labelsector.h"
 
 namespace d88merge {
+
+namespace {
+
+// Whether the label `identity` read is one to trust: recognised, and read
+// from a record whose read did not fail. A damaged copy of the label sector
+// may hold any letter; it is a label not read.
+bool labelRead(d88::D88Image& reader, const series::DiskIdentity& identity) {
+    if (identity.verdict != series::LabelVerdict::Recognised) {
+        return false;
+    }
+    const d88::D88Image::FoundRecord found = reader.findRecord(
+        d88::SectorAddress{series::LabelTrack, series::LabelCylinder, series::LabelHead,
+                           series::LabelRecord, series::LabelSizeCode});
+    return found.found && !d88::recordReadFailed(found.fields);
+}
+
+}  // namespace
 
 DiskSameness checkSameDisks(const std::vector<d88::D88Image*>& readers,
                             const std::vector<std::size_t>& diskCounts) {
@@ -28,7 +46,7 @@ DiskSameness checkSameDisks(const std::vector<d88::D88Image*>& readers,
                 index < static_cast<std::size_t>(d88::MaxDisks)
                     ? series::identifyDisk(*readers[i], static_cast<std::int32_t>(index), label)
                     : series::DiskIdentity{series::LabelVerdict::NoLabelSector, 0, 0, 0};
-            if (identity.verdict != series::LabelVerdict::Recognised) {
+            if (!labelRead(*readers[i], identity)) {
                 labelled = false;
                 continue;
             }

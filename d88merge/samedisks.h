@@ -1,10 +1,11 @@
 #pragma once
 // Whether the inputs are dumps of the same disks: disks of one index whose
 // labels tolvcut recognises as another title or another letter are not, and
-// are never merged. Where the label cannot be read in every input that holds
-// the disk (a disk of no series, or a label sector damaged in one dump) the
-// disks go by their index alone, and the report warns where their names
-// differ.
+// are never merged. A label is read only from an undamaged copy of its
+// sector (image/recordread.h): a failed read may have left any letter in it.
+// Where the label cannot be read in every input that holds the disk (a disk
+// of no series, or a label sector damaged in one dump) the disks go by their
+// index alone, and the report warns where their names differ.
 
 #include <cstddef>
 #include <string>

@@ -114,7 +114,9 @@ TEST_F(MergeCli, TheJsonReport) {
 
 // Exit status 2: written, but a record is still damaged.
 TEST_F(MergeCli, DamagedEverywhereExitsTwo) {
-    const ToolRun result = run({"-o", "merged.d88", "a.d88", "a.d88"});
+    // Another file with the same bytes: the same file twice is one dump.
+    scratch.write("a-again.d88", dump(6));
+    const ToolRun result = run({"-o", "merged.d88", "a.d88", "a-again.d88"});
     EXPECT_EQ(result.status, 2) << result.err;
     const std::string out = unixText(result.out);
     EXPECT_NE(out.find("  damaged slot 26 C 13 H 0 R 6 N 1 in every input (A: data CRC error; B: "
@@ -292,6 +294,136 @@ TEST_F(MergeCli, AFolderThatAllowsNoNewFile) {
     EXPECT_EQ(unixText(result.err), "d88merge: closed/merged.d88: cannot write: " +
                                         std::string(std::strerror(EACCES)) + "\n");
     EXPECT_EQ(readFile(scratch.file("closed/merged.d88")), Bytes(10, 1));
+}
+
+// Two clean copies of an image of another writer merge back to it byte for
+// byte, its header's name field, reserved bytes and flags with the rest; so
+// do all of them in one file.
+TEST_F(MergeCli, RealImagesMergeBackByteForByte) {
+    const std::filesystem::path folder(REAL_IMAGES_DIR);
+    if (!std::filesystem::exists(folder)) {
+        GTEST_SKIP() << "no real images at " << REAL_IMAGES_DIR;
+    }
+    std::vector<std::pair<std::string, Bytes>> images;
+    Bytes all;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".d88" || extension == ".d77") {
+            images.emplace_back(entry.path().filename().string(), readFile(entry.path()));
+            append(all, images.back().second);
+        }
+    }
+    images.emplace_back("all of them", all);
+    for (const auto& [name, image] : images) {
+        SCOPED_TRACE(name);
+        scratch.write("first.d88", image);
+        scratch.write("second.d88", image);
+        const ToolRun result = run({"-o", "merged.d88", "first.d88", "second.d88"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(readFile(scratch.file("merged.d88")), image);
+    }
+}
+
+// A dump is merged where d88info takes it for a D88 image: one cut short
+// anywhere past its first record's header, and a disk tolvcut recognises
+// whatever its media byte says (0xD7, 0x53). Its missing records are
+// missing, and come from the other dump.
+TEST_F(MergeCli, CutDumpsAndOddMediaAreMerged) {
+    const Bytes whole = dump(0);
+    const auto cutTo = [](const Bytes& bytes, std::size_t size) {
+        return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    };
+    struct Case {
+        std::string what;
+        Bytes first;
+        Bytes second;
+        int status;
+        std::string said;  // a part of standard output
+    };
+    std::vector<Case> cases = {
+        {"cut inside the first record", cutTo(whole, d88::DiskHeaderSize + 20), whole, 0,
+         "  track slot 27 only in B; based on B\n"},
+        {"cut inside a track", whole, cutTo(whole, whole.size() / 2), 0, "merged image: clean\n"},
+    };
+    const std::filesystem::path folder(CASES_DIR);
+    const std::pair<const char*, const char*> oddMedia[] = {
+        {"title1-diskA-odd-media.d88", "  tolvcut title 1, game disk A: 4 files\n"},
+        {"title2-diskB-odd-media.d88", "  tolvcut title 2, game disk B: 11 files\n"},
+    };
+    if (std::filesystem::exists(folder)) {
+        for (const auto& [file, said] : oddMedia) {
+            const Bytes image = readFile(folder / file);
+            cases.push_back({file, image, image, 2, said});
+        }
+        const Bytes title1 = readFile(folder / oddMedia[0].first);
+        cases.push_back({"title 1 odd media, cut", cutTo(title1, title1.size() - 5000), title1, 2,
+                         oddMedia[0].second});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch.write("first.d88", c.first);
+        scratch.write("second.d88", c.second);
+        const ToolRun result = run({"-o", "merged.d88", "first.d88", "second.d88"});
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_NE(unixText(result.out).find(c.said), std::string::npos) << result.out;
+        EXPECT_TRUE(std::filesystem::exists(scratch.file("merged.d88")));
+    }
+}
+
+// The same file given twice, by any name or through a link, is one dump:
+// merged once, with a warning, so that it cannot outvote another; where
+// that leaves one, it is the usage error of one image, and says why.
+TEST_F(MergeCli, TheSameFileGivenTwiceIsOneDump) {
+    // A weak sector read cleanly but wrongly in `weak.d88`, R 3 of MUS103.
+    DiskLayout disk = syntheticSeriesDisk(2, 'A');
+    disk.tracks.at(Mus103Slot).at(2).data.at(40) ^= 0x01;
+    scratch.write("weak.d88", writeDisk(disk));
+    scratch.write("clean.d88", dump(0));
+    ASSERT_EQ(::symlink("weak.d88", scratch.file("link.d88").c_str()), 0);
+    struct Case {
+        std::vector<std::string> images;
+        int status;
+        std::string err;
+        std::string said;  // a part of standard output
+    };
+    const Case cases[] = {
+        {{"a.d88", "a.d88"},
+         1,
+         "d88merge: give two or more IMAGEs to merge: a.d88 and a.d88 are the same file\n",
+         ""},
+        {{"a.d88", "./a.d88", "a.d88"},
+         1,
+         "d88merge: give two or more IMAGEs to merge: a.d88, ./a.d88 and a.d88 are the same "
+         "file\n",
+         ""},
+        {{"weak.d88", "link.d88", "clean.d88"},
+         2,
+         "d88merge: warning: link.d88 is the same file as weak.d88: merged once\n",
+         "  conflict slot 26 C 13 H 0 R 3 N 1: the undamaged copies of A, B differ, no majority; "
+         "kept A\n"},
+        {{"clean.d88", "weak.d88", "./weak.d88"},
+         2,
+         "d88merge: warning: ./weak.d88 is the same file as weak.d88: merged once\n",
+         "  B: weak.d88, 1 disk\ndisk 0 \"TOLVANIK2 A\": 96 records: 96 from A\n  conflict slot "
+         "26 C 13 H 0 R 3 N 1: the undamaged copies of A, B differ, no majority; kept A\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.images[1]);
+        std::vector<std::string> arguments{"-o", "merged.d88"};
+        arguments.insert(arguments.end(), c.images.begin(), c.images.end());
+        const ToolRun result = run(arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(unixText(result.err), c.err);
+        const std::string out = unixText(result.out);
+        if (c.said.empty()) {
+            EXPECT_EQ(out, "");
+            EXPECT_FALSE(std::filesystem::exists(scratch.file("merged.d88")));
+        } else {
+            EXPECT_NE(out.find(c.said), std::string::npos) << out;
+            EXPECT_EQ(out.find("  C: "), std::string::npos) << out;
+        }
+    }
 }
 
 }  // namespace

@@ -602,8 +602,7 @@ TEST(MergeReport, SaysWhatTheMergeDid) {
           {"/damagedFiles", 1}, {"/clean", false}}},
         {"a dump cut in its last record",
          {cutShort(100), cutShort(100)},
-         {"    MUS104: still damaged: 1 damaged record: slot 27 R 16 data cut short by the end of "
-          "the file\n",
+         {"    MUS104: still damaged: 3840 of 4096 bytes, slot 27 C 13 H 1 R 16 N 1 not read\n",
           "merged image: not clean: 1 record still damaged, 1 file still damaged\n"},
          {"MUS104: clean"},
          {{"/disks/0/tolvcut/files/5/clean", false}, {"/damagedFiles", 1}, {"/clean", false}}},
@@ -637,6 +636,157 @@ TEST(MergeReport, SaysWhatTheMergeDid) {
         for (const auto& [pointer, value] : c.members) {
             EXPECT_EQ(document.at(Json::json_pointer(pointer)), value) << pointer;
         }
+    }
+}
+
+// The disk header's bytes before the write-protect flag, the whole name
+// field with its terminator and the reserved bytes, are the first input's,
+// as it holds them: a name that fills its field runs on past its 16 bytes,
+// and a writer may keep its own marks in the reserved ones.
+TEST(Merge, TheHeaderBytesBeforeWriteProtectAsTheFirstInputHoldsThem) {
+    struct Case {
+        const char* what;
+        std::size_t from;  // the bytes [from, to) of the header are patched
+        std::size_t to;
+    };
+    const Case cases[] = {
+        {"a name that fills its field and its terminator", 0x00, 0x12},
+        {"the reserved bytes", 0x11, d88::WriteProtectOffset},
+        {"all of them", 0x00, d88::WriteProtectOffset},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes a = writeDisk(gameDisk());
+        Bytes b = a;
+        for (std::size_t at = c.from; at < c.to; ++at) {
+            a[at] = static_cast<std::uint8_t>('a' + at % 26);
+            b[at] = static_cast<std::uint8_t>(0x80 + at);
+        }
+        EXPECT_EQ(merge({a, a}).image, a);
+        EXPECT_EQ(merge({a, b}).image, a);
+        EXPECT_EQ(merge({b, a}).image, b);
+    }
+}
+
+// A copy that the end of its file cuts short is written as it was read,
+// its data size saying how many bytes that was, never padded to look
+// whole: d88info then finds it, and the file read from it is still
+// damaged (tolvcut's run stops at it). The last record of the disk, R 16 of slot 27 (MUS104), is
+// cut 100 bytes short in a dump given twice, and beside a copy of it read with a CRC error in a
+// dump that is no base of the track.
+TEST(Merge, ACopyTheFileCutsShortIsNeverPadded) {
+    constexpr int LastSlot = 27;
+    constexpr std::size_t Missing = 100;
+    const Bytes whole = writeDisk(gameDisk());
+    const Bytes cut(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(Missing));
+    DiskLayout crc = gameDisk();
+    damage(crc, LastSlot, 16);
+    damage(crc, LastSlot, 1);  // the cut dump is the track's base
+    struct Case {
+        const char* what;
+        std::vector<Bytes> inputs;
+    };
+    const Case cases[] = {
+        {"the same cut twice", {cut, cut}},
+        {"a CRC error beside the cut base", {writeDisk(crc), cut}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Merged merged = merge(c.inputs);
+        EXPECT_EQ(merged.image.size(), cut.size());
+        const d88merge::DiskMerge& disk = merged.report.disks[0];
+        ASSERT_EQ(disk.damaged.size(), 1u);
+        EXPECT_EQ(disk.damaged[0].address.r, 16);
+        const d88merge::MergedFile& mus104 = fileNamed(disk, "MUS104");
+        EXPECT_FALSE(mus104.clean);
+        // tolvcut's run reads whole sectors: it stops at the short one.
+        EXPECT_EQ(mus104.bytes, 15 * 256);
+        EXPECT_EQ(mus104.stop, "slot 27 C 13 H 1 R 16 N 1 not read");
+        EXPECT_EQ(merged.report.damagedFiles, 1u);
+        EXPECT_EQ(seriousProblems(merged.image).count("size-mismatch"), 1u);
+    }
+}
+
+// A record the track's base lacks is added from the inputs that hold it:
+// it replaces no copy of the base's, and is listed with the records only
+// some inputs hold, with the input it came from. Here A, the base of slot
+// 26 (each dump has one record of it damaged or missing, and A is the
+// earliest), lacks R 2; the others' copies of it are damaged or outvoted.
+TEST(Merge, ARecordTheBaseLacksIsAddedNotReplaced) {
+    DiskLayout a = gameDisk();
+    auto& track = a.tracks.at(Mus103Slot);
+    track.erase(track.begin() + 1);
+    struct Case {
+        const char* what;
+        std::vector<DiskLayout> others;  // B, C, ...
+        std::size_t from;
+    };
+    DiskLayout damagedR2 = gameDisk();
+    damage(damagedR2, Mus103Slot, 2);
+    DiskLayout otherR2 = gameDisk();
+    alter(otherR2, Mus103Slot, 2, 0x01);
+    damage(otherR2, Mus103Slot, 5);
+    DiskLayout damagedR5 = gameDisk();
+    damage(damagedR5, Mus103Slot, 5);
+    const Case cases[] = {
+        {"B's copy damaged, C's clean", {damagedR2, damagedR5}, 2},
+        {"B's copy outvoted by C and D", {otherR2, damagedR5, damagedR5}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<DiskLayout> dumps{a};
+        dumps.insert(dumps.end(), c.others.begin(), c.others.end());
+        const Merged merged = merge(images(dumps));
+        const d88merge::DiskMerge& disk = merged.report.disks[0];
+        EXPECT_TRUE(disk.replaced.empty());
+        ASSERT_EQ(disk.partialRecords.size(), 1u);
+        EXPECT_EQ(disk.partialRecords[0].address.r, 2);
+        EXPECT_EQ(disk.partialRecords[0].from, c.from);
+        EXPECT_EQ(cut(merged.image, 0, Title, 'A', "MUS103"),
+                  syntheticRun(Title, 'A', Mus103Slot, 1, 16));
+        EXPECT_TRUE(merged.report.clean());
+    }
+}
+
+// A label read from a damaged record is a label not read: B's copy of the
+// label sector has a CRC error and its letter misread as 'B', and A's and
+// C's labels decide. The record itself is repaired as any other.
+TEST(Merge, ADamagedCopyOfTheLabelIsALabelNotRead) {
+    DiskLayout b = gameDisk();
+    SectorRecord& label = b.tracks.at(series::LabelTrack).at(series::LabelRecord - 1);
+    label.status = DataCrcError;
+    label.data.at(series::DiskLetterOffset) = 'B';
+    const Merged merged = merge(images({gameDisk(), b, gameDisk()}));
+    ASSERT_EQ(merged.report.disks.size(), 1u);
+    EXPECT_FALSE(merged.report.disks[0].namesDiffer);
+    EXPECT_EQ(merged.report.disks[0].label, "title 2, game disk A");
+    EXPECT_EQ(merged.image, writeDisk(gameDisk()));
+    EXPECT_TRUE(merged.report.clean());
+}
+
+// Disk names are compared as they are shown, up to their first zero byte:
+// what follows it in the field is no part of the name.
+TEST(Merge, DiskNamesAreComparedAsShown) {
+    struct Case {
+        std::string first;
+        std::string second;
+        bool differ;
+    };
+    const Case cases[] = {
+        {std::string("SAME\0xyz", 8), std::string("SAME\0abc", 8), false},
+        {"SAME", std::string("SAME\0abc", 8), false},
+        {"SAME", "SAMEX", true},
+        {"WORK 1", "WORK 2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        DiskLayout x;
+        x.name = c.first;
+        x.tracks[0] = formattedTrack(
+            0, 16, 1, [](int r) { return Bytes(256, static_cast<std::uint8_t>(r)); });
+        DiskLayout y = x;
+        y.name = c.second;
+        EXPECT_EQ(merge(images({x, y})).report.disks[0].namesDiffer, c.differ);
     }
 }
 
