@@ -136,6 +136,8 @@ TEST(RecordChoice, ChoosesByDamageAndMajority) {
         {"damaged everywhere, two agree",  {{0, true, 0}, {1, true, 1}, {2, true, 1}},    0, 1, ChoiceKind::StillDamaged, true},
         {"damaged everywhere, base agrees", {{0, true, 0}, {1, true, 1}, {2, true, 0}},   0, 0, ChoiceKind::StillDamaged, true},
         {"a base other than the first",    {{0, false, 0}, {1, false, 0}},                1, 1, ChoiceKind::Base,         false},
+        {"base damaged, its data a clean copy's", {{0, true, 0}, {1, false, 0}},          0, 1, ChoiceKind::Repaired,     false},
+        {"damaged base, clean copies agree later", {{0, true, 0}, {1, true, 1}, {2, false, 0}}, 0, 2, ChoiceKind::Repaired, false},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -274,6 +276,71 @@ TEST(Merge, DamagedEverywhereStaysDamaged) {
         EXPECT_EQ(disk.damaged[0].kept, 1u);
         EXPECT_TRUE(disk.damaged[0].majority);
         EXPECT_EQ(merged.image, writeDisk(b));
+    }
+}
+
+// Damage the choice of the base and of a copy must get past: a track of
+// which no dump holds one undamaged record (the base is then the earliest
+// input's track), and a failed read's status on the base's copy whose data
+// is the clean copy's all the same (the clean copy is taken, and the record
+// said to be replaced).
+TEST(Merge, WholeTracksDamagedAndStatusAloneDamaged) {
+    const auto wholeTrack = [](std::uint8_t wrong) {
+        DiskLayout disk = gameDisk();
+        for (int r = 1; r <= 16; ++r) {
+            damage(disk, 25, r, wrong);
+        }
+        return disk;
+    };
+    DiskLayout statusOnly = gameDisk();
+    statusOnly.tracks.at(Mus103Slot).at(5).status = DataCrcError;  // R 6
+    DiskLayout otherDamage = gameDisk();
+    damage(otherDamage, Mus103Slot, 9);  // as many undamaged: A stays the base
+    struct Case {
+        const char* what;
+        std::vector<DiskLayout> inputs;
+        DiskLayout expected;
+        std::vector<std::string> replaced;  // "R from base why"
+        std::size_t damaged;
+        std::vector<std::int64_t> recordsFrom;
+    };
+    const Case cases[] = {
+        {"a track damaged in every dump",
+         {wholeTrack(0x01), wholeTrack(0x02)},
+         wholeTrack(0x01),
+         {},
+         16,
+         {96, 0}},
+        {"a track damaged in every dump, thrice",
+         {wholeTrack(0x01), wholeTrack(0x02), wholeTrack(0x02)},
+         wholeTrack(0x02),
+         {},
+         16,
+         {80, 16, 0}},
+        {"a status-only error on the base",
+         {statusOnly, otherDamage},
+         gameDisk(),
+         {"6 B A data CRC error"},
+         0,
+         {95, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Merged merged = merge(images(c.inputs));
+        EXPECT_EQ(merged.image, writeDisk(c.expected));
+        ASSERT_EQ(merged.report.disks.size(), 1u);
+        const d88merge::DiskMerge& disk = merged.report.disks[0];
+        std::vector<std::string> replaced;
+        for (const d88merge::Replacement& r : disk.replaced) {
+            replaced.push_back(std::to_string(r.address.r) + " " + d88merge::inputName(r.from) +
+                               " " + d88merge::inputName(r.base) + " " + r.why);
+        }
+        EXPECT_EQ(replaced, c.replaced);
+        EXPECT_EQ(disk.damaged.size(), c.damaged);
+        EXPECT_EQ(merged.report.damagedRecords, c.damaged);
+        EXPECT_EQ(disk.recordsFrom, c.recordsFrom);
+        EXPECT_TRUE(disk.partialRecords.empty());
+        EXPECT_EQ(merged.report.clean(), c.damaged == 0);
     }
 }
 
