@@ -498,6 +498,48 @@ TEST(Merge, TheSameDisksOnly) {
     EXPECT_EQ(merged.image, writeDisk(x));
 }
 
+// Disks tolvcut recognises as others, by their title or their letter, on
+// any disk of the files: never merged, and the first such disk named.
+TEST(Merge, OtherDisksAreRefused) {
+    const auto image = [](const std::vector<DiskLayout>& disks) {
+        Bytes bytes;
+        for (const DiskLayout& disk : disks) {
+            append(bytes, writeDisk(disk));
+        }
+        return bytes;
+    };
+    const DiskLayout title1A = syntheticSeriesDisk(1, 'A');
+    const DiskLayout title2A = syntheticSeriesDisk(2, 'A');
+    const DiskLayout title2B = syntheticSeriesDisk(2, 'B');
+    struct Case {
+        const char* what;
+        std::vector<Bytes> inputs;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"letters differ",
+         {image({title2A}), image({title2B})},
+         "disk 0: A is title 2, game disk A, B is title 2, game disk B"},
+        {"titles differ, letters the same",
+         {image({title1A}), image({title2A})},
+         "disk 0: A is title 1, game disk A, B is title 2, game disk A"},
+        {"titles differ, of the third input",
+         {image({title2A}), image({title2A}), image({title1A})},
+         "disk 0: A is title 2, game disk A, C is title 1, game disk A"},
+        {"the second disk differs",
+         {image({title2A, title2B}), image({title2A, title1A})},
+         "disk 1: A is title 2, game disk B, B is title 1, game disk A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Merged merged;
+        std::string error;
+        EXPECT_FALSE(d88merge::mergeImageBytes(c.inputs, merged.image, merged.report, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(merged.image.empty());
+    }
+}
+
 // d88info finds nothing wrong with the merged image that the inputs did not
 // already hold: here A's track carries a wrong count and a short record,
 // which the merge does not take, and B's a CRC error.
