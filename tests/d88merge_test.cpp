@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -496,6 +499,89 @@ TEST(Merge, TheSameDisksOnly) {
     EXPECT_TRUE(merged.report.disks[0].namesDiffer);
     EXPECT_FALSE(merged.report.disks[0].recognised);
     EXPECT_EQ(merged.image, writeDisk(x));
+}
+
+// A disk of 2D's real size: 80 slots of 16 records of 256 bytes, 348,848
+// bytes in all, past the 64 KiB that the low half of its size field and of
+// its track offsets can say.
+DiskLayout fullSized2D() {
+    DiskLayout disk;
+    disk.name = "FULL 2D";
+    for (int slot = 0; slot < 80; ++slot) {
+        disk.tracks[slot] = formattedTrack(slot, 16, 1, [slot](int r) {
+            return Bytes(256, static_cast<std::uint8_t>(slot * 16 + r));
+        });
+    }
+    return disk;
+}
+
+// Two clean copies of a disk merge back to it, byte for byte: its header's
+// name, write-protect and media bytes, its size and its track offsets, every
+// track slot to the last.
+TEST(Merge, CleanCopiesMergeToTheDisk) {
+    const auto withHeader = [](DiskLayout disk, const char* name, std::uint8_t writeProtect,
+                               std::uint8_t media) {
+        disk.name = name;
+        disk.writeProtect = writeProtect;
+        disk.mediaType = media;
+        return disk;
+    };
+    DiskLayout lastSlot = fullSized2D();
+    lastSlot.tracks[d88::TrackSlots - 1] = formattedTrack(
+        d88::TrackSlots - 1, 16, 1, [](int r) { return Bytes(256, static_cast<std::uint8_t>(r)); });
+    DiskLayout lastSlotAlone;
+    lastSlotAlone.tracks[d88::TrackSlots - 1] = lastSlot.tracks[d88::TrackSlots - 1];
+    struct Case {
+        const char* what;
+        DiskLayout disk;
+    };
+    const Case cases[] = {
+        {"a name of 16 bytes", withHeader(gameDisk(), "ABCDEFGHIJKLMNOP", 0, 0)},
+        {"write-protected", withHeader(gameDisk(), "PROTECTED", 0x10, 0)},
+        {"media 2DD", withHeader(gameDisk(), "2DD", 0, 0x10)},
+        {"media 2HD, write-protected", withHeader(gameDisk(), "2HD", 0x10, 0x20)},
+        {"media 1D", withHeader(gameDisk(), "1D", 0, 0x30)},
+        {"a 2D disk of 348,848 bytes", fullSized2D()},
+        {"a track in slot 163", lastSlot},
+        {"a track in slot 163 alone", lastSlotAlone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes original = writeDisk(c.disk);
+        const Merged merged = merge({original, original});
+        EXPECT_EQ(merged.image.size(), original.size());
+        EXPECT_TRUE(merged.image == original);
+        EXPECT_TRUE(merged.report.clean());
+    }
+    EXPECT_EQ(writeDisk(fullSized2D()).size(), 348848u);
+}
+
+// The real images of other writers, each merged from two clean copies of
+// itself: byte for byte the image.
+TEST(Merge, CleanCopiesMergeToTheRealImage) {
+    const char* const files[] = {
+        "fmtowns-fputest-1232k-tsugaru.d77",             // 2HD-sized, 1,024-byte records
+        "fmtowns-tsugaruutil-1232k-writeprotected.d77",  // write-protected
+        "x1-hubasic-formatted-2d-d88dmp.d88",            // a name that fills its field and more
+        "x1-sos-sword-test-2d.d88",                      // 2D, an empty name
+    };
+    const std::filesystem::path folder(REAL_IMAGES_DIR);
+    if (!std::filesystem::exists(folder / files[0])) {
+        GTEST_SKIP() << "no real images at " << REAL_IMAGES_DIR;
+    }
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        std::ifstream in(folder / file, std::ios::binary);
+        const Bytes original{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(original.empty());
+        const Merged merged = merge({original, original});
+        EXPECT_EQ(merged.image.size(), original.size());
+        const auto differs = std::mismatch(merged.image.begin(), merged.image.end(),
+                                           original.begin(), original.end());
+        EXPECT_TRUE(differs.first == merged.image.end() && differs.second == original.end())
+            << "differs at byte " << (differs.first - merged.image.begin());
+        EXPECT_TRUE(merged.report.clean());
+    }
 }
 
 // Disks tolvcut recognises as others, by their title or their letter, on
