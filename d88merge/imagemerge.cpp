@@ -55,7 +55,10 @@ DiskSameness checkInputs(const MergeInputs& inputs, MergeReport& report) {
     report.inputs.clear();
     for (std::size_t i = 0; i < inputs.inspectors.size(); ++i) {
         const std::size_t disks = inputs.inspectors[i]->summary().diskCount;
-        report.inputs.push_back(InputSummary{inputs.paths[i], disks});
+        const d88info::DiskChain& chain = inputs.inspectors[i]->chain();
+        report.inputs.push_back(
+            InputSummary{inputs.paths[i], disks, chain.end(), chain.size - chain.end()});
+        report.unreadInputs += chain.size > chain.end() ? std::size_t{1} : std::size_t{0};
         readers.push_back(&inputs.inspectors[i]->reader());
         diskCounts.push_back(disks);
         report.diskCountsDiffer = report.diskCountsDiffer || disks != diskCounts.front();

@@ -137,7 +137,9 @@ std::string renderMergeJson(const MergeReport& report) {
         const auto i = static_cast<std::size_t>(&input - report.inputs.data());
         j.member("name", inputName(i))
             .member("file", d88info::escapeBytes(input.path))
-            .member("diskCount", input.diskCount);
+            .member("diskCount", input.diskCount)
+            .member("unreadFrom", input.unreadFrom)
+            .member("unreadBytes", input.unreadBytes);
     });
     json.member("diskCountsDiffer", report.diskCountsDiffer);
     json.key("disks");
@@ -146,6 +148,7 @@ std::string renderMergeJson(const MergeReport& report) {
         .member("conflicts", report.conflicts)
         .member("damagedFiles", report.damagedFiles)
         .member("leftOut", report.leftOut)
+        .member("unreadInputs", report.unreadInputs)
         .member("clean", report.clean());
     json.endObject();
     json.pass(true);

@@ -22,6 +22,12 @@ std::string inputName(std::size_t input);
 struct InputSummary {
     std::string path;  // as given
     std::size_t diskCount = 0;
+    // The bytes of the file that no disk of its chain holds, which the
+    // merged image lacks: after the chain ends (a disk whose size field is
+    // less than its header, or bytes too few for one) or past what D88
+    // positions reach. From `unreadFrom` on, `unreadBytes` of them.
+    std::int64_t unreadFrom = 0;
+    std::int64_t unreadBytes = 0;
 };
 
 // What one copy of a record is damaged by, for people: "data CRC error",
@@ -132,9 +138,11 @@ struct MergeReport {
     std::size_t conflicts = 0;
     std::size_t damagedFiles = 0;  // cut from damaged records, or short
     std::int64_t leftOut = 0;      // records with no room in their merged track
+    std::size_t unreadInputs = 0;  // inputs with bytes the merge cannot read
 
     bool clean() const {
-        return damagedRecords == 0 && conflicts == 0 && damagedFiles == 0 && leftOut == 0;
+        return damagedRecords == 0 && conflicts == 0 && damagedFiles == 0 && leftOut == 0 &&
+               unreadInputs == 0;
     }
 };
 

@@ -134,8 +134,18 @@ std::string renderMergeText(const MergeReport& report) {
     std::string text = "d88merge: " + plural(report.inputs.size(), "image", "images") +
                        " merged into " + d88info::pathForText(report.output) + "\n";
     for (std::size_t i = 0; i < report.inputs.size(); ++i) {
-        text += "  " + inputName(i) + ": " + d88info::pathForText(report.inputs[i].path) + ", " +
-                plural(report.inputs[i].diskCount, "disk", "disks") + "\n";
+        const InputSummary& input = report.inputs[i];
+        text += "  " + inputName(i) + ": " + d88info::pathForText(input.path) + ", " +
+                plural(input.diskCount, "disk", "disks") + "\n";
+        if (input.unreadBytes > 0) {
+            text += concat(
+                "    not read: ", input.unreadBytes, input.unreadBytes == 1 ? " byte" : " bytes",
+                " from offset ", input.unreadFrom, " on, ",
+                input.unreadFrom < d88::MaxImagePosition
+                    ? std::string("after the end of its chain of disks")
+                    : concat("past the ", d88::MaxImagePosition, " bytes that D88 positions reach"),
+                "\n");
+        }
     }
     if (report.diskCountsDiffer) {
         text += "warning: the images hold different numbers of disks: merged disk by disk\n";
@@ -157,6 +167,7 @@ std::string renderMergeText(const MergeReport& report) {
     add(report.conflicts, "conflict", "conflicts");
     add(report.damagedFiles, "file still damaged", "files still damaged");
     add(static_cast<std::size_t>(report.leftOut), "record left out", "records left out");
+    add(report.unreadInputs, "input not read to its end", "inputs not read to their ends");
     text += "merged image: not clean: " + why + "\n";
     return text;
 }

@@ -202,6 +202,68 @@ TEST_F(MergeCli, DamagedDumpsAreMerged) {
     }
 }
 
+// Bytes an input holds that no disk of its chain does, which the merged
+// image therefore lacks, leave the merge not clean (exit status 2), and the
+// report says whose and which: after a disk whose size field is 0, too few
+// for a header, or past the 2,147,483,647 bytes D88 positions reach (a
+// sparse file).
+TEST_F(MergeCli, BytesNotReadLeaveTheMergeNotClean) {
+    const Bytes whole = dump(0);
+    const std::int64_t end = static_cast<std::int64_t>(whole.size());
+    constexpr std::int64_t Reach = 0x7FFFFFFF;
+    constexpr std::int64_t PastReach = Reach + 1001;
+    struct Case {
+        const char* what;
+        std::int64_t size;        // the file's, zeros after the dump
+        std::uint32_t sizeField;  // of the dump's disk; 0: its own
+        std::int64_t unreadFrom;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"zeros after the disk", end + 5000, 0, end + d88::DiskHeaderSize,
+         "after the end of its chain of disks"},
+        {"too few bytes for a header", end + 100, 0, end, "after the end of its chain of disks"},
+        {"zeros past 2 GiB", PastReach, 0, end + d88::DiskHeaderSize,
+         "after the end of its chain of disks"},
+        {"a disk to the end of D88 positions", PastReach, static_cast<std::uint32_t>(Reach), Reach,
+         "past the 2147483647 bytes that D88 positions reach"},
+    };
+    scratch.write("whole.d88", whole);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = whole;
+        if (c.sizeField != 0) {
+            putLE32(bytes, d88::DiskSizeOffset, c.sizeField);
+        }
+        scratch.write("padded.d88", bytes);
+        ASSERT_EQ(::truncate(scratch.file("padded.d88").c_str(), c.size), 0);
+        const ToolRun result = run({"-o", "merged.d88", "whole.d88", "padded.d88"});
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_EQ(result.err, "");
+        const std::string out = unixText(result.out);
+        EXPECT_NE(out.find("  B: padded.d88, "), std::string::npos) << out;
+        const std::string unread = "    not read: " + std::to_string(c.size - c.unreadFrom) +
+                                   " bytes from offset " + std::to_string(c.unreadFrom) + " on, " +
+                                   c.said + "\n";
+        EXPECT_NE(out.find(unread), std::string::npos) << out;
+        EXPECT_NE(out.find("merged image: not clean: 1 input not read to its end\n"),
+                  std::string::npos)
+            << out;
+        const Bytes merged = readFile(scratch.file("merged.d88"));
+        EXPECT_EQ(Bytes(merged.begin(), merged.begin() + end), whole);
+
+        const ToolRun json = run({"--json", "-o", "merged.d88", "whole.d88", "padded.d88"});
+        EXPECT_EQ(json.status, 2) << json.err;
+        const Json document = Json::parse(json.out);
+        EXPECT_EQ(document["inputs"][0]["unreadBytes"], 0);
+        EXPECT_EQ(document["inputs"][0]["unreadFrom"], end);
+        EXPECT_EQ(document["inputs"][1]["unreadFrom"], c.unreadFrom);
+        EXPECT_EQ(document["inputs"][1]["unreadBytes"], c.size - c.unreadFrom);
+        EXPECT_EQ(document["unreadInputs"], 1);
+        EXPECT_EQ(document["clean"], false);
+    }
+}
+
 // An earlier OUT is replaced whole, and its permission bits kept; a link
 // named OUT stays a link to the file it replaced.
 TEST_F(MergeCli, AnEarlierOutputIsReplaced) {

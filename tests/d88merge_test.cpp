@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -138,6 +141,8 @@ TEST(RecordChoice, ChoosesByDamageAndMajority) {
         {"damaged everywhere, two agree",  {{0, true, 0}, {1, true, 1}, {2, true, 1}},    0, 1, ChoiceKind::StillDamaged, true},
         {"damaged everywhere, base agrees", {{0, true, 0}, {1, true, 1}, {2, true, 0}},   0, 0, ChoiceKind::StillDamaged, true},
         {"a base other than the first",    {{0, false, 0}, {1, false, 0}},                1, 1, ChoiceKind::Base,         false},
+        {"base damaged, its data a clean copy's", {{0, true, 0}, {1, false, 0}},          0, 1, ChoiceKind::Repaired,     false},
+        {"damaged base, clean copies agree later", {{0, true, 0}, {1, true, 1}, {2, false, 0}}, 0, 2, ChoiceKind::Repaired, false},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -276,6 +281,71 @@ TEST(Merge, DamagedEverywhereStaysDamaged) {
         EXPECT_EQ(disk.damaged[0].kept, 1u);
         EXPECT_TRUE(disk.damaged[0].majority);
         EXPECT_EQ(merged.image, writeDisk(b));
+    }
+}
+
+// Damage the choice of the base and of a copy must get past: a track of
+// which no dump holds one undamaged record (the base is then the earliest
+// input's track), and a failed read's status on the base's copy whose data
+// is the clean copy's all the same (the clean copy is taken, and the record
+// said to be replaced).
+TEST(Merge, WholeTracksDamagedAndStatusAloneDamaged) {
+    const auto wholeTrack = [](std::uint8_t wrong) {
+        DiskLayout disk = gameDisk();
+        for (int r = 1; r <= 16; ++r) {
+            damage(disk, 25, r, wrong);
+        }
+        return disk;
+    };
+    DiskLayout statusOnly = gameDisk();
+    statusOnly.tracks.at(Mus103Slot).at(5).status = DataCrcError;  // R 6
+    DiskLayout otherDamage = gameDisk();
+    damage(otherDamage, Mus103Slot, 9);  // as many undamaged: A stays the base
+    struct Case {
+        const char* what;
+        std::vector<DiskLayout> inputs;
+        DiskLayout expected;
+        std::vector<std::string> replaced;  // "R from base why"
+        std::size_t damaged;
+        std::vector<std::int64_t> recordsFrom;
+    };
+    const Case cases[] = {
+        {"a track damaged in every dump",
+         {wholeTrack(0x01), wholeTrack(0x02)},
+         wholeTrack(0x01),
+         {},
+         16,
+         {96, 0}},
+        {"a track damaged in every dump, thrice",
+         {wholeTrack(0x01), wholeTrack(0x02), wholeTrack(0x02)},
+         wholeTrack(0x02),
+         {},
+         16,
+         {80, 16, 0}},
+        {"a status-only error on the base",
+         {statusOnly, otherDamage},
+         gameDisk(),
+         {"6 B A data CRC error"},
+         0,
+         {95, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Merged merged = merge(images(c.inputs));
+        EXPECT_EQ(merged.image, writeDisk(c.expected));
+        ASSERT_EQ(merged.report.disks.size(), 1u);
+        const d88merge::DiskMerge& disk = merged.report.disks[0];
+        std::vector<std::string> replaced;
+        for (const d88merge::Replacement& r : disk.replaced) {
+            replaced.push_back(std::to_string(r.address.r) + " " + d88merge::inputName(r.from) +
+                               " " + d88merge::inputName(r.base) + " " + r.why);
+        }
+        EXPECT_EQ(replaced, c.replaced);
+        EXPECT_EQ(disk.damaged.size(), c.damaged);
+        EXPECT_EQ(merged.report.damagedRecords, c.damaged);
+        EXPECT_EQ(disk.recordsFrom, c.recordsFrom);
+        EXPECT_TRUE(disk.partialRecords.empty());
+        EXPECT_EQ(merged.report.clean(), c.damaged == 0);
     }
 }
 
@@ -431,6 +501,131 @@ TEST(Merge, TheSameDisksOnly) {
     EXPECT_TRUE(merged.report.disks[0].namesDiffer);
     EXPECT_FALSE(merged.report.disks[0].recognised);
     EXPECT_EQ(merged.image, writeDisk(x));
+}
+
+// A disk of 2D's real size: 80 slots of 16 records of 256 bytes, 348,848
+// bytes in all, past the 64 KiB that the low half of its size field and of
+// its track offsets can say.
+DiskLayout fullSized2D() {
+    DiskLayout disk;
+    disk.name = "FULL 2D";
+    for (int slot = 0; slot < 80; ++slot) {
+        disk.tracks[slot] = formattedTrack(slot, 16, 1, [slot](int r) {
+            return Bytes(256, static_cast<std::uint8_t>(slot * 16 + r));
+        });
+    }
+    return disk;
+}
+
+// Two clean copies of a disk merge back to it, byte for byte: its header's
+// name, write-protect and media bytes, its size and its track offsets, every
+// track slot to the last.
+TEST(Merge, CleanCopiesMergeToTheDisk) {
+    const auto withHeader = [](DiskLayout disk, const char* name, std::uint8_t writeProtect,
+                               std::uint8_t media) {
+        disk.name = name;
+        disk.writeProtect = writeProtect;
+        disk.mediaType = media;
+        return disk;
+    };
+    DiskLayout lastSlot = fullSized2D();
+    lastSlot.tracks[d88::TrackSlots - 1] = formattedTrack(
+        d88::TrackSlots - 1, 16, 1, [](int r) { return Bytes(256, static_cast<std::uint8_t>(r)); });
+    DiskLayout lastSlotAlone;
+    lastSlotAlone.tracks[d88::TrackSlots - 1] = lastSlot.tracks[d88::TrackSlots - 1];
+    struct Case {
+        const char* what;
+        DiskLayout disk;
+    };
+    const Case cases[] = {
+        {"a name of 16 bytes", withHeader(gameDisk(), "ABCDEFGHIJKLMNOP", 0, 0)},
+        {"write-protected", withHeader(gameDisk(), "PROTECTED", 0x10, 0)},
+        {"media 2DD", withHeader(gameDisk(), "2DD", 0, 0x10)},
+        {"media 2HD, write-protected", withHeader(gameDisk(), "2HD", 0x10, 0x20)},
+        {"media 1D", withHeader(gameDisk(), "1D", 0, 0x30)},
+        {"a 2D disk of 348,848 bytes", fullSized2D()},
+        {"a track in slot 163", lastSlot},
+        {"a track in slot 163 alone", lastSlotAlone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes original = writeDisk(c.disk);
+        const Merged merged = merge({original, original});
+        EXPECT_EQ(merged.image.size(), original.size());
+        EXPECT_TRUE(merged.image == original);
+        EXPECT_TRUE(merged.report.clean());
+    }
+    EXPECT_EQ(writeDisk(fullSized2D()).size(), 348848u);
+}
+
+// The real images of other writers, each merged from two clean copies of
+// itself: byte for byte the image.
+TEST(Merge, CleanCopiesMergeToTheRealImage) {
+    const char* const files[] = {
+        "fmtowns-fputest-1232k-tsugaru.d77",             // 2HD-sized, 1,024-byte records
+        "fmtowns-tsugaruutil-1232k-writeprotected.d77",  // write-protected
+        "x1-hubasic-formatted-2d-d88dmp.d88",            // a name that fills its field and more
+        "x1-sos-sword-test-2d.d88",                      // 2D, an empty name
+    };
+    const std::filesystem::path folder(REAL_IMAGES_DIR);
+    if (!std::filesystem::exists(folder / files[0])) {
+        GTEST_SKIP() << "no real images at " << REAL_IMAGES_DIR;
+    }
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        std::ifstream in(folder / file, std::ios::binary);
+        const Bytes original{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(original.empty());
+        const Merged merged = merge({original, original});
+        EXPECT_EQ(merged.image.size(), original.size());
+        const auto differs = std::mismatch(merged.image.begin(), merged.image.end(),
+                                           original.begin(), original.end());
+        EXPECT_TRUE(differs.first == merged.image.end() && differs.second == original.end())
+            << "differs at byte " << (differs.first - merged.image.begin());
+        EXPECT_TRUE(merged.report.clean());
+    }
+}
+
+// Disks tolvcut recognises as others, by their title or their letter, on
+// any disk of the files: never merged, and the first such disk named.
+TEST(Merge, OtherDisksAreRefused) {
+    const auto image = [](const std::vector<DiskLayout>& disks) {
+        Bytes bytes;
+        for (const DiskLayout& disk : disks) {
+            append(bytes, writeDisk(disk));
+        }
+        return bytes;
+    };
+    const DiskLayout title1A = syntheticSeriesDisk(1, 'A');
+    const DiskLayout title2A = syntheticSeriesDisk(2, 'A');
+    const DiskLayout title2B = syntheticSeriesDisk(2, 'B');
+    struct Case {
+        const char* what;
+        std::vector<Bytes> inputs;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"letters differ",
+         {image({title2A}), image({title2B})},
+         "disk 0: A is title 2, game disk A, B is title 2, game disk B"},
+        {"titles differ, letters the same",
+         {image({title1A}), image({title2A})},
+         "disk 0: A is title 1, game disk A, B is title 2, game disk A"},
+        {"titles differ, of the third input",
+         {image({title2A}), image({title2A}), image({title1A})},
+         "disk 0: A is title 2, game disk A, C is title 1, game disk A"},
+        {"the second disk differs",
+         {image({title2A, title2B}), image({title2A, title1A})},
+         "disk 1: A is title 2, game disk B, B is title 1, game disk A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Merged merged;
+        std::string error;
+        EXPECT_FALSE(d88merge::mergeImageBytes(c.inputs, merged.image, merged.report, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(merged.image.empty());
+    }
 }
 
 // d88info finds nothing wrong with the merged image that the inputs did not
