@@ -1,6 +1,7 @@
 #include "inspection/diskinspection.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <tuple>
 #include <utility>
@@ -227,7 +228,9 @@ private:
         disk.tracks.reserve(present);
         for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
             if (isPresent(disk, slot)) {
-                disk.tracks.push_back(inspectTrack(disk, slot));
+                TrackReport* first = listedTrackAt(disk, image_.trackOffsetField(slot));
+                disk.tracks.push_back(first != nullptr ? sharedTrack(disk, *first, slot)
+                                                       : inspectTrack(disk, slot));
                 disk.sectorCount += disk.tracks.back().recordCount;
             }
         }
@@ -254,20 +257,74 @@ private:
         return offset != 0 && !holdsDiskSize(table_, offset, disk.sizeField);
     }
 
+    // The track listed already that starts at `offset`, the lowest slot's:
+    // none where no listed track does. A track table names a few distinct
+    // offsets; a look through them costs nothing beside a walk of a track.
+    TrackReport* listedTrackAt(DiskReport& disk, std::uint32_t offset) {
+        for (TrackReport& track : disk.tracks) {
+            if (track.listed && !track.sharedWith && track.offset == offset) {
+                return &track;
+            }
+        }
+        return nullptr;
+    }
+
+    // Slot `slot`, whose track starts where the listed track `first` does:
+    // the same track, reported with the same fields and not walked again, so
+    // that a table whose slots all name one track of 65,535 records costs
+    // one walk of it, and the problems of its records are found once. The
+    // records are listed under `first` alone.
+    TrackReport sharedTrack(const DiskReport& disk, TrackReport& first, std::int32_t slot) {
+        std::vector<SectorRecordInfo> records = std::move(first.records);
+        TrackReport track = first;
+        first.records = std::move(records);
+        track.slot = slot;
+        track.sharedWith = first.slot;
+        const auto bit = static_cast<std::size_t>(slot);
+        // Its damage is listed under the first slot: the verdict reads the
+        // headers of the records a run takes from this one.
+        searchLeavesListing_.set(bit);
+        swappedCounts_.set(bit, swappedCounts_.test(static_cast<std::size_t>(first.slot)));
+        note(ProblemCode::TrackShared,
+             Place{disk.index, slot, {}, disk.offset + track.offset, first.slot},
+             concat("track offset ", track.offset, " is where slot ", first.slot,
+                    "'s track starts: one track for both, listed under slot ", first.slot));
+        return track;
+    }
+
     // The layout of a one-sided disk: the one its records' C and H agree
-    // with more often; two-sided numbering where neither does.
+    // with more often; two-sided numbering where neither does. A track that
+    // several slots name is walked once: how many of its records carry each
+    // C on heads 0 and 1 is kept, and counted for each slot.
     Layout findLayout(const DiskReport& disk) {
+        struct Tally {
+            std::uint32_t offset;
+            std::array<std::int32_t, 256> head0;
+            std::array<std::int32_t, 256> head1;
+        };
+        std::vector<Tally> tallies;
         std::int64_t onePerSlot = 0;
         std::int64_t twoSided = 0;
         for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
-            if (!listsRecords(table_, image_.trackOffsetField(slot), disk.sizeField)) {
+            const std::uint32_t offset = image_.trackOffsetField(slot);
+            if (!listsRecords(table_, offset, disk.sizeField)) {
                 continue;
             }
-            d88::TrackListing listing{};
-            for (const SectorRecordInfo& record : listTrack(slot, listing)) {
-                onePerSlot += record.c == slot && record.h == 0;
-                twoSided += record.c == slot >> 1 && record.h == (slot & 1);
+            auto tally = std::find_if(tallies.begin(), tallies.end(),
+                                      [offset](const Tally& t) { return t.offset == offset; });
+            if (tally == tallies.end()) {
+                tallies.push_back(Tally{offset, {}, {}});
+                tally = tallies.end() - 1;
+                d88::TrackListing listing{};
+                for (const SectorRecordInfo& record : listTrack(slot, listing)) {
+                    const auto c = static_cast<std::size_t>(record.c);
+                    tally->head0[c] += record.h == 0;
+                    tally->head1[c] += record.h == 1;
+                }
             }
+            const auto cylinder = static_cast<std::size_t>(slot);
+            onePerSlot += tally->head0[cylinder];
+            twoSided += ((slot & 1) == 0 ? tally->head0 : tally->head1)[cylinder >> 1];
         }
         return onePerSlot > twoSided ? Layout::OnePerSlot : Layout::TwoSided;
     }

@@ -309,6 +309,16 @@ std::vector<Fixture> fixtures() {
              });
          },
          0, 1, 1, recordAt(0, 1), "the records of slot 1 reach into those of slot 0"},
+        // Slot 2 names slot 0's track: reported, not walked again.
+        {"track-shared", "error",
+         [] {
+             return patched(plainDisk(), [](Bytes& b) {
+                 putLE32(b, trackTableField(0, 2), static_cast<std::uint32_t>(recordAt(0, 0)));
+             });
+         },
+         0, 2, nullopt, recordAt(0, 0),
+         "track offset 688 is where slot 0's track starts: one track for both, listed under "
+         "slot 0"},
         {"tracks-out-of-order", "info",
          [] {
              return patched(plainDisk(), [](Bytes& b) {
