@@ -189,9 +189,26 @@ public:
 
 private:
     void note(ProblemCode code, const Place& place, std::string message) {
-        problems_->push_back(Problem{code, place.disk, place.slot, place.record, place.offset,
-                                     place.otherSlot, std::move(message)});
+        if (problems_->size() + 1 < MaxProblems) {
+            problems_->push_back(Problem{code, place.disk, place.slot, place.record, place.offset,
+                                         place.otherSlot, std::move(message)});
+        } else if (problems_->size() + 1 == MaxProblems) {
+            problems_->push_back(
+                Problem{ProblemCode::TooManyProblems,
+                        place.disk,
+                        {},
+                        {},
+                        {},
+                        {},
+                        concat(MaxProblems,
+                               " problems found, the most d88info keeps: no later problem is "
+                               "listed, and the report ends with this disk")});
+        }
     }
+
+    // Whether the file's problems have reached the most kept: the damage of
+    // the records is then kept no more either.
+    bool limitReached() const { return problems_->size() >= MaxProblems; }
 
     void note(ProblemCode code, const RecordPlace& place, std::string message) {
         note(code,
@@ -243,7 +260,9 @@ private:
             return std::make_pair(a.offset, damageRank(a.code)) <
                    std::make_pair(b.offset, damageRank(b.code));
         });
-        disk.tolvcut = judgeDisk(image_, disk, trackZero_,
+        const bool zeroListed =
+            listSectors_ && !disk.tracks.empty() && disk.tracks[0].slot == series::LabelTrack;
+        disk.tolvcut = judgeDisk(image_, disk, zeroListed ? disk.tracks[0].records : trackZero_,
                                  DiskDamage{damage_, searchLeavesListing_}, run_, listSectors_);
         checkCuts(disk);
         checkCutDamage(disk);
@@ -497,7 +516,8 @@ private:
         if (checkWalk(disk, track, listing, records)) {
             searchLeavesListing_.reset(static_cast<std::size_t>(slot));
         }
-        if (slot == series::LabelTrack) {
+        // Where the report keeps the records, the verdict reads track 0's there.
+        if (slot == series::LabelTrack && !listSectors_) {
             trackZero_.assign(records.begin(), records.end());
         }
         if (listSectors_) {
@@ -753,8 +773,10 @@ private:
                      : concat("status ", hexByte(record.status), " (deleted mark)"));
         }
         // Kept for the verdict, which finds the records its runs read among them.
-        addHeaderDamage(record, slot, static_cast<std::int32_t>(place.record), damage_);
-        addHeaderMarks(record, slot, static_cast<std::int32_t>(place.record), damage_);
+        if (!limitReached()) {
+            addHeaderDamage(record, slot, static_cast<std::int32_t>(place.record), damage_);
+            addHeaderMarks(record, slot, static_cast<std::int32_t>(place.record), damage_);
+        }
         // A status with a fault in it says nothing of the mark either way.
         if ((record.status == DeletedMarkStatus && record.deletedMark == 0) ||
             (record.status == 0 && record.deletedMark != 0)) {
@@ -799,7 +821,7 @@ private:
                 first = k;
                 continue;
             }
-            if (k == first + 1) {
+            if (k == first + 1 && !limitReached()) {
                 const SectorRecordInfo& a = records[order_[first]];
                 damage_.push_back(
                     RecordDamage{track.slot, a.r, static_cast<std::int32_t>(order_[first]),

@@ -53,6 +53,8 @@ enum class ProblemCode {
     // what tolvcut makes of the disk
     CutShort,
     CutFileDamaged,
+    // what d88info can hold
+    TooManyProblems,
 };
 
 struct ProblemKind {
@@ -98,6 +100,7 @@ inline constexpr ProblemKind ProblemKinds[] = {
     {ProblemCode::DeletedStatusDisagree,  "deleted-status-disagree",   Severity::Info,    "the deleted-data mark and the status byte disagree: status 0x10 without the mark, or the mark with status 0x00; readers that go by one or the other see different sectors"},
     {ProblemCode::CutShort,               "cut-short",                 Severity::Warning, "tolvcut would write fewer bytes of a catalogued file than the catalogue says, or none"},
     {ProblemCode::CutFileDamaged,         "cut-file-damaged",          Severity::Warning, "a file tolvcut would cut is read from records whose read failed (a status such as a CRC error, or a size that differs from their size code): it may not hold the game's bytes. A deleted mark or an address that comes twice is no damage"},
+    {ProblemCode::TooManyProblems,        "too-many-problems",         Severity::Error,   "the inspection found 16,384 problems, the most d88info keeps (a file of tracks of thousands of damaged records): it lists no later problem of the disks, and its report ends with the disk where it found the last"},
 };
 // clang-format on
 
@@ -126,7 +129,7 @@ constexpr bool tableFollowsTheEnumeration() {
             return false;
         }
     }
-    return ProblemKindCount == static_cast<std::size_t>(ProblemCode::CutFileDamaged) + 1;
+    return ProblemKindCount == static_cast<std::size_t>(ProblemCode::TooManyProblems) + 1;
 }
 static_assert(tableFollowsTheEnumeration(), "ProblemKinds lists every code in order");
 
