@@ -235,6 +235,7 @@ private:
         searchLeavesListing_.reset();
         swappedCounts_.reset();
         listedEnds_.clear();
+        highestListed_ = 0;
         checkHeader(disk);
         std::size_t present = 0;
         for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
@@ -280,6 +281,11 @@ private:
     // none where no listed track does. A track table names a few distinct
     // offsets; a look through them costs nothing beside a walk of a track.
     TrackReport* listedTrackAt(DiskReport& disk, std::uint32_t offset) {
+        // Nearly every disk stores its tracks in slot order: past the
+        // highest start listed, none starts there.
+        if (offset > highestListed_) {
+            return nullptr;
+        }
         for (TrackReport& track : disk.tracks) {
             if (track.listed && !track.sharedWith && track.offset == offset) {
                 return &track;
@@ -505,6 +511,7 @@ private:
             return track;
         }
         track.listed = true;
+        highestListed_ = std::max(highestListed_, track.offset);
         d88::TrackListing listing{};
         const Records records = listTrack(slot, listing);
         // Inside a disk whose size field reaches 2^31 or more, an offset
@@ -1139,6 +1146,7 @@ private:
     std::vector<Extent> extents_;                       // the current disk's tracks
     std::vector<std::int64_t> starts_;                  // where they start, in order
     std::vector<ListedEnd> listedEnds_;                 // the current disk's complete tracks
+    std::uint32_t highestListed_ = 0;                   // and the highest offset of a listed one
     std::vector<std::uint8_t> run_;                     // what the verdict's runs read
 };
 

@@ -631,6 +631,22 @@ TEST(Problems, ATrackEverySlotNamesIsWalkedOnce) {
     }
 }
 
+// A slot whose track a lower slot lists has its records dumped all the same,
+// by their place in it.
+TEST(Problems, ATrackTwoSlotsNameIsDumpedFromEither) {
+    const Bytes image = everySlotAtOneTrack(4, 128);
+    const ImageReport report = inspect(image, true);
+    for (int slot : {0, 5}) {
+        SCOPED_TRACE(slot);
+        std::string text;
+        std::string error;
+        ASSERT_TRUE(
+            dumpRecord(report, image.data(), image.size(), {0, slot, 3}, false, text, error))
+            << error;
+        EXPECT_NE(text.find(concat("disk 0 slot ", slot, " record 3")), std::string::npos) << text;
+    }
+}
+
 // A track of 65,535 records of no data, each damaged and most a repeat:
 // more problems than the inspection keeps. It ends with too-many-problems,
 // having kept no more than the most.
