@@ -13,7 +13,10 @@ memory of the run (its maximum resident set, from getrusage through
 the bytes it read (rchar of /proc/PID/io, read before the child is reaped)
 against the file's size. Then the hostile case: a sparse file of 2 GB whose
 header says it is one disk of 2 GB, with four tracks near its end, timed
-with its memory and reads in the default and --json --sectors modes. Last
+with its memory and reads in the default and --json --sectors modes. Then
+the images of bench/makehostile, whose 164 slots all name one track (of
+65,535 records of no data, of 20,000 of 128 bytes, and 64 disks of those in
+a sparse file of 2 GiB), with their time, memory and exit status. Last
 the targets, the core count and the load average, for the machine may be
 busy with other work. With --worst BYTES it also times d88info once on
 bench/makeworstcase's hostile image of that size.
@@ -39,6 +42,9 @@ TARGET_READS = 1.05
 TARGET_HOSTILE_SECONDS = 0.1
 
 HOSTILE_SIZE = 2_000_000_000
+HOSTILE_TRACKS = (("empty", "1 MB, 65,535 records of 0"),
+                  ("full", "2.9 MB, 20,000 of 128"),
+                  ("sparse", "2 GiB sparse, 64 such disks"))
 HEADER_SIZE = 688
 RECORD_SIZE = 16 + 256
 
@@ -128,6 +134,26 @@ def main():
         met.append(("hostile, %s: peak memory %.1f MiB <= 16 MiB" % (label, mib(memory)),
                     memory <= TARGET_MEMORY))
     os.remove(hostile)
+
+    # The images whose 164 slots all name one track (bench/makehostile): each
+    # slot's track is walked once, and the problems kept are bounded.
+    print("every slot at one track (bench/makehostile):")
+    for kind, what in HOSTILE_TRACKS:
+        image = measure.work_file("hostile-%s.d88" % kind)
+        subprocess.run([measure.program("bench/makehostile"), kind, image], check=True,
+                       stdout=subprocess.DEVNULL)
+        for label, arguments in (("default", []), ("--json --sectors", ["--json", "--sectors"])):
+            command = [d88info] + arguments + [image]
+            status = subprocess.run(command, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL).returncode
+            wall = statistics.median(timed(command) for _ in range(5))
+            memory = max(peak_memory(command) for _ in range(3))
+            print("  %-6s %-28s %-18s %8.2f ms   %5.1f MiB   exit %d" % (
+                kind, what, label, wall * 1e3, mib(memory), status))
+            met.append(("%s, %s: exit %d, no abort" % (kind, label, status), status in (0, 2)))
+            met.append(("%s, %s: peak memory %.1f MiB <= 16 MiB" % (kind, label, mib(memory)),
+                        memory <= TARGET_MEMORY))
+        os.remove(image)
 
     print("targets:")
     for what, ok in met:

@@ -98,6 +98,7 @@ void writeSector(JsonWriter& json, const d88::SectorRecordInfo& record) {
         sector.number("dataOffset", std::int64_t{record.offset} + d88::SectorHeaderSize);
         sector.plainMember(densityMember(record.density));
     });
+    json.pass();  // a track may list 65,535 of them: the document goes out as it is made
 }
 
 void writeTrack(JsonWriter& json, const DiskReport& disk, const TrackReport& track) {
@@ -285,6 +286,7 @@ void writeProblem(JsonWriter& json, const Problem& problem) {
         .member("otherSlot", problem.otherSlot)
         .member("message", problem.message);
     json.endObject();
+    json.pass();
 }
 
 }  // namespace

@@ -241,6 +241,9 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
         if (options.disk.has_value()) {
             break;  // the one disk asked for; the file's own problems are not its
         }
+        if (inspector.problemsFull()) {
+            break;  // too-many-problems: the report ends with this disk
+        }
     }
     if (!options.disk.has_value()) {
         inspector.finish();

@@ -101,6 +101,14 @@ const TrackReport* findTrack(const DiskReport& disk, std::int32_t slot) {
     return track != disk.tracks.end() ? &*track : nullptr;
 }
 
+// The records listed of `track`: those of a track that a lower slot names
+// too are listed under that slot (track-shared).
+const std::vector<d88::SectorRecordInfo>& listedRecords(const DiskReport& disk,
+                                                        const TrackReport& track) {
+    const TrackReport* lister = track.sharedWith ? findTrack(disk, *track.sharedWith) : nullptr;
+    return lister != nullptr ? lister->records : track.records;
+}
+
 // The slot that holds C and H on `disk`: 2C + H for heads 0 and 1, or C
 // where a one-sided disk has one track a slot. None, and why in `error`,
 // where the layout has no slot for them.
@@ -188,14 +196,15 @@ bool dumpRecord(const DiskReport& disk, ImageWindow& window, const RecordPlaceNa
         error = concat("disk ", place.disk, " has no track in slot ", place.slot);
         return false;
     }
-    if (static_cast<std::size_t>(place.record) >= track->records.size()) {
-        error = concat("slot ", place.slot, " of disk ", place.disk, " holds ",
-                       counted(track->records.size(), "record", "records"), ", so no record ",
-                       place.record);
+    const std::vector<d88::SectorRecordInfo>& records = listedRecords(disk, *track);
+    if (static_cast<std::size_t>(place.record) >= records.size()) {
+        error =
+            concat("slot ", place.slot, " of disk ", place.disk, " holds ",
+                   counted(records.size(), "record", "records"), ", so no record ", place.record);
         return false;
     }
     describeRecord(concat("disk ", place.disk, " slot ", place.slot, " record ", place.record),
-                   track->records[static_cast<std::size_t>(place.record)], window, raw, text);
+                   records[static_cast<std::size_t>(place.record)], window, raw, text);
     return true;
 }
 
@@ -240,25 +249,27 @@ bool dumpRecordByAddress(const DiskReport& disk, ImageWindow& window, d88::D88Im
         }
         error = concat("tolvcut's search of slot ", *slot, " of disk ", address.disk,
                        " finds no record ", named);
+        const std::vector<d88::SectorRecordInfo>& records = listedRecords(disk, *track);
         // A record the track lists with that address lies where the
         // search does not reach.
-        const auto listed = std::find_if(
-            track->records.begin(), track->records.end(), [&](const d88::SectorRecordInfo& r) {
+        const auto listed =
+            std::find_if(records.begin(), records.end(), [&](const d88::SectorRecordInfo& r) {
                 return r.c == address.c && r.h == address.h && r.r == address.r && r.n == address.n;
             });
-        if (listed != track->records.end()) {
-            error += concat(": record ", listed - track->records.begin(),
+        if (listed != records.end()) {
+            error += concat(": record ", listed - records.begin(),
                             " of the track has it, past where the search stops");
         }
         return false;
     }
     if (track != nullptr) {
+        const std::vector<d88::SectorRecordInfo>& records = listedRecords(disk, *track);
         const auto listed =
-            std::find_if(track->records.begin(), track->records.end(),
+            std::find_if(records.begin(), records.end(),
                          [&](const d88::SectorRecordInfo& r) { return r.offset == found; });
-        if (listed != track->records.end()) {
+        if (listed != records.end()) {
             describeRecord(concat("disk ", address.disk, " slot ", *slot, " record ",
-                                  listed - track->records.begin()),
+                                  listed - records.begin()),
                            *listed, window, raw, text);
             return true;
         }

@@ -98,11 +98,17 @@ private:
         while (cursor < tracks.size() && tracks[cursor].slot < slot) {
             ++cursor;
         }
-        if (cursor == tracks.size() || tracks[cursor].slot != slot || !tracks[cursor].listed ||
-            tracks[cursor].records.empty()) {
+        if (cursor == tracks.size() || tracks[cursor].slot != slot || !tracks[cursor].listed) {
             return nullptr;
         }
-        return &tracks[cursor].records;
+        // A track that a lower slot names too is listed under that slot.
+        const TrackReport* track = &tracks[cursor];
+        if (track->sharedWith) {
+            track = &*std::find_if(tracks.begin(), tracks.end(), [&](const TrackReport& t) {
+                return t.slot == *track->sharedWith;
+            });
+        }
+        return track->records.empty() ? nullptr : &track->records;
     }
 
     void mergeTrack(std::int32_t s, SlotCopies& slot, MergedDiskBytes& bytes, MergedDisk& merged) {

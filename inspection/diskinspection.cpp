@@ -1,6 +1,7 @@
 #include "inspection/diskinspection.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <tuple>
 #include <utility>
@@ -188,9 +189,26 @@ public:
 
 private:
     void note(ProblemCode code, const Place& place, std::string message) {
-        problems_->push_back(Problem{code, place.disk, place.slot, place.record, place.offset,
-                                     place.otherSlot, std::move(message)});
+        if (problems_->size() + 1 < MaxProblems) {
+            problems_->push_back(Problem{code, place.disk, place.slot, place.record, place.offset,
+                                         place.otherSlot, std::move(message)});
+        } else if (problems_->size() + 1 == MaxProblems) {
+            problems_->push_back(
+                Problem{ProblemCode::TooManyProblems,
+                        place.disk,
+                        {},
+                        {},
+                        {},
+                        {},
+                        concat(MaxProblems,
+                               " problems found, the most d88info keeps: no later problem is "
+                               "listed, and the report ends with this disk")});
+        }
     }
+
+    // Whether the file's problems have reached the most kept: the damage of
+    // the records is then kept no more either.
+    bool limitReached() const { return problems_->size() >= MaxProblems; }
 
     void note(ProblemCode code, const RecordPlace& place, std::string message) {
         note(code,
@@ -217,6 +235,7 @@ private:
         searchLeavesListing_.reset();
         swappedCounts_.reset();
         listedEnds_.clear();
+        highestListed_ = 0;
         checkHeader(disk);
         std::size_t present = 0;
         for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
@@ -227,7 +246,9 @@ private:
         disk.tracks.reserve(present);
         for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
             if (isPresent(disk, slot)) {
-                disk.tracks.push_back(inspectTrack(disk, slot));
+                TrackReport* first = listedTrackAt(disk, image_.trackOffsetField(slot));
+                disk.tracks.push_back(first != nullptr ? sharedTrack(disk, *first, slot)
+                                                       : inspectTrack(disk, slot));
                 disk.sectorCount += disk.tracks.back().recordCount;
             }
         }
@@ -240,7 +261,9 @@ private:
             return std::make_pair(a.offset, damageRank(a.code)) <
                    std::make_pair(b.offset, damageRank(b.code));
         });
-        disk.tolvcut = judgeDisk(image_, disk, trackZero_,
+        const bool zeroListed =
+            listSectors_ && !disk.tracks.empty() && disk.tracks[0].slot == series::LabelTrack;
+        disk.tolvcut = judgeDisk(image_, disk, zeroListed ? disk.tracks[0].records : trackZero_,
                                  DiskDamage{damage_, searchLeavesListing_}, run_, listSectors_);
         checkCuts(disk);
         checkCutDamage(disk);
@@ -254,20 +277,79 @@ private:
         return offset != 0 && !holdsDiskSize(table_, offset, disk.sizeField);
     }
 
+    // The track listed already that starts at `offset`, the lowest slot's:
+    // none where no listed track does. A track table names a few distinct
+    // offsets; a look through them costs nothing beside a walk of a track.
+    TrackReport* listedTrackAt(DiskReport& disk, std::uint32_t offset) {
+        // Nearly every disk stores its tracks in slot order: past the
+        // highest start listed, none starts there.
+        if (offset > highestListed_) {
+            return nullptr;
+        }
+        for (TrackReport& track : disk.tracks) {
+            if (track.listed && !track.sharedWith && track.offset == offset) {
+                return &track;
+            }
+        }
+        return nullptr;
+    }
+
+    // Slot `slot`, whose track starts where the listed track `first` does:
+    // the same track, reported with the same fields and not walked again, so
+    // that a table whose slots all name one track of 65,535 records costs
+    // one walk of it, and the problems of its records are found once. The
+    // records are listed under `first` alone.
+    TrackReport sharedTrack(const DiskReport& disk, TrackReport& first, std::int32_t slot) {
+        std::vector<SectorRecordInfo> records = std::move(first.records);
+        TrackReport track = first;
+        first.records = std::move(records);
+        track.slot = slot;
+        track.sharedWith = first.slot;
+        const auto bit = static_cast<std::size_t>(slot);
+        // Its damage is listed under the first slot: the verdict reads the
+        // headers of the records a run takes from this one.
+        searchLeavesListing_.set(bit);
+        swappedCounts_.set(bit, swappedCounts_.test(static_cast<std::size_t>(first.slot)));
+        note(ProblemCode::TrackShared,
+             Place{disk.index, slot, {}, disk.offset + track.offset, first.slot},
+             concat("track offset ", track.offset, " is where slot ", first.slot,
+                    "'s track starts: one track for both, listed under slot ", first.slot));
+        return track;
+    }
+
     // The layout of a one-sided disk: the one its records' C and H agree
-    // with more often; two-sided numbering where neither does.
+    // with more often; two-sided numbering where neither does. A track that
+    // several slots name is walked once: how many of its records carry each
+    // C on heads 0 and 1 is kept, and counted for each slot.
     Layout findLayout(const DiskReport& disk) {
+        struct Tally {
+            std::uint32_t offset;
+            std::array<std::int32_t, 256> head0;
+            std::array<std::int32_t, 256> head1;
+        };
+        std::vector<Tally> tallies;
         std::int64_t onePerSlot = 0;
         std::int64_t twoSided = 0;
         for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
-            if (!listsRecords(table_, image_.trackOffsetField(slot), disk.sizeField)) {
+            const std::uint32_t offset = image_.trackOffsetField(slot);
+            if (!listsRecords(table_, offset, disk.sizeField)) {
                 continue;
             }
-            d88::TrackListing listing{};
-            for (const SectorRecordInfo& record : listTrack(slot, listing)) {
-                onePerSlot += record.c == slot && record.h == 0;
-                twoSided += record.c == slot >> 1 && record.h == (slot & 1);
+            auto tally = std::find_if(tallies.begin(), tallies.end(),
+                                      [offset](const Tally& t) { return t.offset == offset; });
+            if (tally == tallies.end()) {
+                tallies.push_back(Tally{offset, {}, {}});
+                tally = tallies.end() - 1;
+                d88::TrackListing listing{};
+                for (const SectorRecordInfo& record : listTrack(slot, listing)) {
+                    const auto c = static_cast<std::size_t>(record.c);
+                    tally->head0[c] += record.h == 0;
+                    tally->head1[c] += record.h == 1;
+                }
             }
+            const auto cylinder = static_cast<std::size_t>(slot);
+            onePerSlot += tally->head0[cylinder];
+            twoSided += ((slot & 1) == 0 ? tally->head0 : tally->head1)[cylinder >> 1];
         }
         return onePerSlot > twoSided ? Layout::OnePerSlot : Layout::TwoSided;
     }
@@ -429,6 +511,7 @@ private:
             return track;
         }
         track.listed = true;
+        highestListed_ = std::max(highestListed_, track.offset);
         d88::TrackListing listing{};
         const Records records = listTrack(slot, listing);
         // Inside a disk whose size field reaches 2^31 or more, an offset
@@ -440,7 +523,8 @@ private:
         if (checkWalk(disk, track, listing, records)) {
             searchLeavesListing_.reset(static_cast<std::size_t>(slot));
         }
-        if (slot == series::LabelTrack) {
+        // Where the report keeps the records, the verdict reads track 0's there.
+        if (slot == series::LabelTrack && !listSectors_) {
             trackZero_.assign(records.begin(), records.end());
         }
         if (listSectors_) {
@@ -696,8 +780,10 @@ private:
                      : concat("status ", hexByte(record.status), " (deleted mark)"));
         }
         // Kept for the verdict, which finds the records its runs read among them.
-        addHeaderDamage(record, slot, static_cast<std::int32_t>(place.record), damage_);
-        addHeaderMarks(record, slot, static_cast<std::int32_t>(place.record), damage_);
+        if (!limitReached()) {
+            addHeaderDamage(record, slot, static_cast<std::int32_t>(place.record), damage_);
+            addHeaderMarks(record, slot, static_cast<std::int32_t>(place.record), damage_);
+        }
         // A status with a fault in it says nothing of the mark either way.
         if ((record.status == DeletedMarkStatus && record.deletedMark == 0) ||
             (record.status == 0 && record.deletedMark != 0)) {
@@ -742,7 +828,7 @@ private:
                 first = k;
                 continue;
             }
-            if (k == first + 1) {
+            if (k == first + 1 && !limitReached()) {
                 const SectorRecordInfo& a = records[order_[first]];
                 damage_.push_back(
                     RecordDamage{track.slot, a.r, static_cast<std::int32_t>(order_[first]),
@@ -1060,6 +1146,7 @@ private:
     std::vector<Extent> extents_;                       // the current disk's tracks
     std::vector<std::int64_t> starts_;                  // where they start, in order
     std::vector<ListedEnd> listedEnds_;                 // the current disk's complete tracks
+    std::uint32_t highestListed_ = 0;                   // and the highest offset of a listed one
     std::vector<std::uint8_t> run_;                     // what the verdict's runs read
 };
 

@@ -15,6 +15,14 @@
 
 namespace d88info {
 
+// The most problems the inspection of a file keeps, the last of them
+// too-many-problems: every one is kept to the end of the report, and a
+// file of tracks of thousands of damaged records would hold more than
+// the memory the programs allow themselves. Chosen well above what any
+// dump holds: a disk of 164 tracks of 26 records, each with three problems,
+// has 12,792.
+constexpr std::size_t MaxProblems = 16384;
+
 class DiskInspector {
 public:
     // Inspects disks of the file `window` reads, through `reader`, which is

@@ -59,6 +59,10 @@ public:
 
     const std::vector<Problem>& problems() const { return problems_; }
 
+    // Whether the problems have reached the most the inspection keeps
+    // (MaxProblems), the last of them too-many-problems.
+    bool problemsFull() const { return problems_.size() >= MaxProblems; }
+
     // The window and the reader on it, for what reads the current disk again.
     ImageWindow& window() { return window_; }
     d88::D88Image& reader() { return reader_; }

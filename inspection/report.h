@@ -23,7 +23,7 @@ struct Problem {
     std::optional<std::int32_t> slot;
     std::optional<std::int32_t> record;     // index within the track's records
     std::optional<std::int64_t> offset;     // in the file
-    std::optional<std::int32_t> otherSlot;  // the second track of a tracks-overlap
+    std::optional<std::int32_t> otherSlot;  // the second track of a tracks-overlap, track-shared
     std::string message;
 };
 
@@ -67,8 +67,12 @@ struct TrackReport {
     // the smaller of the two, so that the one wrong field (size-mismatch)
     // does not also make the media byte look wrong.
     std::int64_t neededBytes;
-    // The records themselves, when the inspection keeps them.
+    // The records themselves, when the inspection keeps them: for a track
+    // that another slot lists already, under that slot alone.
     std::vector<d88::SectorRecordInfo> records;
+    // The lower slot whose track starts at the same offset (track-shared):
+    // this one's fields are that one's, and its records are that one's.
+    std::optional<std::int32_t> sharedWith;
 };
 
 // One sector of a run tolvcut reads for a catalogued file.

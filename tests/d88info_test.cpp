@@ -309,6 +309,16 @@ std::vector<Fixture> fixtures() {
              });
          },
          0, 1, 1, recordAt(0, 1), "the records of slot 1 reach into those of slot 0"},
+        // Slot 2 names slot 0's track: reported, not walked again.
+        {"track-shared", "error",
+         [] {
+             return patched(plainDisk(), [](Bytes& b) {
+                 putLE32(b, trackTableField(0, 2), static_cast<std::uint32_t>(recordAt(0, 0)));
+             });
+         },
+         0, 2, nullopt, recordAt(0, 0),
+         "track offset 688 is where slot 0's track starts: one track for both, listed under "
+         "slot 0"},
         {"tracks-out-of-order", "info",
          [] {
              return patched(plainDisk(), [](Bytes& b) {
@@ -556,7 +566,8 @@ TEST(Problems, EachCodeIsFoundWithItsSeverityAndPlace) {
     // A code whose image cannot be held in memory has its fixture where the
     // file is read as a sparse one (imagewindow_test.cpp).
     const std::set<std::string> coveredElsewhere = {
-        "beyond-reach",  // more than 2 GiB: ImageWindow.AFileBeyondTheReadersReach
+        "beyond-reach",       // more than 2 GiB: ImageWindow.AFileBeyondTheReadersReach
+        "too-many-problems",  // Problems.AFileOfMoreProblemsThanKeptEndsWithTheLimit
     };
     for (const ProblemKind& kind : ProblemKinds) {
         EXPECT_EQ(covered.count(kind.name) + coveredElsewhere.count(kind.name), 1u)
@@ -574,6 +585,81 @@ TEST(Problems, ACleanDiskHasNone) {
     }
     const ImageReport report = inspect(sample);
     EXPECT_TRUE(report.problems.empty()) << renderText(report, {});
+}
+
+// A disk whose 164 slots all name the one track of `records` records of
+// `dataSize` bytes, C 0 H 0 N 0, R counting up from 0 and wrapping at 256.
+Bytes everySlotAtOneTrack(int records, int dataSize) {
+    DiskLayout disk;
+    disk.name = "HOSTILE";
+    for (int i = 0; i < records; ++i) {
+        SectorRecord record;
+        record.r = static_cast<std::uint8_t>(i & 0xFF);
+        record.n = 0;
+        record.data.assign(static_cast<std::size_t>(dataSize), 0xE5);
+        disk.tracks[0].push_back(record);
+    }
+    Bytes image = writeDisk(disk);
+    for (int slot = 1; slot < d88::TrackSlots; ++slot) {
+        putLE32(image, trackTableField(0, slot), d88::DiskHeaderSize);
+    }
+    return image;
+}
+
+// The track is walked once: the problems of its records are found once,
+// under slot 0, and each other slot is named once, with the same fields.
+TEST(Problems, ATrackEverySlotNamesIsWalkedOnce) {
+    constexpr int Records = 1000;
+    const ImageReport report = inspect(everySlotAtOneTrack(Records, 128), true);
+    ASSERT_EQ(report.disks.size(), 1u);
+    const DiskReport& disk = report.disks[0];
+    ASSERT_EQ(disk.tracks.size(), static_cast<std::size_t>(d88::TrackSlots));
+    EXPECT_EQ(disk.sectorCount, std::int64_t{Records} * d88::TrackSlots);
+    const auto duplicates = problemsWith(report, ProblemCode::DuplicateSector);
+    EXPECT_EQ(duplicates.size(), static_cast<std::size_t>(Records - 256));
+    const auto shared = problemsWith(report, ProblemCode::TrackShared);
+    ASSERT_EQ(shared.size(), static_cast<std::size_t>(d88::TrackSlots - 1));
+    for (const Problem* problem : shared) {
+        EXPECT_EQ(problem->otherSlot, 0);
+    }
+    EXPECT_TRUE(problemsWith(report, ProblemCode::TracksOverlap).empty());
+    for (const TrackReport& track : disk.tracks) {
+        SCOPED_TRACE(track.slot);
+        EXPECT_EQ(track.recordCount, Records);
+        EXPECT_EQ(track.records.size(), track.slot == 0 ? std::size_t{Records} : 0u);
+        EXPECT_EQ(track.sharedWith, track.slot == 0 ? std::nullopt : std::optional<int>(0));
+    }
+}
+
+// A slot whose track a lower slot lists has its records dumped all the same,
+// by their place in it.
+TEST(Problems, ATrackTwoSlotsNameIsDumpedFromEither) {
+    const Bytes image = everySlotAtOneTrack(4, 128);
+    const ImageReport report = inspect(image, true);
+    for (int slot : {0, 5}) {
+        SCOPED_TRACE(slot);
+        std::string text;
+        std::string error;
+        ASSERT_TRUE(
+            dumpRecord(report, image.data(), image.size(), {0, slot, 3}, false, text, error))
+            << error;
+        EXPECT_NE(text.find(concat("disk 0 slot ", slot, " record 3")), std::string::npos) << text;
+    }
+}
+
+// A track of 65,535 records of no data, each damaged and most a repeat:
+// more problems than the inspection keeps. It ends with too-many-problems,
+// having kept no more than the most.
+TEST(Problems, AFileOfMoreProblemsThanKeptEndsWithTheLimit) {
+    const ImageReport report = inspect(everySlotAtOneTrack(d88::MaxRecordsPerTrack, 0), true);
+    ASSERT_EQ(report.problems.size(), MaxProblems);
+    const Problem& last = report.problems.back();
+    EXPECT_EQ(last.code, ProblemCode::TooManyProblems);
+    EXPECT_EQ(last.disk, 0);
+    EXPECT_NE(last.message.find("16384 problems found, the most d88info keeps"), std::string::npos)
+        << last.message;
+    EXPECT_EQ(problemsWith(report, ProblemCode::TooManyProblems).size(), 1u);
+    EXPECT_EQ(report.disks.at(0).tracks.at(0).recordCount, d88::MaxRecordsPerTrack);
 }
 
 TEST(Problems, OverlapNamesBothTracks) {
