@@ -116,10 +116,12 @@ echo "installed from the package: 17 files written, 23 cut"
     fail "the installed d88info finds problems in the sample image: $(cat "$root/d88info.out")"
 [ "$(grep -c '^disk ' "$root/d88info.out")" -eq 8 ] || fail "the installed d88info: $(cat "$root/d88info.out")"
 echo "the installed d88info reports the sample's 8 disks, no problems"
-(cd "$root/out" && ../usr/bin/d88merge -o merged.d88 "$sample" "$sample" >../d88merge.out) ||
+# A second dump of the same bytes: the same file given twice is one dump.
+cp "$sample" "$root/out/second.d88"
+(cd "$root/out" && ../usr/bin/d88merge -o merged.d88 "$sample" second.d88 >../d88merge.out 2>&1) ||
     fail "the installed d88merge: $(cat "$root/d88merge.out")"
-cmp -s "$root/out/merged.d88" "$sample" || fail "the installed d88merge changed the sample merged with itself"
-echo "the installed d88merge merges the sample with itself into the same bytes"
+cmp -s "$root/out/merged.d88" "$sample" || fail "the installed d88merge changed the sample merged with a copy of it"
+echo "the installed d88merge merges the sample with a copy of it into the same bytes"
 
 # The reader from tolvcut-dev alone, found through its CMake package in the
 # multiarch folder.
