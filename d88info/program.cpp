@@ -155,7 +155,7 @@ public:
         if (json_) {
             json_->disk(disk);
         } else {
-            output_.put(renderTextDisk(disk, problems, detail_));
+            writeTextDisk(disk, problems, detail_, sink_);
         }
     }
 
@@ -168,7 +168,7 @@ public:
             if (folder != nullptr) {
                 output_.put(renderTextFolder(*folder));
             }
-            output_.put(renderTextProblems(problems, detail_));
+            writeTextProblems(problems, detail_, sink_);
         }
     }
 
