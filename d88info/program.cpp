@@ -325,6 +325,7 @@ int compareFiles(const std::string& pathA, const std::string& pathB, const Optio
             const Problem* problems = inspector.problems().data();
             troubled[side] =
                 anyTrouble(ProblemRange{problems + before, problems + inspector.problems().size()});
+            inspector.forgetProblems();  // the comparison needs no more of them
         }
         const DiskComparison disk =
             comparer.compare(static_cast<std::int32_t>(i), disks[0] ? &*disks[0] : nullptr,
