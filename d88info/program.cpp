@@ -155,7 +155,7 @@ public:
         if (json_) {
             json_->disk(disk);
         } else {
-            output_.put(renderTextDisk(disk, problems, detail_));
+            writeTextDisk(disk, problems, detail_, sink_);
         }
     }
 
@@ -168,7 +168,7 @@ public:
             if (folder != nullptr) {
                 output_.put(renderTextFolder(*folder));
             }
-            output_.put(renderTextProblems(problems, detail_));
+            writeTextProblems(problems, detail_, sink_);
         }
     }
 
@@ -325,6 +325,7 @@ int compareFiles(const std::string& pathA, const std::string& pathB, const Optio
             const Problem* problems = inspector.problems().data();
             troubled[side] =
                 anyTrouble(ProblemRange{problems + before, problems + inspector.problems().size()});
+            inspector.forgetProblems();  // the comparison needs no more of them
         }
         const DiskComparison disk =
             comparer.compare(static_cast<std::int32_t>(i), disks[0] ? &*disks[0] : nullptr,

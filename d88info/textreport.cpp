@@ -127,6 +127,19 @@ std::map<std::int32_t, CodeSet> trackFlags(ProblemRange problems, std::int32_t d
     return flags;
 }
 
+// A report of many lines (a track of 65,535 records, 16,384 problems) goes
+// to its sink in pieces of about this size as it is made, not held whole.
+constexpr std::size_t TextPiece = std::size_t{64} << 10;
+
+// Hands `text` on to `sink` once it holds a piece, and empties it; with no
+// sink the text is kept whole.
+void passOnPiece(std::string& text, const JsonSink* sink) {
+    if (sink != nullptr && text.size() >= TextPiece) {
+        (*sink)(text.data(), text.size());
+        text.clear();
+    }
+}
+
 std::string flagText(const CodeSet& codes) {
     std::string text;
     for (std::size_t i = 0; i < codes.size(); ++i) {
@@ -137,7 +150,7 @@ std::string flagText(const CodeSet& codes) {
     return text.empty() ? "-" : text;
 }
 
-void renderSectors(std::string& text, const TrackReport& track) {
+void renderSectors(std::string& text, const TrackReport& track, const JsonSink* sink) {
     text +=
         "        record    C    H    R    N  count  deleted  status              size"
         "  file offset  density\n";
@@ -150,11 +163,12 @@ void renderSectors(std::string& text, const TrackReport& track) {
                 i, r.c, r.h, r.r, r.n, r.sectorCount, r.deletedMark, r.status,
                 status != nullptr ? status : "unknown", r.dataSize, r.offset, r.density,
                 densityName(r.density));
+        passOnPiece(text, sink);
     }
 }
 
 void renderTracks(std::string& text, ProblemRange problems, const DiskReport& disk,
-                  const TextDetail& detail) {
+                  const TextDetail& detail, const JsonSink* sink) {
     if (disk.tracks.empty()) {
         return;
     }
@@ -168,7 +182,7 @@ void renderTracks(std::string& text, ProblemRange problems, const DiskReport& di
                 dataSizes(track).c_str(),
                 found != flags.end() ? flagText(found->second).c_str() : "-");
         if (detail.sectors && !track.records.empty()) {
-            renderSectors(text, track);
+            renderSectors(text, track, sink);
         }
     }
 }
@@ -289,7 +303,7 @@ std::string geometryText(const DiskReport& disk) {
 }
 
 void renderDisk(std::string& text, ProblemRange problems, const DiskReport& disk,
-                const TextDetail& detail) {
+                const TextDetail& detail, const JsonSink* sink) {
     const std::uint8_t* name = disk.nameField.data();
     const auto nameLength = static_cast<std::size_t>(
         std::find(disk.nameField.begin(), disk.nameField.end(), 0) - disk.nameField.begin());
@@ -318,7 +332,7 @@ void renderDisk(std::string& text, ProblemRange problems, const DiskReport& disk
             geometryText(disk) + "\n";
     renderVerdict(text, disk.tolvcut, detail);
     if (detail.tracks || detail.sectors) {
-        renderTracks(text, problems, disk, detail);
+        renderTracks(text, problems, disk, detail, sink);
     }
 }
 
@@ -460,7 +474,7 @@ void renderGroup(std::string& text, const std::vector<const Problem*>& group) {
 }
 
 void renderProblems(std::string& text, const std::vector<Problem>& problems,
-                    const TextDetail& detail) {
+                    const TextDetail& detail, const JsonSink* sink) {
     if (problems.empty()) {
         text += "\nproblems: none\n";
         return;
@@ -474,6 +488,7 @@ void renderProblems(std::string& text, const std::vector<Problem>& problems,
     if (detail.sectors || detail.all) {
         for (const Problem& problem : problems) {
             renderProblem(text, problem);
+            passOnPiece(text, sink);
         }
         return;
     }
@@ -494,6 +509,7 @@ void renderProblems(std::string& text, const std::vector<Problem>& problems,
     }
     for (const std::vector<const Problem*>& group : groups) {
         renderGroup(text, group);
+        passOnPiece(text, sink);
     }
 }
 
@@ -511,11 +527,11 @@ std::string renderTextStart(const ImageSummary& summary) {
     return text;
 }
 
-std::string renderTextDisk(const DiskReport& disk, ProblemRange problems,
-                           const TextDetail& detail) {
+void writeTextDisk(const DiskReport& disk, ProblemRange problems, const TextDetail& detail,
+                   const JsonSink& sink) {
     std::string text;
-    renderDisk(text, problems, disk, detail);
-    return text;
+    renderDisk(text, problems, disk, detail, &sink);
+    sink(text.data(), text.size());
 }
 
 std::string renderTextFolder(const FolderState& folder) {
@@ -524,22 +540,23 @@ std::string renderTextFolder(const FolderState& folder) {
     return text;
 }
 
-std::string renderTextProblems(const std::vector<Problem>& problems, const TextDetail& detail) {
+void writeTextProblems(const std::vector<Problem>& problems, const TextDetail& detail,
+                       const JsonSink& sink) {
     std::string text;
-    renderProblems(text, problems, detail);
-    return text;
+    renderProblems(text, problems, detail, &sink);
+    sink(text.data(), text.size());
 }
 
 std::string renderText(const ImageReport& report, const TextDetail& detail) {
     std::string text = renderTextStart(summaryOf(report));
     const ProblemRange all{report.problems.data(), report.problems.data() + report.problems.size()};
     for (const DiskReport& disk : report.disks) {
-        renderDisk(text, all, disk, detail);
+        renderDisk(text, all, disk, detail, nullptr);
     }
     if (report.folder) {
         renderFolder(text, *report.folder);
     }
-    renderProblems(text, report.problems, detail);
+    renderProblems(text, report.problems, detail, nullptr);
     return text;
 }
 

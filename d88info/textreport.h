@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "inspection/jsonsink.h"
 #include "inspection/report.h"
 
 namespace d88info {
@@ -20,10 +21,14 @@ std::string renderText(const ImageReport& report, const TextDetail& detail);
 // The same report a piece at a time, as the inspection goes: the lines
 // before the first disk, each disk's (which flags its tracks with the codes
 // of its problems, among `problems`), the folder's end state after the last
-// (but in a report of one disk alone), and the problems.
+// (but in a report of one disk alone), and the problems. A disk's lines and
+// the problems, which may run to megabytes, go to `sink` in pieces of some
+// 64 KiB as they are made.
 std::string renderTextStart(const ImageSummary& summary);
-std::string renderTextDisk(const DiskReport& disk, ProblemRange problems, const TextDetail& detail);
+void writeTextDisk(const DiskReport& disk, ProblemRange problems, const TextDetail& detail,
+                   const JsonSink& sink);
 std::string renderTextFolder(const FolderState& folder);
-std::string renderTextProblems(const std::vector<Problem>& problems, const TextDetail& detail);
+void writeTextProblems(const std::vector<Problem>& problems, const TextDetail& detail,
+                       const JsonSink& sink);
 
 }  // namespace d88info

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "inspection/addresskey.h"
 #include "inspection/memorybytes.h"
@@ -177,17 +178,25 @@ public:
                     Difference{DifferenceKind::TrackOnlyInB, RecordAddress{tb->slot}});
                 ++tb;
             } else {
-                listTrack(sideA_, listedA, *ta);
-                listTrack(sideB_, listedB, *tb);
-                compareTracks(ta->slot, sideA_.records, sideB_.records);
+                if (!comparedBefore(*ta, *tb)) {
+                    listTrack(sideA_, listedA, *ta);
+                    listTrack(sideB_, listedB, *tb);
+                    compareTracks(ta->slot, sideA_.records, sideB_.records);
+                }
                 ++ta;
                 ++tb;
             }
         }
+        compared_.clear();
         pairFiles(disk);
         for (FileComparison& file : disk.files) {
             file.same = sameBytes(disk, file);
         }
+        for (ImageSide* side : {&sideA_, &sideB_}) {
+            letGoIfLarge(side->records);
+        }
+        letGoIfLarge(orderA_);
+        letGoIfLarge(orderB_);
         return disk;
     }
 
@@ -204,6 +213,23 @@ private:
             return false;
         }
         return sameBytesAt(sideA_.window, a.offset, sideB_.window, b.offset, a.bytesPresent);
+    }
+
+    // Whether the tracks `a` and `b` of one slot are a pair compared already:
+    // each the track of a lower slot (track-shared), and those two lower
+    // slots' tracks a pair compared. Their differences are those of that
+    // pair, listed under its slot; a table whose slots all name one track is
+    // compared once, not once a slot. Else the pair is noted, under the
+    // lower slots whose tracks they are.
+    bool comparedBefore(const TrackReport& a, const TrackReport& b) {
+        const std::pair<std::int32_t, std::int32_t> pair{a.sharedWith.value_or(a.slot),
+                                                         b.sharedWith.value_or(b.slot)};
+        if (a.sharedWith && b.sharedWith &&
+            std::find(compared_.begin(), compared_.end(), pair) != compared_.end()) {
+            return true;
+        }
+        compared_.push_back(pair);
+        return false;
     }
 
     static bool selectDisk(ImageSide& side, const DiskReport& disk) {
@@ -404,6 +430,9 @@ private:
     std::vector<Difference>* differences_ = nullptr;
     std::vector<std::size_t> orderA_;
     std::vector<std::size_t> orderB_;
+    // The pairs of tracks the current disks have had compared, each by the
+    // lowest slots whose tracks they are: at most a slot's each.
+    std::vector<std::pair<std::int32_t, std::int32_t>> compared_;
 };
 
 DiskPairComparer::DiskPairComparer(ComparedFile a, ComparedFile b)

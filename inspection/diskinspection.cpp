@@ -267,6 +267,9 @@ private:
                                  DiskDamage{damage_, searchLeavesListing_}, run_, listSectors_);
         checkCuts(disk);
         checkCutDamage(disk);
+        letGoIfLarge(listing_);
+        letGoIfLarge(order_);
+        letGoIfLarge(trackZero_);
         return disk;
     }
 

@@ -59,6 +59,11 @@ public:
 
     const std::vector<Problem>& problems() const { return problems_; }
 
+    // Lets go of the problems found so far, for a caller that needs each
+    // disk's alone (a comparison): they are then not kept to the end, and
+    // the most kept counts from the next disk.
+    void forgetProblems() { std::vector<Problem>().swap(problems_); }
+
     // Whether the problems have reached the most the inspection keeps
     // (MaxProblems), the last of them too-many-problems.
     bool problemsFull() const { return problems_.size() >= MaxProblems; }

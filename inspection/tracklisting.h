@@ -65,4 +65,19 @@ bool holdsDiskSize(const TrackTable& table, std::uint32_t offset, std::uint32_t 
 d88::TrackListing listTrackRecords(d88::D88Image& reader, std::int32_t slot,
                                    std::vector<d88::SectorRecordInfo>& records);
 
+// The most records a buffer for listings keeps from one disk to the next:
+// more than any medium's track holds (a 2HD track holds 26).
+constexpr std::size_t KeptListingCapacity = 1024;
+
+// Lets go of a buffer of listed records, or of their order, that a track of
+// far more records than a medium holds has grown (a hostile image's 65,535),
+// so that what one disk needed is not held while the next is read, nor
+// while the other file of a comparison is.
+template <typename T>
+void letGoIfLarge(std::vector<T>& buffer) {
+    if (buffer.capacity() > KeptListingCapacity) {
+        std::vector<T>().swap(buffer);
+    }
+}
+
 }  // namespace d88info

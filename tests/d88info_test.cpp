@@ -1787,13 +1787,20 @@ std::string standardOutputOf(const std::string& path, const std::function<void()
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The program writes each report disk by disk as it inspects the file: the
-// text and the JSON are the very reports renderText and renderJson make of
-// the whole report, byte for byte, for every case of the list above (the
-// JSON of them the recorded documents).
+// The program writes each report disk by disk as it inspects the file, its
+// text in pieces of some 64 KiB: the text (grouped, or with --all every
+// problem on its line) and the JSON are the very reports renderText and
+// renderJson make of the whole report, byte for byte, for every case of the
+// list above (the JSON of them the recorded documents) and for a disk whose
+// one track of 65,535 records every slot names, with the most problems kept.
 TEST(Json, TheProgramStreamsTheSameReports) {
     const ScratchDir scratch;
-    for (const JsonCase& c : jsonCases()) {
+    std::vector<JsonCase> cases = jsonCases();
+    for (const bool sectors : {false, true}) {
+        cases.push_back({sectors ? "every slot at one track, sectors" : "every slot at one track",
+                         "image.d88", everySlotAtOneTrack(d88::MaxRecordsPerTrack, 0), sectors});
+    }
+    for (const JsonCase& c : cases) {
         if (!c.image) {
             continue;
         }
@@ -1810,6 +1817,13 @@ TEST(Json, TheProgramStreamsTheSameReports) {
             EXPECT_EQ(written, json ? renderJson(report) + "\n"
                                     : renderText(report, TextDetail{false, c.sectors, false}));
         }
+        options.json = false;
+        options.all = true;
+        Output all;
+        EXPECT_EQ(
+            standardOutputOf(scratch.file("stdout"), [&] { reportOnFile(path, options, all); }),
+            renderText(report, TextDetail{false, c.sectors, true}));
+        options.all = false;
         if (report.diskCount == 0) {
             continue;
         }
