@@ -132,7 +132,7 @@ MergeEnd mergeImages(const MergeInputs& inputs, const DiskSameness& sameness, Im
             sources[i].disk = &inspected[i];
         }
         // The disk may take what D88's positions leave after the disks before it.
-        const auto room = static_cast<std::size_t>(d88::MaxImagePosition - written);
+        const auto room = static_cast<std::size_t>(inputs.reach - written);
         DiskInImage sink(output, static_cast<std::uint64_t>(written), error);
         MergedDisk merged = mergeDisk(static_cast<std::int32_t>(index), sources, room, &sink,
                                       HeldDiskSize, MaxListedRecords - listed);
@@ -140,8 +140,11 @@ MergeEnd mergeImages(const MergeInputs& inputs, const DiskSameness& sameness, Im
             return MergeEnd::WriteFailed;
         }
         if (merged.tooLarge) {
-            error = d88info::concat("the merged image would reach past the ", d88::MaxImagePosition,
-                                    " bytes that D88 positions reach");
+            error = inputs.reach == d88::MaxImagePosition
+                        ? d88info::concat("the merged image would reach past the ",
+                                          d88::MaxImagePosition, " bytes that D88 positions reach")
+                        : d88info::concat("the merged image would take more than ", inputs.reach,
+                                          " bytes");
             return MergeEnd::TooLarge;
         }
         merged.report.namesDiffer = !sameness.labelled[index] && !sameNames(sources);
@@ -156,10 +159,12 @@ MergeEnd mergeImages(const MergeInputs& inputs, const DiskSameness& sameness, Im
 }
 
 bool mergeImageBytes(const std::vector<std::vector<std::uint8_t>>& images,
-                     std::vector<std::uint8_t>& merged, MergeReport& report, std::string& error) {
+                     std::vector<std::uint8_t>& merged, MergeReport& report, std::string& error,
+                     std::int64_t reach) {
     std::vector<std::unique_ptr<d88info::MemoryBytes>> files;
     std::vector<std::unique_ptr<d88info::ImageInspector>> inspectors;
     MergeInputs inputs;
+    inputs.reach = reach;
     for (std::size_t i = 0; i < images.size(); ++i) {
         files.push_back(std::make_unique<d88info::MemoryBytes>(images[i].data(), images[i].size()));
         inspectors.push_back(
@@ -178,7 +183,11 @@ bool mergeImageBytes(const std::vector<std::vector<std::uint8_t>>& images,
     }
     merged.clear();
     ImageInMemory output(merged);
-    return mergeImages(inputs, sameness, output, report, error) == MergeEnd::Merged;
+    if (mergeImages(inputs, sameness, output, report, error) != MergeEnd::Merged) {
+        merged.clear();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace d88merge

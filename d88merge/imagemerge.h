@@ -13,6 +13,7 @@
 
 #include "d88merge/mergereport.h"
 #include "d88merge/samedisks.h"
+#include "image/d88image.h"
 #include "inspection/inspection.h"
 
 namespace d88merge {
@@ -39,6 +40,9 @@ constexpr std::size_t HeldDiskSize = std::size_t{2} << 20;
 struct MergeInputs {
     std::vector<d88info::ImageInspector*> inspectors;
     std::vector<std::string> paths;
+    // The most bytes the merged image may take: what D88 positions reach.
+    // Each disk stops at what is left of it, and the merge then fails.
+    std::int64_t reach = d88::MaxImagePosition;
 };
 
 // Whether the inputs are dumps of the same disks (samedisks.h), and fills
@@ -59,8 +63,10 @@ MergeEnd mergeImages(const MergeInputs& inputs, const DiskSameness& sameness, Im
 
 // The merge of images held in memory, for the tests and tools that hold
 // them: the merged image into `merged`. False, with `error`, where the
-// inputs are no D88 images or not the same disks.
+// inputs are no D88 images or not the same disks, or where the merged image
+// would take more than `reach` bytes (`merged` then empty).
 bool mergeImageBytes(const std::vector<std::vector<std::uint8_t>>& images,
-                     std::vector<std::uint8_t>& merged, MergeReport& report, std::string& error);
+                     std::vector<std::uint8_t>& merged, MergeReport& report, std::string& error,
+                     std::int64_t reach = d88::MaxImagePosition);
 
 }  // namespace d88merge

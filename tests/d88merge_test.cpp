@@ -1005,7 +1005,7 @@ Bytes oneTrackForEverySlot(int records, int dataSize) {
         record.h = 0;
         record.r = static_cast<std::uint8_t>(i & 0xFF);
         record.n = 0;
-        record.data.assign(static_cast<std::size_t>(dataSize), 0xE5);
+        record.data = Bytes(static_cast<std::size_t>(dataSize), 0xE5);
         append(image, writeRecord(record, static_cast<std::size_t>(records)));
     }
     putLE32(image, diskSizeField(0), static_cast<std::uint32_t>(image.size()));
@@ -1104,5 +1104,33 @@ TEST(Merge, ADiskGoesToItsSinkAsItIsMade) {
         if (!held.empty()) {
             EXPECT_EQ(held, whole);
         }
+    }
+}
+
+// A merged image that would take more than it may is refused, nothing of it
+// kept, the limit named: the disk stops at the limit, not at its end.
+TEST(Merge, AnImageOverItsLimitIsRefused) {
+    const Bytes image = oneTrackForEverySlot(2000, 128);
+    struct Case {
+        std::int64_t reach;
+        bool merged;
+    };
+    const std::size_t whole = d88::DiskHeaderSize + std::size_t{d88::TrackSlots} * 2000 * 144;
+    const Case cases[] = {
+        {static_cast<std::int64_t>(whole), true},
+        {static_cast<std::int64_t>(whole) - 1, false},
+        {1 << 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reach);
+        Bytes merged;
+        MergeReport report;
+        std::string error;
+        EXPECT_EQ(d88merge::mergeImageBytes({image, image}, merged, report, error, c.reach),
+                  c.merged);
+        EXPECT_EQ(merged.size(), c.merged ? whole : 0);
+        EXPECT_EQ(error, c.merged ? ""
+                                  : "the merged image would take more than " +
+                                        std::to_string(c.reach) + " bytes");
     }
 }
