@@ -36,6 +36,11 @@ MergedDiskBytes::MergedDiskBytes(const LeadingHeader& leading, int writeProtect,
     if (tooLarge_) {
         return;
     }
+    // Held up to its bound in one piece: grown by doubling, the copy would
+    // take twice the bound on the way.
+    if (sink_ != nullptr) {
+        bytes_.reserve(kept_);
+    }
     // The header's place, written again once its table is known.
     size_ = 0;
     give(header_.data(), header_.size());
