@@ -1,6 +1,7 @@
 #pragma once
 // What tolvcut would cut from a merged disk, and in what state: d88info's
-// inspection run on the merged disk's bytes in memory, so that the merge
+// inspection run on the merged disk's bytes held in memory (a disk of any
+// real size is held: imagemerge.h), so that the merge
 // judges its result as d88info judges any image (what d88info calls damage
 // in a cut file is damage here too), each file told with the sectors of its
 // run that came from another input than their track's base.

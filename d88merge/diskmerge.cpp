@@ -49,8 +49,14 @@ LeadingHeader leadingHeader(ImageWindow& window, const d88info::DiskReport& disk
 
 class DiskMerger {
 public:
-    DiskMerger(std::int32_t index, const std::vector<MergeSource>& sources, std::size_t limit)
-        : sources_(sources), index_(index), limit_(limit) {}
+    DiskMerger(std::int32_t index, const std::vector<MergeSource>& sources, std::size_t limit,
+               DiskSink* sink, std::size_t kept, std::size_t listRoom)
+        : sources_(sources),
+          index_(index),
+          limit_(limit),
+          sink_(sink),
+          kept_(kept),
+          listRoom_(listRoom) {}
 
     MergedDisk merge() {
         MergedDisk merged;
@@ -65,13 +71,13 @@ public:
         const d88info::DiskReport& first = *sources_[report.holders.front()].disk;
         report.name = first.nameField;
         MergedDiskBytes bytes(leadingHeader(*sources_[report.holders.front()].window, first),
-                              first.writeProtect, first.media, limit_);
+                              first.writeProtect, first.media, limit_, sink_, kept_);
         // Each input's tracks are in slot order: one cursor an input.
         std::vector<std::size_t> next(sources_.size(), 0);
         SlotCopies slot;
         slot.tracks.resize(sources_.size());
         slot.damaged.resize(sources_.size());
-        for (std::int32_t s = 0; s < d88::TrackSlots && !bytes.tooLarge(); ++s) {
+        for (std::int32_t s = 0; s < d88::TrackSlots && bytes.going(); ++s) {
             bool any = false;
             for (std::size_t i = 0; i < sources_.size(); ++i) {
                 slot.tracks[i] = trackOf(i, s, next[i]);
@@ -82,6 +88,12 @@ public:
             }
         }
         merged.bytes = bytes.finish();
+        merged.size = bytes.size();
+        merged.tooLarge = bytes.tooLarge();
+        merged.failed = bytes.failed();
+        if (merged.bytes.empty()) {
+            std::vector<RecordOrigin>().swap(merged.origins);
+        }
         return merged;
     }
 
@@ -139,12 +151,12 @@ private:
             report.partialTracks.push_back(PartialTrack{s, holders, base});
         }
         const std::vector<PairedRecord> paired = pairRecords(slot.tracks, base);
-        bytes.beginTrack(s);
         // A track holds at most 65,535 records: what the base lacks beyond
         // that has no room, and is reported.
         const std::size_t room =
             std::min(paired.size(), static_cast<std::size_t>(d88::MaxRecordsPerTrack));
-        for (std::size_t i = 0; i < room && !bytes.tooLarge(); ++i) {
+        bytes.beginTrack(s, room);
+        for (std::size_t i = 0; i < room && bytes.going(); ++i) {
             mergeRecord(s, slot, paired[i], base, holders.size(), bytes, merged);
         }
         if (room < paired.size()) {
@@ -200,12 +212,18 @@ private:
             case ChoiceKind::Base:
                 break;
             case ChoiceKind::Repaired: {
+                if (!roomToList(report)) {
+                    break;
+                }
                 std::string what;
                 copyDamage(recordOf(slot, record, baseInput), *sources_[baseInput].window, what);
                 report.replaced.push_back(Replacement{address, from, baseInput, what});
                 break;
             }
             case ChoiceKind::Outvoted: {
+                if (!roomToList(report)) {
+                    break;
+                }
                 std::string majority;
                 for (const RecordCopy& copy : copies_) {
                     if (!copy.damaged && copy.group == copies_[choice.copy].group) {
@@ -217,6 +235,10 @@ private:
                 break;
             }
             case ChoiceKind::Conflict: {
+                ++report.conflictRecords;
+                if (!roomToList(report)) {
+                    break;
+                }
                 Conflict conflict{address, {}, from};
                 for (const RecordCopy& copy : copies_) {
                     if (!copy.damaged) {
@@ -227,6 +249,13 @@ private:
                 break;
             }
             case ChoiceKind::StillDamaged: {
+                ++report.damagedRecords;
+                // The kept copy's damage is needed for the files cut from
+                // the disk held, listed or not.
+                const bool listed = roomToList(report);
+                if (!listed && !bytes.held()) {
+                    break;
+                }
                 StillDamaged damaged{address, {}, from, choice.majority};
                 for (const RecordCopy& copy : copies_) {
                     std::string what;
@@ -235,17 +264,34 @@ private:
                     damaged.copies.push_back(CopyDamage{copy.input, what});
                 }
                 keptDamage = damaged.copies[choice.copy].what;
-                report.damaged.push_back(damaged);
+                if (listed) {
+                    report.damaged.push_back(damaged);
+                }
                 break;
             }
         }
-        if (copies_.size() < trackHolders) {
+        if (copies_.size() < trackHolders && roomToList(report)) {
             report.partialRecords.push_back(PartialRecord{address, inputs_, from});
         }
         const std::size_t offset = writeRecord(chosen, *sources_[from].window, bytes);
-        merged.origins.push_back(RecordOrigin{offset, s, chosen.r, from, base, keptDamage});
+        if (bytes.held() && (from != base || !keptDamage.empty())) {
+            merged.origins.push_back(RecordOrigin{offset, s, chosen.r, from, base, keptDamage});
+        } else if (!bytes.held() && !merged.origins.empty()) {
+            std::vector<RecordOrigin>().swap(merged.origins);
+        }
         ++report.recordsFrom[from];
         ++report.records;
+    }
+
+    // Whether the report's lists of records have room for one more entry;
+    // one left out is counted.
+    bool roomToList(DiskMerge& report) {
+        if (listRoom_ > 0) {
+            --listRoom_;
+            return true;
+        }
+        ++report.unlisted;
+        return false;
     }
 
     static const SectorRecordInfo& recordOf(const SlotCopies& slot, const PairedRecord& record,
@@ -288,6 +334,9 @@ private:
     const std::vector<MergeSource>& sources_;
     std::int32_t index_;
     std::size_t limit_;
+    DiskSink* sink_;
+    std::size_t kept_;
+    std::size_t listRoom_;
     std::vector<RecordCopy> copies_;
     std::vector<std::size_t> inputs_;
 };
@@ -307,9 +356,9 @@ bool copyDamage(const SectorRecordInfo& record, const ImageWindow& window, std::
     return !what.empty();
 }
 
-MergedDisk mergeDisk(std::int32_t index, const std::vector<MergeSource>& sources,
-                     std::size_t limit) {
-    return DiskMerger(index, sources, limit).merge();
+MergedDisk mergeDisk(std::int32_t index, const std::vector<MergeSource>& sources, std::size_t limit,
+                     DiskSink* sink, std::size_t kept, std::size_t listRoom) {
+    return DiskMerger(index, sources, limit, sink, kept, listRoom).merge();
 }
 
 }  // namespace d88merge

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "d88merge/mergedbytes.h"
 #include "d88merge/mergereport.h"
 #include "inspection/imagewindow.h"
 #include "inspection/report.h"
@@ -44,16 +45,29 @@ struct RecordOrigin {
 };
 
 struct MergedDisk {
-    std::vector<std::uint8_t> bytes;    // the whole disk, header first; empty when too large
-    std::vector<RecordOrigin> origins;  // in the order of their offsets
+    // The whole disk, header first, where it was held (mergedbytes.h);
+    // empty otherwise.
+    std::vector<std::uint8_t> bytes;
+    std::size_t size = 0;   // its bytes, held or not
+    bool tooLarge = false;  // it would pass the limit: nothing of it is whole
+    bool failed = false;    // the sink refused its bytes
+    // The records of the disk held that came from another input than
+    // their track's base, or whose kept copy is damaged in a way the bytes
+    // may not show: what the files cut from it are told with. In the order
+    // of their offsets.
+    std::vector<RecordOrigin> origins;
     DiskMerge report;
 };
 
 // Merges disk `index` of `sources` (at least one of which holds it) into a
 // disk of at most `limit` bytes; the merge stops at the first record past
-// the limit, and the disk's bytes are then empty.
-MergedDisk mergeDisk(std::int32_t index, const std::vector<MergeSource>& sources,
-                     std::size_t limit);
+// the limit, and the disk is then too large. Without a sink the disk is
+// held in memory; with one, its bytes go there as they are made, and it is
+// held besides only while it is at most `kept` bytes. The report's lists of
+// records take `listRoom` entries at most; the rest are counted.
+MergedDisk mergeDisk(std::int32_t index, const std::vector<MergeSource>& sources, std::size_t limit,
+                     DiskSink* sink = nullptr, std::size_t kept = 0,
+                     std::size_t listRoom = MaxListedRecords);
 
 // Whether a copy of `record` in the file `window` reads is damaged, and by
 // what, into `what` (for people): a failed read's status or a data size

@@ -37,8 +37,8 @@ bool sameNames(const std::vector<MergeSource>& sources) {
 }
 
 void count(MergeReport& report, const DiskMerge& disk) {
-    report.damagedRecords += disk.damaged.size();
-    report.conflicts += disk.conflicts.size();
+    report.damagedRecords += disk.damagedRecords;
+    report.conflicts += disk.conflictRecords;
     for (const LeftOut& track : disk.leftOut) {
         report.leftOut += track.records;
     }
@@ -46,6 +46,46 @@ void count(MergeReport& report, const DiskMerge& disk) {
         report.damagedFiles += file.clean ? 0 : 1;
     }
 }
+
+// One disk's bytes into the image's output, at the disk's position.
+class DiskInImage final : public DiskSink {
+public:
+    DiskInImage(ImageOutput& output, std::uint64_t start, std::string& error)
+        : output_(output), start_(start), error_(error) {}
+
+    bool append(const std::uint8_t* bytes, std::size_t size) override {
+        return output_.append(bytes, size, error_);
+    }
+
+    bool writeAt(std::size_t offset, const std::uint8_t* bytes, std::size_t size) override {
+        return output_.writeAt(start_ + offset, bytes, size, error_);
+    }
+
+private:
+    ImageOutput& output_;
+    std::uint64_t start_;
+    std::string& error_;
+};
+
+// The merged image held in memory.
+class ImageInMemory final : public ImageOutput {
+public:
+    explicit ImageInMemory(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+
+    bool append(const std::uint8_t* bytes, std::size_t size, std::string&) override {
+        bytes_.insert(bytes_.end(), bytes, bytes + size);
+        return true;
+    }
+
+    bool writeAt(std::uint64_t position, const std::uint8_t* bytes, std::size_t size,
+                 std::string&) override {
+        std::copy(bytes, bytes + size, bytes_.begin() + static_cast<std::ptrdiff_t>(position));
+        return true;
+    }
+
+private:
+    std::vector<std::uint8_t>& bytes_;
+};
 
 }  // namespace
 
@@ -66,14 +106,15 @@ DiskSameness checkInputs(const MergeInputs& inputs, MergeReport& report) {
     return checkSameDisks(readers, diskCounts);
 }
 
-MergeEnd mergeImages(const MergeInputs& inputs, const DiskSameness& sameness,
-                     const DiskWriter& write, MergeReport& report, std::string& error) {
+MergeEnd mergeImages(const MergeInputs& inputs, const DiskSameness& sameness, ImageOutput& output,
+                     MergeReport& report, std::string& error) {
     const std::size_t count = inputs.inspectors.size();
     std::size_t disks = 0;
     for (const d88info::ImageInspector* inspector : inputs.inspectors) {
         disks = std::max(disks, inspector->summary().diskCount);
     }
     std::int64_t written = 0;
+    std::size_t listed = 0;  // entries of the report's lists of records
     std::vector<d88info::DiskReport> inspected(count);
     std::vector<MergeSource> sources(count);
     for (std::size_t index = 0; index < disks; ++index) {
@@ -91,30 +132,39 @@ MergeEnd mergeImages(const MergeInputs& inputs, const DiskSameness& sameness,
             sources[i].disk = &inspected[i];
         }
         // The disk may take what D88's positions leave after the disks before it.
-        const auto room = static_cast<std::size_t>(d88::MaxImagePosition - written);
-        MergedDisk merged = mergeDisk(static_cast<std::int32_t>(index), sources, room);
-        if (merged.bytes.empty()) {
-            error = d88info::concat("the merged image would reach past the ", d88::MaxImagePosition,
-                                    " bytes that D88 positions reach");
+        const auto room = static_cast<std::size_t>(inputs.reach - written);
+        DiskInImage sink(output, static_cast<std::uint64_t>(written), error);
+        MergedDisk merged = mergeDisk(static_cast<std::int32_t>(index), sources, room, &sink,
+                                      HeldDiskSize, MaxListedRecords - listed);
+        if (merged.failed) {
+            return MergeEnd::WriteFailed;
+        }
+        if (merged.tooLarge) {
+            error = inputs.reach == d88::MaxImagePosition
+                        ? d88info::concat("the merged image would reach past the ",
+                                          d88::MaxImagePosition, " bytes that D88 positions reach")
+                        : d88info::concat("the merged image would take more than ", inputs.reach,
+                                          " bytes");
             return MergeEnd::TooLarge;
         }
         merged.report.namesDiffer = !sameness.labelled[index] && !sameNames(sources);
         describeCutFiles(merged);
-        if (!write(merged.bytes, error)) {
-            return MergeEnd::WriteFailed;
-        }
-        written += static_cast<std::int64_t>(merged.bytes.size());
+        written += static_cast<std::int64_t>(merged.size);
         d88merge::count(report, merged.report);
+        listed += merged.report.replaced.size() + merged.report.conflicts.size() +
+                  merged.report.damaged.size() + merged.report.partialRecords.size();
         report.disks.push_back(std::move(merged.report));
     }
     return MergeEnd::Merged;
 }
 
 bool mergeImageBytes(const std::vector<std::vector<std::uint8_t>>& images,
-                     std::vector<std::uint8_t>& merged, MergeReport& report, std::string& error) {
+                     std::vector<std::uint8_t>& merged, MergeReport& report, std::string& error,
+                     std::int64_t reach) {
     std::vector<std::unique_ptr<d88info::MemoryBytes>> files;
     std::vector<std::unique_ptr<d88info::ImageInspector>> inspectors;
     MergeInputs inputs;
+    inputs.reach = reach;
     for (std::size_t i = 0; i < images.size(); ++i) {
         files.push_back(std::make_unique<d88info::MemoryBytes>(images[i].data(), images[i].size()));
         inspectors.push_back(
@@ -132,11 +182,12 @@ bool mergeImageBytes(const std::vector<std::vector<std::uint8_t>>& images,
         return false;
     }
     merged.clear();
-    const DiskWriter write = [&](const std::vector<std::uint8_t>& disk, std::string&) {
-        merged.insert(merged.end(), disk.begin(), disk.end());
-        return true;
-    };
-    return mergeImages(inputs, sameness, write, report, error) == MergeEnd::Merged;
+    ImageInMemory output(merged);
+    if (mergeImages(inputs, sameness, output, report, error) != MergeEnd::Merged) {
+        merged.clear();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace d88merge

@@ -35,7 +35,16 @@ bool MergedOutputFile::create(const std::string& target, std::string& error) {
 }
 
 bool MergedOutputFile::write(const std::uint8_t* bytes, std::size_t size, std::string& error) {
-    if (const int failure = appendToOutputFile(output_, bytes, size)) {
+    if (!writeAt(end_, bytes, size, error)) {
+        return false;
+    }
+    end_ += size;
+    return true;
+}
+
+bool MergedOutputFile::writeAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size,
+                               std::string& error) {
+    if (const int failure = writeIntoOutputFile(output_, offset, bytes, size)) {
         error = systemReason(failure);
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
-// The merged image's file, written disk by disk as the merge goes, so that
-// it is never held whole, by the safe write every program's output takes
+// The merged image's file, written track by track as the merge goes, each
+// disk's header written over its start once the disk is complete, so that
+// the image is never held whole, by the safe write every program's output takes
 // (files/outputfile.h): a new file without a name where the file system can
 // make one, linked in as OUT only once every byte of it is written, else
 // ".OUT.<pid>.<n>.tmp" beside OUT from the start, renamed over it at the end.
@@ -36,6 +37,12 @@ public:
     // the new file is then removed.
     bool write(const std::uint8_t* bytes, std::size_t size, std::string& error);
 
+    // Writes `size` bytes at `offset`, over bytes written already. False
+    // with `error` where they cannot be written; the new file is then
+    // removed.
+    bool writeAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size,
+                 std::string& error);
+
     // Puts the complete new file in place of the target. False with
     // `error`, the new file removed and the earlier target left as it was.
     bool commit(std::string& error);
@@ -46,6 +53,9 @@ public:
 private:
     std::string target_;
     OutputInProgress output_;
+    // Every write goes to its position: where the system has no positioned
+    // write, writing a header moves the file's own position back.
+    std::uint64_t end_ = 0;
 };
 
 // The reason an errno gives, as the merge says it.

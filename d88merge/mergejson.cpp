@@ -115,6 +115,7 @@ void writeDisk(JsonWriter& json, const DiskMerge& disk) {
     json.objectsOf(disk.leftOut, [](JsonWriter& j, const LeftOut& track) {
         j.member("slot", track.slot).member("records", track.records);
     });
+    json.member("unlisted", disk.unlisted);
     writeCutFiles(json, disk);
     json.endObject();
 }

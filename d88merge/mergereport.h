@@ -107,6 +107,14 @@ struct MergedFile {
     std::string stop;
 };
 
+// The most entries the report's lists of records (replaced, conflicts,
+// damaged, partial records) hold over all disks together, as d88info keeps
+// at most so many problems: an image of tracks of thousands of records each
+// would otherwise make a report larger than memory. What is left out is
+// counted, and the counts of what leaves the image not clean count every
+// record.
+constexpr std::size_t MaxListedRecords = 16384;
+
 struct DiskMerge {
     std::int32_t index = 0;
     std::array<std::uint8_t, d88::DiskNameSize> name{};
@@ -119,6 +127,11 @@ struct DiskMerge {
     std::vector<PartialRecord> partialRecords;
     std::vector<PartialTrack> partialTracks;
     std::vector<LeftOut> leftOut;
+    std::size_t damagedRecords = 0;   // damaged in every input, listed or not
+    std::size_t conflictRecords = 0;  // in conflict, listed or not
+    // Entries of the lists of records left out: the report had listed
+    // MaxListedRecords.
+    std::int64_t unlisted = 0;
     // The labels could not be read in every input, and the inputs' disk
     // names differ.
     bool namesDiffer = false;

@@ -95,6 +95,11 @@ void renderDisk(std::string& text, const DiskMerge& disk, std::size_t inputs) {
         text += "  record " + addressText(record.address) + " only in " +
                 inputList(record.holders) + "; from " + inputName(record.from) + "\n";
     }
+    if (disk.unlisted > 0) {
+        text +=
+            concat("  ", disk.unlisted, disk.unlisted == 1 ? " entry" : " entries",
+                   " more not listed: the report lists at most ", MaxListedRecords, " records\n");
+    }
     if (!disk.recognised) {
         return;
     }

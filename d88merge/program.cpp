@@ -158,6 +158,24 @@ bool printReport(const MergeReport& report, bool json) {
     return true;
 }
 
+// The merged image into its new file.
+class MergedImageFile final : public ImageOutput {
+public:
+    explicit MergedImageFile(MergedOutputFile& file) : file_(file) {}
+
+    bool append(const std::uint8_t* bytes, std::size_t size, std::string& error) override {
+        return file_.write(bytes, size, error);
+    }
+
+    bool writeAt(std::uint64_t position, const std::uint8_t* bytes, std::size_t size,
+                 std::string& error) override {
+        return file_.writeAt(position, bytes, size, error);
+    }
+
+private:
+    MergedOutputFile& file_;
+};
+
 }  // namespace
 
 int mergeFiles(const Options& given) {
@@ -192,10 +210,8 @@ int mergeFiles(const Options& given) {
         say(options.output, "cannot write: " + error);
         return Failure;
     }
-    const DiskWriter write = [&output](const std::vector<std::uint8_t>& disk, std::string& why) {
-        return output.write(disk.data(), disk.size(), why);
-    };
-    switch (mergeImages(merged, sameness, write, report, error)) {
+    MergedImageFile image(output);
+    switch (mergeImages(merged, sameness, image, report, error)) {
         case MergeEnd::Merged:
             break;
         case MergeEnd::ReadFailed:

@@ -75,6 +75,7 @@ std::vector<PairedRecord> pairRecords(
         }
     }
     std::vector<PairedRecord> paired;
+    paired.reserve(keys[base].size());
     // Whether each input's record is paired already.
     std::vector<std::vector<bool>> taken(inputs);
     for (std::size_t i = 0; i < inputs; ++i) {

@@ -348,6 +348,15 @@ int appendToOutputFile(OutputInProgress& output, const std::uint8_t* bytes, std:
     return error;
 }
 
+int writeIntoOutputFile(OutputInProgress& output, std::uint64_t offset, const std::uint8_t* bytes,
+                        std::size_t size) {
+    const int error = writeAllAt(output.descriptor, bytes, size, offset);
+    if (error != 0) {
+        abandonOutputFile(output);
+    }
+    return error;
+}
+
 int finishOutputFile(OutputInProgress& output) {
     const int descriptor = output.descriptor;
     output.descriptor = -1;

@@ -98,6 +98,12 @@ int startOutputFile(const char* name, const OutputTarget& target, OutputInProgre
 // Appends `size` bytes; a failure abandons the file.
 int appendToOutputFile(OutputInProgress& output, const std::uint8_t* bytes, std::size_t size);
 
+// Writes `size` bytes at `offset`, over what was written there or past the
+// end: for a file whose leading bytes (a table of where the rest lies) are
+// known only once the rest is written. A failure abandons the file.
+int writeIntoOutputFile(OutputInProgress& output, std::uint64_t offset, const std::uint8_t* bytes,
+                        std::size_t size);
+
 // Puts the complete file in place of the target; a failure removes it and
 // leaves the earlier file as it was.
 int finishOutputFile(OutputInProgress& output);

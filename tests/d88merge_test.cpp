@@ -986,3 +986,151 @@ TEST(Merge, DiskNamesAreComparedAsShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// A disk whose 164 slots all lead to one track of `records` records of
+// `dataSize` bytes, C 0 H 0 N 0, R counting up: each slot's copy is merged
+// on its own, 164 times the track.
+Bytes oneTrackForEverySlot(int records, int dataSize) {
+    Bytes image(d88::DiskHeaderSize, 0);
+    const char name[] = "HOSTILE";
+    std::copy(name, name + sizeof name - 1, image.begin());
+    for (int slot = 0; slot < d88::TrackSlots; ++slot) {
+        putLE32(image, trackTableField(0, slot), d88::DiskHeaderSize);
+    }
+    for (int i = 0; i < records; ++i) {
+        SectorRecord record;
+        record.c = 0;
+        record.h = 0;
+        record.r = static_cast<std::uint8_t>(i & 0xFF);
+        record.n = 0;
+        record.data = Bytes(static_cast<std::size_t>(dataSize), 0xE5);
+        append(image, writeRecord(record, static_cast<std::size_t>(records)));
+    }
+    putLE32(image, diskSizeField(0), static_cast<std::uint32_t>(image.size()));
+    return image;
+}
+
+}  // namespace
+
+// Every slot at one track: each slot keeps its own copy of the track, and
+// the report's lists stop at MaxListedRecords, what they leave out counted,
+// while the counts that decide "clean" count every record.
+TEST(Merge, OneTrackForEverySlotIsMergedWithinBounds) {
+    struct Case {
+        const char* what;
+        int records;
+        int dataSize;  // 0: no data for a size code that says 128, damage
+    };
+    const Case cases[] = {
+        {"records of no data", 4096, 0},
+        {"records of data", 2000, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes image = oneTrackForEverySlot(c.records, c.dataSize);
+        const Merged merged = merge({image, image});
+        const std::size_t records = std::size_t{d88::TrackSlots} * std::size_t(c.records);
+        const std::size_t recordSize = d88::SectorHeaderSize + static_cast<std::size_t>(c.dataSize);
+        EXPECT_EQ(merged.image.size(), d88::DiskHeaderSize + records * recordSize);
+        EXPECT_EQ(d88::readLE32(merged.image.data() + d88::DiskSizeOffset), merged.image.size());
+        EXPECT_EQ(
+            d88::readLE32(merged.image.data() + d88::TrackTableOffset +
+                          d88::TrackTableEntrySize * (d88::TrackSlots - 1)),
+            d88::DiskHeaderSize + (d88::TrackSlots - 1) * std::size_t(c.records) * recordSize);
+        ASSERT_EQ(merged.report.disks.size(), 1u);
+        const d88merge::DiskMerge& disk = merged.report.disks[0];
+        EXPECT_EQ(disk.records, static_cast<std::int64_t>(records));
+        const bool damaged = c.dataSize == 0;
+        EXPECT_EQ(merged.report.damagedRecords, damaged ? records : 0);
+        EXPECT_EQ(disk.damaged.size(), damaged ? d88merge::MaxListedRecords : 0);
+        EXPECT_EQ(disk.unlisted,
+                  damaged ? static_cast<std::int64_t>(records - d88merge::MaxListedRecords) : 0);
+        EXPECT_EQ(merged.report.clean(), !damaged);
+        const std::string text = d88merge::renderMergeText(merged.report);
+        EXPECT_EQ(text.find("more not listed: the report lists at most 16384 records") !=
+                      std::string::npos,
+                  damaged);
+        const nlohmann::json json = nlohmann::json::parse(d88merge::renderMergeJson(merged.report));
+        EXPECT_EQ(json["disks"][0]["unlisted"], disk.unlisted);
+        EXPECT_EQ(json["damagedRecords"], merged.report.damagedRecords);
+    }
+}
+
+// With somewhere to go, a disk's bytes go there as they are made, the
+// header written over the disk's start at the end; a copy is held only
+// while the disk is small, so that what goes out is never held whole.
+TEST(Merge, ADiskGoesToItsSinkAsItIsMade) {
+    struct Sink final : d88merge::DiskSink {
+        Bytes bytes;
+        int appends = 0;
+        bool append(const std::uint8_t* data, std::size_t size) override {
+            bytes.insert(bytes.end(), data, data + size);
+            ++appends;
+            return true;
+        }
+        bool writeAt(std::size_t offset, const std::uint8_t* data, std::size_t size) override {
+            EXPECT_LE(offset + size, bytes.size());
+            std::copy(data, data + size, bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+            return true;
+        }
+    };
+    constexpr std::size_t DataSize = 1024;
+    constexpr std::size_t Records = 600;
+    std::uint8_t header[d88::SectorHeaderSize] = {0, 0, 1, 3};
+    header[d88::DataSizeOffset] = static_cast<std::uint8_t>(DataSize & 0xFF);
+    header[d88::DataSizeOffset + 1] = static_cast<std::uint8_t>(DataSize >> 8);
+    const Bytes data(DataSize, 0x5A);
+    for (const std::size_t kept : {std::size_t{1} << 30, std::size_t{4096}}) {
+        SCOPED_TRACE(kept);
+        Sink sink;
+        d88merge::MergedDiskBytes memory({}, 0, 0x20, std::size_t{1} << 30);
+        d88merge::MergedDiskBytes streamed({}, 0, 0x20, std::size_t{1} << 30, &sink, kept);
+        for (d88merge::MergedDiskBytes* disk : {&memory, &streamed}) {
+            disk->beginTrack(
+                0, disk == &streamed ? std::optional<std::size_t>(Records) : std::nullopt);
+            for (std::size_t i = 0; i < Records; ++i) {
+                disk->addRecord(header, data.data(), data.size());
+            }
+            disk->endTrack();
+        }
+        const Bytes whole = memory.finish();
+        const Bytes held = streamed.finish();
+        EXPECT_EQ(sink.bytes, whole);
+        EXPECT_GT(sink.appends, 1);
+        EXPECT_EQ(held.empty(), kept < whole.size());
+        EXPECT_EQ(streamed.held(), !held.empty());
+        if (!held.empty()) {
+            EXPECT_EQ(held, whole);
+        }
+    }
+}
+
+// A merged image that would take more than it may is refused, nothing of it
+// kept, the limit named: the disk stops at the limit, not at its end.
+TEST(Merge, AnImageOverItsLimitIsRefused) {
+    const Bytes image = oneTrackForEverySlot(2000, 128);
+    struct Case {
+        std::int64_t reach;
+        bool merged;
+    };
+    const std::size_t whole = d88::DiskHeaderSize + std::size_t{d88::TrackSlots} * 2000 * 144;
+    const Case cases[] = {
+        {static_cast<std::int64_t>(whole), true},
+        {static_cast<std::int64_t>(whole) - 1, false},
+        {1 << 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reach);
+        Bytes merged;
+        MergeReport report;
+        std::string error;
+        EXPECT_EQ(d88merge::mergeImageBytes({image, image}, merged, report, error, c.reach),
+                  c.merged);
+        EXPECT_EQ(merged.size(), c.merged ? whole : 0);
+        EXPECT_EQ(error, c.merged ? ""
+                                  : "the merged image would take more than " +
+                                        std::to_string(c.reach) + " bytes");
+    }
+}
