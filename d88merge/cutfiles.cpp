@@ -65,7 +65,12 @@ std::vector<d88info::RecordDamage> runDamage(const d88info::PlannedFile& planned
 
 void describeCutFiles(MergedDisk& merged) {
     DiskMerge& report = merged.report;
-    if (merged.bytes.empty() || report.index >= d88::MaxDisks) {
+    if (report.index >= d88::MaxDisks) {
+        return;
+    }
+    if (merged.bytes.empty()) {
+        // Written as it was made, and too large to be held besides.
+        report.notJudged = merged.size > 0;
         return;
     }
     const d88info::ImageReport inspection =

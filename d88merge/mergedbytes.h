@@ -31,15 +31,15 @@ namespace d88merge {
 constexpr std::size_t LeadingHeaderSize = d88::WriteProtectOffset;
 using LeadingHeader = std::array<std::uint8_t, LeadingHeaderSize>;
 
-// Where a disk's bytes go as they are made: appended in order, and written
-// again over bytes appended already (the header, once the disk is
-// complete). Offsets are within the disk. False where they cannot be
-// written.
 // The most records of a disk held besides its sink: a disk of the usual
 // media has a few thousand. One of more is not held, so that what is noted
 // of each record for the disk held (where it came from) stays small too.
 constexpr std::size_t MaxHeldRecords = 16384;
 
+// Where a disk's bytes go as they are made: appended in order, and written
+// again over bytes appended already (the header, once the disk is
+// complete). Offsets are within the disk. False where they cannot be
+// written.
 class DiskSink {
 public:
     virtual ~DiskSink() = default;

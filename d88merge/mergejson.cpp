@@ -116,6 +116,7 @@ void writeDisk(JsonWriter& json, const DiskMerge& disk) {
         j.member("slot", track.slot).member("records", track.records);
     });
     json.member("unlisted", disk.unlisted);
+    json.member("notJudged", disk.notJudged);
     writeCutFiles(json, disk);
     json.endObject();
 }

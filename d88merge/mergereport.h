@@ -137,6 +137,10 @@ struct DiskMerge {
     bool namesDiffer = false;
     // tolvcut recognises the merged disk.
     bool recognised = false;
+    // The merged disk was too large to be held for tolvcut's verdict (more
+    // than HeldDiskSize bytes or MaxHeldRecords records): its files are not
+    // judged.
+    bool notJudged = false;
     std::string label;  // "title 1, disk A" once recognised
     std::vector<MergedFile> files;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "d88merge/imagemerge.h"
+#include "d88merge/mergedbytes.h"
 #include "image/d88image.h"
 #include "inspection/asciitext.h"
 
@@ -99,6 +101,10 @@ void renderDisk(std::string& text, const DiskMerge& disk, std::size_t inputs) {
         text +=
             concat("  ", disk.unlisted, disk.unlisted == 1 ? " entry" : " entries",
                    " more not listed: the report lists at most ", MaxListedRecords, " records\n");
+    }
+    if (disk.notJudged) {
+        text += concat("  tolvcut: not judged: the merged disk holds more than the ", HeldDiskSize,
+                       " bytes or ", MaxHeldRecords, " records held for it\n");
     }
     if (!disk.recognised) {
         return;

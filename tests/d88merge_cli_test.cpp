@@ -132,6 +132,36 @@ TEST_F(MergeCli, DamagedEverywhereExitsTwo) {
     EXPECT_EQ(readFile(scratch.file("merged.d88")), dump(6));
 }
 
+// A merged disk too large to be held beside the file it goes to (more
+// records than are held) is written whole, and the report says that its
+// files were not judged, rather than leaving tolvcut's part out unsaid.
+TEST_F(MergeCli, ADiskTooLargeToJudgeIsSaidSo) {
+    DiskLayout disk;
+    disk.name = "MANY";
+    for (int slot = 0; slot < d88::TrackSlots; ++slot) {
+        for (int r = 1; r <= 101; ++r) {
+            SectorRecord record;
+            record.c = static_cast<std::uint8_t>(slot >> 1);
+            record.h = static_cast<std::uint8_t>(slot & 1);
+            record.r = static_cast<std::uint8_t>(r);
+            record.n = 0;  // no data: each record's size disagrees with its N
+            disk.tracks[static_cast<std::size_t>(slot)].push_back(record);
+        }
+    }
+    scratch.write("many-a.d88", writeDisk(disk));
+    scratch.write("many-b.d88", writeDisk(disk));
+    const ToolRun result = run({"-o", "merged.d88", "many-a.d88", "many-b.d88"});
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(unixText(result.out)
+                  .find("  tolvcut: not judged: the merged disk holds more than the "
+                        "2097152 bytes or 16384 records held for it\n"),
+              std::string::npos)
+        << result.out.substr(0, 2000);
+    EXPECT_EQ(readFile(scratch.file("merged.d88")), writeDisk(disk));
+    const ToolRun json = run({"--json", "-o", "merged.d88", "many-a.d88", "many-b.d88"});
+    EXPECT_NE(json.out.find("\"notJudged\":true"), std::string::npos) << json.out.substr(0, 2000);
+}
+
 // Exit status 1, nothing written: usage errors, inputs that cannot be read
 // or are no D88 image, other disks, and an output that is an input.
 TEST_F(MergeCli, FailuresWriteNothing) {
