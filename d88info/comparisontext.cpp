@@ -21,10 +21,6 @@ Side otherSide(Side side) {
     return side == Side::A ? Side::B : Side::A;
 }
 
-std::string plural(std::size_t count, const char* one, const char* many) {
-    return concat(count, " ", count == 1 ? one : many);
-}
-
 std::string statusText(std::int32_t status) {
     const char* name = statusName(status);
     return concat(hexByte(status), " (", name != nullptr ? name : "unknown", ")");
@@ -32,7 +28,7 @@ std::string statusText(std::int32_t status) {
 
 // "1 byte differs, at byte 40", "3 bytes differ, the first at byte 9"
 std::string differingBytesText(std::int64_t count, std::int64_t firstAt) {
-    return concat(plural(static_cast<std::size_t>(count), "byte", "bytes"),
+    return concat(counted(static_cast<std::size_t>(count), "byte", "bytes"),
                   count == 1 ? " differs, at byte " : " differ, the first at byte ", firstAt);
 }
 
@@ -174,9 +170,9 @@ void renderFiles(std::string& text, const DiskComparison& disk) {
     if (disk.files.empty()) {
         files = "nothing to cut";
     } else if (differing == 0) {
-        files = concat("the same ", plural(disk.files.size(), "file", "files"));
+        files = concat("the same ", counted(disk.files.size(), "file", "files"));
     } else {
-        files = concat(differing, " of ", plural(disk.files.size(), "file", "files"),
+        files = concat(differing, " of ", counted(disk.files.size(), "file", "files"),
                        differing == 1 ? " differs" : " differ");
     }
     text += concat("  tolvcut  ", verdict, ": ", files, "\n");
@@ -205,12 +201,12 @@ void renderDisk(std::string& text, const DiskComparison& disk) {
     if (disk.diskA == nullptr || disk.diskB == nullptr) {
         const DiskReport& only = disk.diskA != nullptr ? *disk.diskA : *disk.diskB;
         text += concat("\ndisk ", disk.index, ": only in ", disk.diskA != nullptr ? "A" : "B", ", ",
-                       plural(only.tracks.size(), "track", "tracks"), "\n");
+                       counted(only.tracks.size(), "track", "tracks"), "\n");
     } else {
         text += concat("\ndisk ", disk.index, ": ",
                        disk.differences.empty()
                            ? std::string("the same records")
-                           : plural(disk.differences.size(), "difference", "differences"),
+                           : counted(disk.differences.size(), "difference", "differences"),
                        "\n");
         for (const Difference& difference : disk.differences) {
             text += differenceLine(difference);
@@ -223,7 +219,7 @@ void renderDisk(std::string& text, const DiskComparison& disk) {
 
 std::string imageLine(const char* side, const ImageSummary& image) {
     return concat(side, "  ", pathForText(image.file), ": ", counted(image.size, "byte", "bytes"),
-                  ", ", plural(image.diskCount, "disk", "disks"), "\n");
+                  ", ", counted(image.diskCount, "disk", "disks"), "\n");
 }
 
 }  // namespace
@@ -254,18 +250,18 @@ std::string ComparisonTextWriter::end(const TrailingComparison& trailing, bool i
     std::string text;
     if (trailing.differs()) {
         text += concat("\nafter the last disk: A ",
-                       plural(static_cast<std::size_t>(trailing.bytesA), "byte", "bytes"), ", B ",
-                       plural(static_cast<std::size_t>(trailing.bytesB), "byte", "bytes"), "; ",
+                       counted(static_cast<std::size_t>(trailing.bytesA), "byte", "bytes"), ", B ",
+                       counted(static_cast<std::size_t>(trailing.bytesB), "byte", "bytes"), "; ",
                        differingBytesText(trailing.differing, trailing.firstAt), "\n");
     }
     if (identical) {
         text += "\nthe same: the same records and data on every disk\n";
         return text;
     }
-    text += concat("\nthey differ: ", plural(differences_, "difference", "differences"), " on ",
-                   disks_, " of ", plural(diskCount, "disk", "disks"),
+    text += concat("\nthey differ: ", counted(differences_, "difference", "differences"), " on ",
+                   disks_, " of ", counted(diskCount, "disk", "disks"),
                    trailing.differs() ? ", and the bytes after the last disk" : "", "; ",
-                   plural(files_, "file", "files"), " tolvcut would cut ",
+                   counted(files_, "file", "files"), " tolvcut would cut ",
                    files_ == 1 ? "differs" : "differ", "\n");
     return text;
 }

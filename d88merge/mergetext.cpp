@@ -12,6 +12,7 @@ namespace d88merge {
 namespace {
 
 using d88info::concat;
+using d88info::counted;
 using d88info::escapeBytes;
 using d88info::RecordAddress;
 
@@ -28,10 +29,6 @@ std::string inputList(const std::vector<std::size_t>& inputs) {
     return text;
 }
 
-std::string plural(std::size_t count, const char* one, const char* many) {
-    return concat(count, " ", count == 1 ? one : many);
-}
-
 std::string nameText(const std::array<std::uint8_t, d88::DiskNameSize>& name) {
     const auto end = std::find(name.begin(), name.end(), 0);
     return escapeBytes(name.data(), static_cast<std::size_t>(end - name.begin()));
@@ -39,7 +36,7 @@ std::string nameText(const std::array<std::uint8_t, d88::DiskNameSize>& name) {
 
 void renderDisk(std::string& text, const DiskMerge& disk, std::size_t inputs) {
     text += concat("disk ", disk.index, " \"", nameText(disk.name),
-                   "\": ", plural(static_cast<std::size_t>(disk.records), "record", "records"));
+                   "\": ", counted(static_cast<std::size_t>(disk.records), "record", "records"));
     std::string from;
     for (std::size_t i = 0; i < disk.recordsFrom.size(); ++i) {
         if (disk.recordsFrom[i] > 0) {
@@ -99,7 +96,7 @@ void renderDisk(std::string& text, const DiskMerge& disk, std::size_t inputs) {
     }
     if (disk.unlisted > 0) {
         text +=
-            concat("  ", disk.unlisted, disk.unlisted == 1 ? " entry" : " entries",
+            concat("  ", counted(disk.unlisted, "entry", "entries"),
                    " more not listed: the report lists at most ", MaxListedRecords, " records\n");
     }
     if (disk.notJudged) {
@@ -111,7 +108,7 @@ void renderDisk(std::string& text, const DiskMerge& disk, std::size_t inputs) {
     }
     text += "  tolvcut " + disk.label + ": " +
             (disk.files.empty() ? std::string("nothing to cut")
-                                : plural(disk.files.size(), "file", "files")) +
+                                : counted(disk.files.size(), "file", "files")) +
             "\n";
     for (const MergedFile& file : disk.files) {
         text += "    " + file.name + ": ";
@@ -142,16 +139,16 @@ void renderDisk(std::string& text, const DiskMerge& disk, std::size_t inputs) {
 }  // namespace
 
 std::string renderMergeText(const MergeReport& report) {
-    std::string text = "d88merge: " + plural(report.inputs.size(), "image", "images") +
+    std::string text = "d88merge: " + counted(report.inputs.size(), "image", "images") +
                        " merged into " + d88info::pathForText(report.output) + "\n";
     for (std::size_t i = 0; i < report.inputs.size(); ++i) {
         const InputSummary& input = report.inputs[i];
         text += "  " + inputName(i) + ": " + d88info::pathForText(input.path) + ", " +
-                plural(input.diskCount, "disk", "disks") + "\n";
+                counted(input.diskCount, "disk", "disks") + "\n";
         if (input.unreadBytes > 0) {
             text += concat(
-                "    not read: ", input.unreadBytes, input.unreadBytes == 1 ? " byte" : " bytes",
-                " from offset ", input.unreadFrom, " on, ",
+                "    not read: ", counted(input.unreadBytes, "byte", "bytes"), " from offset ",
+                input.unreadFrom, " on, ",
                 input.unreadFrom < d88::MaxImagePosition
                     ? std::string("after the end of its chain of disks")
                     : concat("past the ", d88::MaxImagePosition, " bytes that D88 positions reach"),
@@ -171,7 +168,7 @@ std::string renderMergeText(const MergeReport& report) {
     std::string why;
     const auto add = [&](std::size_t count, const char* one, const char* many) {
         if (count > 0) {
-            why += (why.empty() ? "" : ", ") + plural(count, one, many);
+            why += (why.empty() ? "" : ", ") + counted(count, one, many);
         }
     };
     add(report.damagedRecords, "record still damaged", "records still damaged");
