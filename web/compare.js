@@ -13,6 +13,42 @@
         return t.compareDisk(pair.index, a === b ? a : `A ${a}, B ${b}`);
     }
 
+    // Each cell named by its column, for the narrow screen's stacked rows.
+    function labelCells(row, columns) {
+        const names = [columns.name, columns.disk, columns.a, columns.b, columns.verdict];
+        row.querySelectorAll('td').forEach((cell, i) => {
+            cell.dataset.label = names[i];
+        });
+    }
+
+    // The files both dumps give alike are hidden behind one line ("22 files
+    // the same") that shows them: the rows that differ are the answer.
+    function foldSameRows(scroller, same, t) {
+        const rows = [...scroller.querySelectorAll('tbody tr[data-take=same]')];
+        if (same === 0) {
+            return;
+        }
+        rows.forEach((row) => {
+            row.hidden = true;
+        });
+        const line = element('p', 'same-files');
+        line.dataset.testid = 'compare-same';
+        line.dataset.count = String(same);
+        const toggle = element('button', 'secondary small', t.showRows);
+        toggle.type = 'button';
+        toggle.setAttribute('aria-expanded', 'false');
+        toggle.addEventListener('click', () => {
+            const open = toggle.getAttribute('aria-expanded') !== 'true';
+            rows.forEach((row) => {
+                row.hidden = !open;
+            });
+            toggle.setAttribute('aria-expanded', String(open));
+            toggle.textContent = open ? t.hideRows : t.showRows;
+        });
+        line.append(element('span', null, t.compareSameCount(same)), ' ', toggle);
+        scroller.after(line);
+    }
+
     // comparison: { names: [a, b], answer: { report } | { error } | { missing } }.
     function comparisonSection(comparison, view) {
         const { t } = view;
@@ -48,8 +84,10 @@
                 row.dataset.name = files[i].name;
                 row.dataset.disk = String(files[i].pair.index);
                 row.dataset.take = files[i].take || 'neither';
+                labelCells(row, columns);
             });
             section.append(files_);
+            foldSameRows(files_, files.filter((file) => file.take === 'same').length, t);
         }
         if (differences.length > 0) {
             const details = element('details', 'differences');

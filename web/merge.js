@@ -50,12 +50,16 @@
             section.append(line);
             section.append(element('p', 'quiet', t.mergeFollows));
         }
-        // A run that wrote nothing said why on standard error, in the sentence above.
+        // A run that wrote nothing said why on standard error, in the sentence
+        // above. The report is folded: the merged image's verdict comes next.
         if (answer.log !== undefined && outcome !== 'failed') {
-            section.append(messagesPart(answer.log, {
+            const fold = element('details', 'merge-details');
+            fold.append(element('summary', null, t.mergeReport));
+            fold.append(messagesPart(answer.log, {
                 id: 'merge-log', heading: t.mergeReport, of: heading.id, empty: t.mergeSaidNothing,
                 decoder: utf8, lang: 'en', testid: 'merge-report',
             }, t));
+            section.append(fold);
         }
         return section;
     }

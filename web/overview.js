@@ -28,6 +28,10 @@
             const count = (state) => element('td', 'count', known ? String(said.counts[state]) : '–');
             row.append(nameCell, element('td', 'verdict', t.verdictName[said.verdict]),
                 ...FileStates.map(count));
+            // Each cell named by its column, for the narrow screen's stacked rows.
+            row.querySelectorAll('td').forEach((cell, i) => {
+                cell.dataset.label = [columns.verdict, ...FileStates.map((state) => columns[state])][i];
+            });
             body.append(row);
         }
         return scroller;

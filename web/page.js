@@ -10,6 +10,7 @@
 
     const byId = (id) => document.getElementById(id);
     const activity = byId('activity');
+    const announcement = byId('announce');
     const phaseLine = byId('phase');
     const progressRow = byId('progress-row');
     const progress = byId('progress');
@@ -134,6 +135,18 @@
         link.removeAttribute('download');
         link.textContent = '';
         tooltip.hidden = true;
+        announcement.textContent = '';
+    }
+
+    // The answer for each image of the batch, said to a screen reader once
+    // the batch is done: "sample.d88: all 17 files complete".
+    function announceResults(batch) {
+        const words = t();
+        announcement.textContent = batch.results.map((result) => {
+            const said = imageVerdict(result, words);
+            return said.verdict === 'complete' ? words.announceComplete(result.name, said.files.length)
+                : words.announce(result.name, words.verdictName[said.verdict] || said.verdict);
+        }).join(words.listSeparator);
     }
 
     function renderActivity() {
@@ -179,12 +192,19 @@
     // zip and its row of the overview; its maps drawn when its records are in.
     function renderResult(result) {
         zipResult(result);
-        const section = resultSection(result, view());
+        const before = result.section && result.section.querySelector('[data-testid=details]');
+        const section = resultSection(result, { ...view(), detailsOpen: before !== null && before !== undefined && before.open });
         section.id = `result-${result.id}`;
         if (result.section && result.section.isConnected) {
             result.section.replaceWith(section);
         } else {
             results.append(section);
+            // A merge leads with the merged image: the comparison of the
+            // two dumps follows its result.
+            const batch = state.batch;
+            if (batch !== null && batch.comparisonSection && !batch.comparisonSection.isConnected) {
+                results.append(batch.comparisonSection);
+            }
         }
         result.section = section;
         renderOverview();
@@ -341,7 +361,7 @@
             answer = { error: String((error && error.message) || error) };
         }
         batch.comparison = { names, answer };
-        results.append(comparisonSection(batch.comparison, view()));
+        batch.comparisonSection = comparisonSection(batch.comparison, view());
     }
 
     // The two dumps merged by d88merge, its section after the comparison's.
@@ -389,6 +409,8 @@
             const merged = batch.cancelled ? null : await handleMerge(batch);
             if (merged !== null) {
                 batch.files = [merged, ...files];
+            } else if (batch.comparisonSection) {
+                results.append(batch.comparisonSection);
             }
         } else if (compare) {
             const note = document.createElement('p');
@@ -400,12 +422,15 @@
             batch.index = i;
             await handleFile(batch, batch.files[i]);
         }
-        if (!batch.cancelled && batch.results.length > 1) {
+        if (!batch.cancelled && batch.results.length > 1 && batch.merge === null) {
             batch.zipAll = zipOfAll(batch.results);
         }
         batch.done = true;
         renderEverything();
         renderActivity();
+        if (!batch.cancelled) {
+            announceResults(batch);
+        }
     }
 
     // Batches in the order they come; each starts when the last one ends.
@@ -457,7 +482,7 @@
             renderTexts();
             renderActivity();
             const batch = state.batch;
-            if (batch !== null && batch.done && !batch.cancelled && batch.results.length > 1) {
+            if (batch !== null && batch.done && !batch.cancelled && batch.results.length > 1 && batch.merge === null) {
                 revokeZipOfAll(batch);
                 batch.zipAll = zipOfAll(batch.results);
             }
@@ -471,7 +496,8 @@
                 });
                 const old = results.querySelector('[data-testid=comparison]');
                 if (old !== null && batch.comparison !== null) {
-                    old.replaceWith(comparisonSection(batch.comparison, view()));
+                    batch.comparisonSection = comparisonSection(batch.comparison, view());
+                    old.replaceWith(batch.comparisonSection);
                 }
                 const oldMerge = results.querySelector('[data-testid=merge]');
                 if (oldMerge !== null && batch.merge !== null) {

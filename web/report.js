@@ -246,66 +246,192 @@
             parts.append(mapLegend(t, view.colours));
             const holder = element('div', 'disk-cards');
             const folder = Array.isArray(report.folder) ? new Map(report.folder.map((file) => [file.name, file])) : null;
-            holder.pendingCards = { disks: report.disks, next: 0, byDisk, view: { ...view, folder }, open: report.disks.length <= OpenCardsUpTo };
-            appendCardsFor(holder, DrawingTurnMs);
+            const cardView = { ...view, folder };
+            const open = report.disks.length <= OpenCardsUpTo;
+            holder.cardsOf = { byDisk, view: cardView, open, groups: [], groupOf: new Map(), maps: null };
+            if (open) {
+                addGroup(holder, holder, report.disks);
+            } else {
+                groupCards(holder, report.disks, t);
+            }
+            holder.cardsOf.groups.filter((group) => group.node.open !== false).forEach((group) => appendCardsFor(holder, group, DrawingTurnMs));
             parts.append(holder);
-            keepAppendingCards(holder);
+            holder.cardsOf.groups.filter((group) => group.node.open !== false).forEach((group) => keepAppendingCards(holder, group));
         }
         container.append(parts);
+    }
+
+    // A group of cards in `node` (the holder, or a group's fold), filled a
+    // turn at a time.
+    function addGroup(holder, node, disks) {
+        const group = { node, disks, next: 0 };
+        holder.cardsOf.groups.push(group);
+        disks.forEach((disk, i) => holder.cardsOf.groupOf.set(disk.index, { group, position: i }));
+        return group;
+    }
+
+    // More disks than a screen holds: the series' disks in one fold, every
+    // other disk in a second one made when first opened, and a way to go
+    // straight to a disk by its number.
+    function groupCards(holder, disks, t) {
+        holder.append(goToDiskForm(holder, disks, t));
+        const series = disks.filter((disk) => disk.tolvcut && disk.tolvcut.recognised);
+        const others = disks.filter((disk) => !(disk.tolvcut && disk.tolvcut.recognised));
+        for (const [which, members, words] of [['series', series, t.seriesDisks], ['other', others, t.otherDisks]]) {
+            if (members.length === 0) {
+                continue;
+            }
+            const fold = element('details', 'disk-group');
+            fold.dataset.testid = 'disk-group';
+            fold.dataset.group = which;
+            fold.dataset.disks = String(members.length);
+            fold.open = which === 'series';
+            fold.append(element('summary', null, words(members.length)));
+            holder.append(fold);
+            const group = addGroup(holder, fold, members);
+            fold.addEventListener('toggle', () => {
+                if (fold.open && group.next < group.disks.length && !group.filling) {
+                    keepAppendingCards(holder, group);
+                }
+            });
+        }
+    }
+
+    function goToDiskForm(holder, disks, t) {
+        const form = element('form', 'go-to-disk');
+        form.dataset.testid = 'go-to-disk';
+        const label = element('label', null, t.diskNumber + ' ');
+        const number = element('input');
+        number.type = 'number';
+        // No min or max: a number out of range is answered in words, not by
+        // the browser's bubble.
+        number.inputMode = 'numeric';
+        number.required = true;
+        label.append(number);
+        const go = element('button', 'secondary small', t.goToDisk);
+        go.type = 'submit';
+        const said = element('p', 'quiet');
+        said.setAttribute('aria-live', 'polite');
+        form.append(label, ' ', go, said);
+        form.addEventListener('submit', (event) => {
+            event.preventDefault();
+            const index = Number(number.value);
+            const card = holder.cardsOf.groupOf.has(index) ? cardOf(holder, index) : null;
+            if (card === null) {
+                said.textContent = t.noSuchDisk(disks[disks.length - 1].index);
+                return;
+            }
+            said.textContent = '';
+            for (let fold = card; fold !== null; fold = fold.parentElement && fold.parentElement.closest('details')) {
+                fold.open = true;
+            }
+            card.scrollIntoView({ block: 'start' });
+            card.querySelector('summary').focus();
+        });
+        return form;
     }
 
     const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
     // The time one turn of drawing may take before the page gets the thread
     // back: well under the 50 ms that make a task long.
     const DrawingTurnMs = 20;
+    // An image of more disks than tolvcut reads has its maps drawn when their
+    // cards are opened: thousands of maps would hold the page for seconds.
+    const DrawAllMapsUpTo = 64;
 
     // The disk cards go in as many as fit in a turn at a time, so that an
     // image of hundreds of disks holds the page for no long task: the first
     // with the report, the rest in the turns after it, or sooner where
-    // drawMaps needs one.
-    function appendCard(holder) {
-        const pending = holder.pendingCards;
-        const disk = pending.disks[pending.next++];
-        holder.append(diskCard(disk, pending.byDisk.get(disk.index), pending.view, pending.open));
+    // drawMaps or the way to a disk needs one.
+    function appendCard(holder, group) {
+        const cards = holder.cardsOf;
+        const disk = group.disks[group.next++];
+        const card = diskCard(disk, cards.byDisk.get(disk.index), cards.view, cards.open);
+        card.addEventListener('toggle', () => {
+            if (card.open && cards.maps !== null) {
+                drawMapOf(card, disk, cards.maps);
+            }
+        });
+        group.node.append(card);
     }
 
-    function appendCardsFor(holder, ms) {
+    function appendCardsFor(holder, group, ms) {
         const started = performance.now();
-        const pending = holder.pendingCards;
-        while (pending.next < pending.disks.length && performance.now() - started < ms) {
-            appendCard(holder);
+        while (group.next < group.disks.length && performance.now() - started < ms) {
+            appendCard(holder, group);
         }
     }
 
-    // The cards up to the one at `position` in the report's order.
-    function appendCardsUpTo(holder, position) {
-        while (holder.pendingCards.next <= position && holder.pendingCards.next < holder.pendingCards.disks.length) {
-            appendCard(holder);
+    // The card of disk `index`, its group's cards up to it made first.
+    function cardOf(holder, index) {
+        const { group, position } = holder.cardsOf.groupOf.get(index);
+        while (group.next <= position) {
+            appendCard(holder, group);
         }
+        return group.node.querySelector(`:scope > details.disk[data-disk="${index}"]`);
     }
 
-    async function keepAppendingCards(holder) {
-        const pending = holder.pendingCards;
-        while (pending.next < pending.disks.length) {
+    async function keepAppendingCards(holder, group) {
+        group.filling = true;
+        while (group.next < group.disks.length) {
             await nextTask();
             // The section made anew (another language, a later state) or
             // gone with its batch: its cards are not needed.
             if (!holder.isConnected) {
                 return;
             }
-            appendCardsFor(holder, DrawingTurnMs);
+            appendCardsFor(holder, group, DrawingTurnMs);
         }
+        group.filling = false;
+    }
+
+    // The map of `disk` in place of its placeholder in `card`, with the
+    // records table and the record details under it.
+    function drawMapOf(card, disk, maps) {
+        const { view, isCurrent } = maps;
+        const spot = card.querySelector(`[data-testid=map][data-disk="${disk.index}"]`);
+        if (spot === null || spot.querySelector('canvas') !== null || !listsSectors(disk) || !isCurrent()) {
+            return;
+        }
+        const problems = recordProblems(maps.byDisk.get(disk.index));
+        const catalogued = cataloguedRecords(disk);
+        const panel = element('div', 'record-details');
+        panel.dataset.testid = 'record';
+        panel.hidden = true;
+        const diskView = {
+            ...view, problems, catalogued, diskIndex: disk.index,
+            show: (hit) => showRecord(panel, hit, diskView, view.image),
+        };
+        const map = drawDiskMap(disk, diskView);
+        map.append(panel);
+        if (disk.tracks.some((track) => track.sectors.length > 0)) {
+            map.append(recordsTable(disk, diskView));
+        }
+        spot.replaceWith(map);
     }
 
     // Draws the map of each disk in place of its placeholder, as many disks
-    // a turn as fit in DrawingTurnMs so that the page stays responsive, with
-    // the records table and the record details under it. `isCurrent` says
-    // whether the container is still on the page.
+    // a turn as fit in DrawingTurnMs so that the page stays responsive; in
+    // an image of many disks only the maps of the cards open, the others as
+    // their cards open. `isCurrent` says whether the container is still on
+    // the page.
     async function drawMaps(container, report, view, isCurrent) {
         const { byDisk } = problemsByDisk(report);
         const holder = container.querySelector('.disk-cards');
+        const maps = { view, isCurrent, byDisk };
+        const every = report.disks.length <= DrawAllMapsUpTo;
+        if (holder !== null) {
+            holder.cardsOf.maps = maps;
+        }
         let turnStarted = -Infinity;
-        for (const [position, disk] of report.disks.entries()) {
+        for (const disk of report.disks) {
+            if (holder !== null && !every) {
+                const card = holder.querySelector(`details.disk[data-disk="${disk.index}"]`);
+                if (card !== null && card.open) {
+                    drawMapOf(card, disk, maps);
+                }
+                continue;
+            }
             if (performance.now() - turnStarted > DrawingTurnMs) {
                 await nextTask();
                 turnStarted = performance.now();
@@ -313,28 +439,8 @@
             if (!isCurrent()) {
                 return;
             }
-            if (holder !== null) {
-                appendCardsUpTo(holder, position);
-            }
-            const spot = container.querySelector(`[data-testid=map][data-disk="${disk.index}"]`);
-            if (spot === null || !listsSectors(disk)) {
-                continue;
-            }
-            const problems = recordProblems(byDisk.get(disk.index));
-            const catalogued = cataloguedRecords(disk);
-            const panel = element('div', 'record-details');
-            panel.dataset.testid = 'record';
-            panel.hidden = true;
-            const diskView = {
-                ...view, problems, catalogued, diskIndex: disk.index,
-                show: (hit) => showRecord(panel, hit, diskView, view.image),
-            };
-            const map = drawDiskMap(disk, diskView);
-            map.append(panel);
-            if (disk.tracks.some((track) => track.sectors.length > 0)) {
-                map.append(recordsTable(disk, diskView));
-            }
-            spot.replaceWith(map);
+            const card = holder !== null ? cardOf(holder, disk.index) : container;
+            drawMapOf(card, disk, maps);
         }
     }
 

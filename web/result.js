@@ -1,7 +1,8 @@
 // One image's result on the page: a section that leads with the outcome (the
 // image, the disks recognised, the files cut, one button for all of them and
 // a sentence on whether everything came out whole), then each file with its
-// state, tolvcut's log folded to a few lines, and d88info's report.
+// state; tolvcut's log, folded to a few lines, and d88info's report in one
+// "Details" fold under them.
 (function (root) {
     'use strict';
 
@@ -174,7 +175,13 @@
             files.forEach((file) => list.append(fileItem(file, result, t)));
             section.append(list);
         }
-        section.append(logPart({ ...result.cut, id: result.id }, t));
+        // What only a closer look needs, in one fold under the answer.
+        const details = element('details', 'image-details');
+        details.dataset.testid = 'details';
+        details.open = Boolean(view.detailsOpen);
+        details.append(element('summary', null, t.details));
+        section.append(details);
+        details.append(logPart({ ...result.cut, id: result.id }, t));
 
         const reportPart = element('div', 'report');
         reportPart.append(element('h3', 'report-heading', t.report));
@@ -188,7 +195,7 @@
         } else {
             renderReport(reportPart, inspection.report, { ...view, idPrefix: result.id, image: result.file });
         }
-        section.append(reportPart);
+        details.append(reportPart);
         return section;
     }
 

@@ -25,6 +25,7 @@ const { unzipSync } = require('fflate');
 const HeadlessFlags = ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
     '--disable-sync', '--no-first-run'];
 const shiftJis = new TextDecoder('shift_jis');
+const DiskHeaderBytes = 688;
 const [tolvcut, d88info] = support.programs();
 const d88merge = support.merger();
 const sample = support.sampleImage();
@@ -195,7 +196,7 @@ async function mergeShown(page) {
             said: section.querySelector('[data-testid=merge-outcome]').textContent,
             download: section.querySelector('[data-testid=merged-image]') !== null,
             report: report === null ? null : report.textContent,
-            afterComparison: document.querySelector('[data-testid=comparison]').nextElementSibling === section,
+            comparisonAfterMerged: document.querySelector('[data-testid=comparison]').previousElementSibling === next,
             next: next === null ? null : next.dataset.name,
             results: [...document.querySelectorAll('[data-testid=result]')].map((node) => node.dataset.name),
         };
@@ -268,6 +269,11 @@ function focusRingContrast(selector) {
     }
     const [a, b] = [luminance(style.outlineColor), luminance(getComputedStyle(document.documentElement).backgroundColor)];
     return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+}
+
+// Opens each image's "Details" fold, where the log, the cards and the maps are.
+async function openDetails(page) {
+    await page.evaluate(() => document.querySelectorAll('[data-testid=details]').forEach((node) => { node.open = true; }));
 }
 
 async function download(page, selector) {
@@ -428,6 +434,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.match(await page.textContent('details.disk[data-disk="0"] .plan'), /MUS100 4,096 of 4,096 bytes \(replaced by disk 4's\)/);
             assert.equal(await page.getAttribute(activity, 'data-programs'), 'worker', 'served, the programs run in workers');
             // The outcome comes first: the download button above the fold, above the log.
+            await openDetails(page);
             const [zipBox, logBox] = await Promise.all(['[data-testid=zip]', '[data-testid=messages]']
                 .map((selector) => page.locator(selector).boundingBox()));
             assert.ok(zipBox.y + zipBox.height < 800 && zipBox.y < logBox.y, JSON.stringify({ zipBox, logBox }));
@@ -662,6 +669,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const sector = report.disks[0].tracks[0].sectors[2];
             await choose(page, damaged['data-crc-error.d88']);
             const { Left, Top, Cell } = await page.evaluate(() => DiskMapGeometry);
+            await openDetails(page);
             await page.locator('[data-testid=map][data-disk="0"] canvas')
                 .hover({ position: { x: Left + Cell / 2, y: Top + 2 * Cell + Cell / 2 } });
             const tip = await page.textContent('#tooltip');
@@ -683,6 +691,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const report = nativeReport(image, ['--json', '--sectors']);
             const sectors = report.disks[0].tracks[0].sectors;
             const map = '[data-testid=map][data-disk="0"]';
+            await openDetails(page);
             await page.focus(`${map} canvas`);
             await page.keyboard.press('ArrowDown');
             await page.keyboard.press('ArrowDown');
@@ -895,6 +904,71 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             await context.close();
         });
 
+        await t.test('served: a merge leads with the merged image, the comparison folded to the files that differ, at 1280 and 390 px', { skip: d88merge === undefined && 'no d88merge' }, async () => {
+            const [a, b] = support.complementaryDumps(sample, (image) => nativeReport(image, ['--json', '--sectors']));
+            for (const [viewport, locale] of [[{ width: 1280, height: 800 }, 'en-US'], [{ width: 390, height: 844 }, 'ja-JP']]) {
+                const { context, page, watch } = await openPage(browser, `${origin}/index.html`, locale, viewport);
+                await page.check('#compare');
+                await choose(page, [a, b]);
+                const seen = await page.evaluate(() => {
+                    const order = [...document.querySelectorAll('#results > *')].map((node) => node.dataset.testid + (node.dataset.name ? ' ' + node.dataset.name : ''));
+                    const rows = [...document.querySelectorAll('[data-testid=compare-file]')];
+                    const download = document.querySelector('[data-testid=merged-image]').getBoundingClientRect();
+                    const verdict = document.querySelector('[data-testid=result] [data-testid=outcome]').getBoundingClientRect();
+                    const same = document.querySelector('[data-testid=compare-same]');
+                    return {
+                        order, downloads: [...document.querySelectorAll('.button.primary')].filter((node) => node.offsetParent !== null).length,
+                        shownRows: rows.filter((row) => row.offsetParent !== null).map((row) => row.dataset.take),
+                        hiddenRows: rows.filter((row) => row.offsetParent === null).map((row) => row.dataset.take),
+                        same: same && { count: Number(same.dataset.count), text: same.querySelector('span').textContent },
+                        download: download.bottom, verdict: verdict.bottom, width: document.documentElement.scrollWidth,
+                    };
+                });
+                assert.deepEqual(seen.order, ['merge', 'result first-merged.d88', 'comparison', 'result first.d88', 'result second.d88']);
+                assert.ok(seen.download < viewport.height, `the merged image's download on the first screen: ${seen.download}`);
+                assert.ok(viewport.width < 400 || seen.verdict < viewport.height, `its verdict on the first screen: ${seen.verdict}`);
+                assert.deepEqual([...new Set(seen.shownRows)], ['neither'], 'only the files that differ are shown');
+                assert.ok(seen.hiddenRows.length > 0 && seen.hiddenRows.every((take) => take === 'same'));
+                assert.equal(seen.same.count, seen.hiddenRows.length);
+                assert.equal(seen.same.text, locale === 'en-US' ? `${seen.hiddenRows.length} files the same` : `同じファイル ${seen.hiddenRows.length} 個`);
+                // The merged image, its files' zip and each dump's zip: no zip of all.
+                assert.equal(seen.downloads, 4);
+                assert.equal(seen.width, viewport.width, 'nothing scrolls sideways');
+                await page.click('[data-testid=compare-same] button');
+                assert.equal(await page.locator('[data-testid=compare-file]:visible').count(), seen.shownRows.length + seen.hiddenRows.length);
+                await axe(page, `a merge led by the merged image, ${locale}`);
+                expectQuiet(watch, served);
+                await context.close();
+            }
+        });
+
+        await t.test('served: the answer first: the details folded, the result said to assistive technology', async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            await choose(page, sampleImage);
+            const folded = await page.evaluate(() => ({
+                height: document.documentElement.scrollHeight,
+                open: document.querySelector('[data-testid=details]').open,
+                inside: ['[data-testid=messages]', 'details.disk', '[data-testid=map]']
+                    .every((selector) => document.querySelector(selector).closest('[data-testid=details]') !== null),
+                above: ['[data-testid=outcome]', '[data-testid=file]', '[data-testid=zip]']
+                    .every((selector) => document.querySelector(selector).closest('[data-testid=details]') === null),
+            }));
+            assert.deepEqual([folded.open, folded.inside, folded.above], [false, true, true]);
+            assert.ok(folded.height < 1600, `sample.d88 with its details folded: ${folded.height} px`);
+            assert.equal(await page.textContent('[data-testid=announce]'), 'sample.d88: all 17 files complete');
+            assert.equal(await page.getAttribute('[data-testid=announce]', 'role'), 'status');
+            // The fold stays open when the page changes language.
+            await page.click('[data-testid=details] > summary');
+            await page.click('[data-language=ja]');
+            assert.equal(await page.evaluate(() => document.querySelector('[data-testid=details]').open), true);
+            await axe(page, 'the details open, in Japanese');
+            await choose(page, [sampleImage, damaged['truncated-in-half.d88']]);
+            assert.equal(await page.textContent('[data-testid=announce]'),
+                d88info === undefined ? 'sample.d88: 未検査、truncated-in-half.d88: 未検査' : 'sample.d88: 17 個のファイルすべて完全、truncated-in-half.d88: ダンプが不完全');
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
         await t.test('served: two dumps with complementary damage merged, the merged image cut whole', { skip: d88merge === undefined && 'no d88merge' }, async () => {
             const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
             const [a, b] = support.complementaryDumps(sample, (image) => nativeReport(image, ['--json', '--sectors']));
@@ -911,7 +985,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.equal(merge.said, 'd88merge merged the two into first-merged.d88, taking each record from a dump that read it cleanly: the merged image is clean.');
             assert.equal(merge.report, new TextDecoder().decode(native.combined), 'd88merge\'s report as it printed it');
             assert.match(merge.report, /MUS103: clean \(slot 26 R 6 from B\)/);
-            assert.ok(merge.afterComparison, 'the merge follows the comparison');
+            assert.ok(merge.comparisonAfterMerged, 'the merge leads, the merged image\'s result next, then the comparison');
             assert.ok(merge.download);
             assert.equal(merge.next, 'first-merged.d88', 'the merged image\'s own result follows the merge');
             assert.deepEqual(merge.results, ['first-merged.d88', 'first.d88', 'second.d88']);
@@ -1050,6 +1124,47 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 assert.equal(result.recognised, '64 of 287 disks recognised: title 2: 32 × disk A, 32 × disk B. ' +
                     'tolvcut reads only the first 64 disks of a file: 223 more disks were not read.');
             }
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        // 6,080 disks: the sample's 8 and 6,072 empty ones, 4 MB. The time
+        // and the longest task are printed, not asserted.
+        await t.test('served: an image of 6,080 disks, its cards grouped, a disk by number, a map drawn when its card opens', async () => {
+            const image = path.join(scratch, 'many.d88');
+            const empty = Buffer.alloc(DiskHeaderBytes);
+            empty.writeUInt32LE(DiskHeaderBytes, 0x1c);
+            fs.writeFileSync(image, Buffer.concat([sample, ...Array(6072).fill(empty)]));
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            await choose(page, sampleImage);
+            await page.evaluate(() => { window.longestTask = 0; });
+            const times = await choose(page, image);
+            const longest = await page.evaluate(() => window.longestTask);
+            t.diagnostic(`6,080 disks (${fs.statSync(image).size} bytes): outcome after ${Math.round(times.outcome)} ms, ` +
+                `done after ${Math.round(times.maps)} ms (${times.wall} ms from the choice); ` +
+                (longest === 0 ? 'no main-thread task of 50 ms or more' : `longest main-thread task ${Math.round(longest)} ms`));
+            if (d88info === undefined) {
+                await context.close();
+                return;
+            }
+            const groups = await page.$$eval('[data-testid=disk-group]', (nodes) => nodes.map((node) => [node.dataset.group, node.dataset.disks,
+                node.querySelector('summary').textContent, node.open]));
+            assert.deepEqual(groups, [['series', '8', '8 disks of the series', true], ['other', '6072', '6,072 other disks', false]]);
+            assert.equal(await page.locator('[data-testid=map] canvas').count(), 0, 'no map drawn before its card opens');
+            // A disk by number: its group and its card open, its map drawn.
+            await openDetails(page);
+            await page.fill('[data-testid=go-to-disk] input', '5000');
+            await page.press('[data-testid=go-to-disk] input', 'Enter');
+            const card = 'details.disk[data-disk="5000"]';
+            await page.waitForSelector(`${card}[open]`);
+            assert.equal(await page.evaluate(() => document.activeElement.closest('details.disk').dataset.disk), '5000');
+            assert.equal(await page.locator('[data-testid=disk-group][data-group=other]').evaluate((node) => node.open), true);
+            await page.click('details.disk[data-disk="2"] > summary');
+            await page.waitForSelector('[data-testid=map][data-disk="2"] canvas');
+            await page.fill('[data-testid=go-to-disk] input', '7000');
+            await page.press('[data-testid=go-to-disk] input', 'Enter');
+            assert.equal(await page.textContent('[data-testid=go-to-disk] p'), 'There is no disk of that number: the disks are 0 to 6,079.');
+            await axe(page, 'an image of 6,080 disks');
             expectQuiet(watch, served);
             await context.close();
         });
