@@ -2,8 +2,8 @@
 // the merged image is clean, by d88merge's exit status (0 clean, 2 written
 // with records still damaged, in conflict or missing, 1 nothing written),
 // the download of the merged image, and d88merge's report as it printed it.
-// The files tolvcut cuts from the merged image follow in a result of their
-// own, as for any image the page is given.
+// The files tolvcut cuts from the merged image follow at once, in a result
+// of their own, as for any image the page is given.
 (function (root) {
     'use strict';
 
@@ -48,7 +48,6 @@
             const line = element('p');
             line.append(link);
             section.append(line);
-            section.append(element('p', 'quiet', t.mergeFollows));
         }
         // A run that wrote nothing said why on standard error, in the sentence
         // above. The report is folded: the merged image's verdict comes next.

@@ -271,8 +271,9 @@
     }
 
     // More disks than a screen holds: the series' disks in one fold, every
-    // other disk in a second one made when first opened, and a way to go
-    // straight to a disk by its number.
+    // other disk in a second, and a way to go straight to a disk by its
+    // number. A fold of many disks holds them a hundred to a fold, each
+    // fold's cards made when it is first opened.
     function groupCards(holder, disks, t) {
         holder.append(goToDiskForm(holder, disks, t));
         const series = disks.filter((disk) => disk.tolvcut && disk.tolvcut.recognised);
@@ -281,20 +282,38 @@
             if (members.length === 0) {
                 continue;
             }
-            const fold = element('details', 'disk-group');
+            const fold = foldOf('disk-group', words(members.length), which === 'series');
             fold.dataset.testid = 'disk-group';
             fold.dataset.group = which;
             fold.dataset.disks = String(members.length);
-            fold.open = which === 'series';
-            fold.append(element('summary', null, words(members.length)));
             holder.append(fold);
-            const group = addGroup(holder, fold, members);
-            fold.addEventListener('toggle', () => {
-                if (fold.open && group.next < group.disks.length && !group.filling) {
-                    keepAppendingCards(holder, group);
-                }
-            });
+            if (members.length <= DisksPerFold) {
+                fillWhenOpen(holder, fold, addGroup(holder, fold, members));
+                continue;
+            }
+            for (let at = 0; at < members.length; at += DisksPerFold) {
+                const part = members.slice(at, at + DisksPerFold);
+                const range = foldOf('disk-range', t.diskRange(part[0].index, part[part.length - 1].index), false);
+                range.dataset.testid = 'disk-range';
+                fold.append(range);
+                fillWhenOpen(holder, range, addGroup(holder, range, part));
+            }
         }
+    }
+
+    function foldOf(className, title, open) {
+        const fold = element('details', className);
+        fold.open = open;
+        fold.append(element('summary', null, title));
+        return fold;
+    }
+
+    function fillWhenOpen(holder, fold, group) {
+        fold.addEventListener('toggle', () => {
+            if (fold.open && group.next < group.disks.length && !group.filling) {
+                keepAppendingCards(holder, group);
+            }
+        });
     }
 
     function goToDiskForm(holder, disks, t) {
@@ -338,6 +357,7 @@
     // An image of more disks than tolvcut reads has its maps drawn when their
     // cards are opened: thousands of maps would hold the page for seconds.
     const DrawAllMapsUpTo = 64;
+    const DisksPerFold = 100;
 
     // The disk cards go in as many as fit in a turn at a time, so that an
     // image of hundreds of disks holds the page for no long task: the first

@@ -922,11 +922,16 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                         hiddenRows: rows.filter((row) => row.offsetParent === null).map((row) => row.dataset.take),
                         same: same && { count: Number(same.dataset.count), text: same.querySelector('span').textContent },
                         download: download.bottom, verdict: verdict.bottom, width: document.documentElement.scrollWidth,
+                        comparison: document.querySelector('[data-testid=comparison]').getBoundingClientRect().top,
                     };
                 });
                 assert.deepEqual(seen.order, ['merge', 'result first-merged.d88', 'comparison', 'result first.d88', 'result second.d88']);
-                assert.ok(seen.download < viewport.height, `the merged image's download on the first screen: ${seen.download}`);
+                // At 1280 px both on the first screen; at 390 px, where the page's
+                // own header takes most of it, the download the first control after it.
+                const screens = viewport.width < 400 ? 1.5 : 1;
+                assert.ok(seen.download < viewport.height * screens, `the merged image's download: ${seen.download}`);
                 assert.ok(viewport.width < 400 || seen.verdict < viewport.height, `its verdict on the first screen: ${seen.verdict}`);
+                assert.ok(seen.download < seen.comparison, 'the download above the comparison');
                 assert.deepEqual([...new Set(seen.shownRows)], ['neither'], 'only the files that differ are shown');
                 assert.ok(seen.hiddenRows.length > 0 && seen.hiddenRows.every((take) => take === 'same'));
                 assert.equal(seen.same.count, seen.hiddenRows.length);
@@ -1159,6 +1164,10 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             await page.waitForSelector(`${card}[open]`);
             assert.equal(await page.evaluate(() => document.activeElement.closest('details.disk').dataset.disk), '5000');
             assert.equal(await page.locator('[data-testid=disk-group][data-group=other]').evaluate((node) => node.open), true);
+            // The other disks a hundred to a fold: only the cards of disk 5,000's fold are made.
+            assert.equal(await page.locator('[data-testid=disk-range]').count(), 61);
+            assert.equal(await page.textContent('[data-testid=disk-range][open] > summary'), 'disks 4,908 to 5,007');
+            assert.equal(await page.locator('details.disk').count(), 8 + 100);
             await page.click('details.disk[data-disk="2"] > summary');
             await page.waitForSelector('[data-testid=map][data-disk="2"] canvas');
             await page.fill('[data-testid=go-to-disk] input', '7000');
