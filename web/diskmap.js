@@ -16,6 +16,9 @@
     const Top = 16;          // room for the slot numbers
     const TickEvery = 10;
     const MaxRows = 256;     // a damaged track may claim thousands of records
+    // Zoomed, a cell is 27 pixels a side (30 with its gap): a finger's target
+    // is 24 or more.
+    const Zoomed = 3;
 
     // The record-level problem codes that give a cell its colour, strongest first;
     // any other problem at a record colours it as "other".
@@ -70,14 +73,15 @@
         };
     }
 
-    function paint(canvas, tracks, slots, rows, problems, catalogued, colours) {
+    // `zoom` times the size on screen, drawn at that resolution.
+    function paint(canvas, tracks, slots, rows, problems, catalogued, colours, zoom = 1) {
         const width = Left + slots * Cell;
         const height = Top + rows * Cell;
-        const scale = root.devicePixelRatio || 1;
+        const scale = (root.devicePixelRatio || 1) * zoom;
         canvas.width = Math.ceil(width * scale);
         canvas.height = Math.ceil(height * scale);
-        canvas.style.width = width + 'px';
-        canvas.style.height = height + 'px';
+        canvas.style.width = width * zoom + 'px';
+        canvas.style.height = height * zoom + 'px';
         const context = canvas.getContext('2d');
         context.scale(scale, scale);
 
@@ -234,11 +238,14 @@
         where.className = 'map-where';
         where.setAttribute('aria-live', 'polite');
         let at = null;
+        let zoom = 1;
         const place = (hit) => {
             at = hit;
             cursor.hidden = false;
-            cursor.style.left = Left + hit.slot * Cell - 1 + 'px';
-            cursor.style.top = Top + hit.record * Cell - 1 + 'px';
+            cursor.style.left = (Left + hit.slot * Cell) * zoom - 1 + 'px';
+            cursor.style.top = (Top + hit.record * Cell) * zoom - 1 + 'px';
+            cursor.style.width = (Cell - Gap) * zoom + 'px';
+            cursor.style.height = (Cell - Gap) * zoom + 'px';
             where.textContent = recordLines(hit, problems, catalogued, t, view.language).slice(0, 3).join(' · ');
         };
         const first = () => hitAt(tracks.find((track) => recordsAt(track.slot) > 0).slot, 0);
@@ -275,7 +282,8 @@
 
         const hitOf = (event) => {
             const box = canvas.getBoundingClientRect();
-            return hitAt(Math.floor((event.clientX - box.left - Left) / Cell), Math.floor((event.clientY - box.top - Top) / Cell));
+            return hitAt(Math.floor(((event.clientX - box.left) / zoom - Left) / Cell),
+                Math.floor(((event.clientY - box.top) / zoom - Top) / Cell));
         };
         // A click or a tap: the cursor goes there and the record shows.
         canvas.addEventListener('click', (event) => {
@@ -307,7 +315,22 @@
         const scroller = document.createElement('div');
         scroller.className = 'map-scroll';
         scroller.append(stage);
-        figure.append(help, scroller, where);
+        // Larger cells for a finger: the map drawn anew at Zoomed times its size.
+        const zoomButton = document.createElement('button');
+        zoomButton.type = 'button';
+        zoomButton.className = 'secondary small map-zoom';
+        zoomButton.dataset.testid = 'map-zoom';
+        zoomButton.textContent = t.mapZoom;
+        zoomButton.setAttribute('aria-pressed', 'false');
+        zoomButton.addEventListener('click', () => {
+            zoom = zoom === 1 ? Zoomed : 1;
+            zoomButton.setAttribute('aria-pressed', String(zoom !== 1));
+            paint(canvas, tracks, slots, rows, problems, catalogued, view.colours, zoom);
+            if (at !== null) {
+                place(at);
+            }
+        });
+        figure.append(help, zoomButton, scroller, where);
         return figure;
     }
 

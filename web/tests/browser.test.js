@@ -730,6 +730,31 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             await context.close();
         });
 
+        await t.test('served: at 390 px the map zooms to cells a finger can hit', { skip: d88info === undefined && 'no d88info' }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US', { width: 390, height: 844 }, { hasTouch: true });
+            const image = damaged['data-crc-error.d88'];
+            await choose(page, image);
+            const sectors = nativeReport(image, ['--json', '--sectors']).disks[0].tracks[0].sectors;
+            await openDetails(page);
+            const map = '[data-testid=map][data-disk="0"]';
+            const { Left, Top, Cell } = await page.evaluate(() => DiskMapGeometry);
+            const width = () => page.locator(`${map} canvas`).evaluate((canvas) => parseFloat(canvas.style.width));
+            const before = await width();
+            await page.click(`${map} [data-testid=map-zoom]`);
+            const zoom = (await width()) / before;
+            assert.equal(await page.getAttribute(`${map} [data-testid=map-zoom]`, 'aria-pressed'), 'true');
+            assert.ok((Cell - 1) * zoom >= 24, `a zoomed cell is ${(Cell - 1) * zoom} px`);
+            // A tap on record 5 of slot 0, zoomed: that record shows.
+            const at = (value) => value * zoom;
+            await page.locator(`${map} canvas`).tap({ position: { x: at(Left + Cell / 2), y: at(Top + 5 * Cell + Cell / 2) } });
+            const tapped = await page.textContent(`${map} [data-testid=record]`);
+            assert.ok(tapped.includes('track slot 0, record 5') && tapped.includes(`R ${sectors[5].r}`), tapped);
+            assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 390, 'the map scrolls in its own box');
+            await axe(page, 'a zoomed map at 390 px');
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
         await t.test('served: 390 px wide in both languages, nothing overflows', async () => {
             for (const locale of ['en-US', 'ja-JP']) {
                 const { context, page, watch } = await openPage(browser, `${origin}/index.html`, locale, { width: 390, height: 844 });
