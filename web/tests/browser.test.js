@@ -948,6 +948,8 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                         same: same && { count: Number(same.dataset.count), text: same.querySelector('span').textContent },
                         download: download.bottom, verdict: verdict.bottom, width: document.documentElement.scrollWidth,
                         comparison: document.querySelector('[data-testid=comparison]').getBoundingClientRect().top,
+                        tablesFit: [...document.querySelectorAll('[data-testid=overview] .table-scroll, [data-testid=comparison] > .table-scroll')]
+                            .map((node) => node.scrollWidth <= node.clientWidth),
                     };
                 });
                 assert.deepEqual(seen.order, ['merge', 'result first-merged.d88', 'comparison', 'result first.d88', 'result second.d88']);
@@ -964,6 +966,9 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 // The merged image, its files' zip and each dump's zip: no zip of all.
                 assert.equal(seen.downloads, 4);
                 assert.equal(seen.width, viewport.width, 'nothing scrolls sideways');
+                assert.deepEqual(seen.tablesFit, [true, true], 'the overview and the comparison fit, no table scrolls sideways');
+                t.diagnostic(`a merge at ${viewport.width} px: the merged image's download ends at y = ${Math.round(seen.download)}, ` +
+                    `its verdict at ${Math.round(seen.verdict)}; the page ${await page.evaluate(() => document.documentElement.scrollHeight)} px tall`);
                 await page.click('[data-testid=compare-same] button');
                 assert.equal(await page.locator('[data-testid=compare-file]:visible').count(), seen.shownRows.length + seen.hiddenRows.length);
                 await axe(page, `a merge led by the merged image, ${locale}`);
@@ -985,6 +990,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             }));
             assert.deepEqual([folded.open, folded.inside, folded.above], [false, true, true]);
             assert.ok(folded.height < 1600, `sample.d88 with its details folded: ${folded.height} px`);
+            t.diagnostic(`sample.d88 at 1280 px, its details folded: ${folded.height} px tall`);
             assert.equal(await page.textContent('[data-testid=announce]'), 'sample.d88: all 17 files complete');
             assert.equal(await page.getAttribute('[data-testid=announce]', 'role'), 'status');
             // The fold stays open when the page changes language.
@@ -1181,6 +1187,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 node.querySelector('summary').textContent, node.open]));
             assert.deepEqual(groups, [['series', '8', '8 disks of the series', true], ['other', '6072', '6,072 other disks', false]]);
             assert.equal(await page.locator('[data-testid=map] canvas').count(), 0, 'no map drawn before its card opens');
+            t.diagnostic(`6,080 disks: the page ${await page.evaluate(() => document.documentElement.scrollHeight)} px tall, its details folded`);
             // A disk by number: its group and its card open, its map drawn.
             await openDetails(page);
             await page.fill('[data-testid=go-to-disk] input', '5000');
