@@ -144,14 +144,15 @@ struct ImageSide {
 
 class DiskPairComparer::Comparer {
 public:
-    Comparer(ComparedFile a, ComparedFile b) : sideA_(a), sideB_(b) {}
+    Comparer(ComparedFile a, ComparedFile b, std::size_t listRoom)
+        : sideA_(a), sideB_(b), listRoom_(listRoom) {}
 
     DiskComparison compareDisks(std::int32_t index, const DiskReport* a, bool troubledA,
                                 const DiskReport* b, bool troubledB) {
-        DiskComparison disk{index, a, b, {}, {}};
+        DiskComparison disk{index, a, b, {}, 0, {}};
         sideA_.troubled = troubledA;
         sideB_.troubled = troubledB;
-        differences_ = &disk.differences;
+        disk_ = &disk;
         if (a != nullptr && b != nullptr && sameDisks(*a, *b)) {
             pairFiles(disk);
             for (FileComparison& file : disk.files) {
@@ -170,12 +171,10 @@ public:
         auto tb = tracksB.begin();
         while (ta != tracksA.end() || tb != tracksB.end()) {
             if (tb == tracksB.end() || (ta != tracksA.end() && ta->slot < tb->slot)) {
-                differences_->push_back(
-                    Difference{DifferenceKind::TrackOnlyInA, RecordAddress{ta->slot}});
+                note(Difference{DifferenceKind::TrackOnlyInA, RecordAddress{ta->slot}});
                 ++ta;
             } else if (ta == tracksA.end() || tb->slot < ta->slot) {
-                differences_->push_back(
-                    Difference{DifferenceKind::TrackOnlyInB, RecordAddress{tb->slot}});
+                note(Difference{DifferenceKind::TrackOnlyInB, RecordAddress{tb->slot}});
                 ++tb;
             } else {
                 if (!comparedBefore(*ta, *tb)) {
@@ -201,6 +200,16 @@ public:
     }
 
 private:
+    // Lists `difference`, or counts it where the list is full.
+    void note(const Difference& difference) {
+        if (listRoom_ > 0) {
+            --listRoom_;
+            disk_->differences.push_back(difference);
+        } else {
+            ++disk_->unlisted;
+        }
+    }
+
     // Two disks whose bytes are the same hold the same records, and tolvcut
     // reads the same from both: unless something on either leads its reads
     // beyond the disk (a record or a search that runs past its end, a track
@@ -256,8 +265,14 @@ private:
         if (sameTrackBytes(a, b)) {
             return;
         }
-        const std::size_t first = differences_->size();
-        if (a.size() == b.size() &&
+        std::vector<Difference>& differences = disk_->differences;
+        const std::size_t first = differences.size();
+        // A record differs in three ways at most (data or size, status,
+        // deletion). Where the list may fill up within this track, the
+        // records are walked in address order below, so that those listed
+        // are the first.
+        constexpr std::size_t MostPerRecord = 3;
+        if (a.size() == b.size() && listRoom_ >= MostPerRecord * a.size() &&
             std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
                 return addressKey(x) == addressKey(y);
             })) {
@@ -267,8 +282,8 @@ private:
             }
             // In address order, where the track stores them otherwise; the
             // repeats of an address stay in their order.
-            std::stable_sort(differences_->begin() + static_cast<std::ptrdiff_t>(first),
-                             differences_->end(), [](const Difference& x, const Difference& y) {
+            std::stable_sort(differences.begin() + static_cast<std::ptrdiff_t>(first),
+                             differences.end(), [](const Difference& x, const Difference& y) {
                                  return addressKey(x) < addressKey(y);
                              });
             return;
@@ -284,11 +299,9 @@ private:
             if (keyA == keyB) {
                 compareRecords(slot, a[orderA_[i++]], b[orderB_[j++]]);
             } else if (keyA < keyB) {
-                differences_->push_back(
-                    recordDifference(DifferenceKind::OnlyInA, slot, a[orderA_[i++]]));
+                note(recordDifference(DifferenceKind::OnlyInA, slot, a[orderA_[i++]]));
             } else {
-                differences_->push_back(
-                    recordDifference(DifferenceKind::OnlyInB, slot, b[orderB_[j++]]));
+                note(recordDifference(DifferenceKind::OnlyInB, slot, b[orderB_[j++]]));
             }
         }
     }
@@ -341,7 +354,7 @@ private:
                 // A data size is a 16-bit field: both fit.
                 difference.valueA = static_cast<std::int32_t>(bytes.count);
                 difference.valueB = static_cast<std::int32_t>(bytes.firstAt);
-                differences_->push_back(difference);
+                note(difference);
             }
         }
         const auto compare = [&](DifferenceKind kind, std::int32_t valueA, std::int32_t valueB) {
@@ -349,7 +362,7 @@ private:
                 Difference difference = recordDifference(kind, slot, a);
                 difference.valueA = valueA;
                 difference.valueB = valueB;
-                differences_->push_back(difference);
+                note(difference);
             }
         };
         compare(DifferenceKind::Status, a.status, b.status);
@@ -427,7 +440,8 @@ private:
 
     ImageSide sideA_;
     ImageSide sideB_;
-    std::vector<Difference>* differences_ = nullptr;
+    DiskComparison* disk_ = nullptr;  // the pair compared now
+    std::size_t listRoom_;            // the differences still to be listed
     std::vector<std::size_t> orderA_;
     std::vector<std::size_t> orderB_;
     // The pairs of tracks the current disks have had compared, each by the
@@ -435,8 +449,8 @@ private:
     std::vector<std::pair<std::int32_t, std::int32_t>> compared_;
 };
 
-DiskPairComparer::DiskPairComparer(ComparedFile a, ComparedFile b)
-    : comparer_(std::make_unique<Comparer>(a, b)) {}
+DiskPairComparer::DiskPairComparer(ComparedFile a, ComparedFile b, std::size_t listRoom)
+    : comparer_(std::make_unique<Comparer>(a, b, listRoom)) {}
 
 DiskPairComparer::~DiskPairComparer() = default;
 
@@ -464,7 +478,7 @@ bool anyTrouble(ProblemRange problems) {
 }
 
 ImageComparison compareImages(const ImageReport& a, ImageBytes bytesA, const ImageReport& b,
-                              ImageBytes bytesB) {
+                              ImageBytes bytesB, std::size_t listRoom) {
     ImageComparison comparison;
     comparison.a = &a;
     comparison.b = &b;
@@ -477,7 +491,8 @@ ImageComparison compareImages(const ImageReport& a, ImageBytes bytesA, const Ima
     d88::D88Image readerB;
     readerA.openSource(windowA);
     readerB.openSource(windowB);
-    DiskPairComparer comparer(ComparedFile{windowA, readerA}, ComparedFile{windowB, readerB});
+    DiskPairComparer comparer(ComparedFile{windowA, readerA}, ComparedFile{windowB, readerB},
+                              listRoom);
     const std::vector<bool> troubledA = troubledDisks(a);
     const std::vector<bool> troubledB = troubledDisks(b);
     const std::size_t count = std::max(a.disks.size(), b.disks.size());
@@ -496,7 +511,7 @@ ImageComparison compareImages(const ImageReport& a, ImageBytes bytesA, const Ima
                                                     diskB == nullptr || troubledB[i]));
         const DiskComparison& disk = comparison.disks.back();
         comparison.identical =
-            comparison.identical && disk.differences.empty() && countDifferingFiles(disk) == 0;
+            comparison.identical && disk.differenceCount() == 0 && countDifferingFiles(disk) == 0;
     }
     comparison.trailing =
         compareTrailingBytes(windowA, chainEnd(a, bytesA.size), windowB, chainEnd(b, bytesB.size));
