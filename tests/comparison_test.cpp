@@ -258,6 +258,16 @@ TEST(Comparison, TheValuesThatDifferInText) {
     const Bytes cutInSlotZero(
         whole.begin(),
         whole.begin() + static_cast<std::ptrdiff_t>(recordOffset(whole, 0, 6) + 16 + 100));
+    DiskLayout six;
+    for (int slot = 0; slot < 6; ++slot) {
+        six.tracks[slot] = formattedTrack(slot, 16, 1, [slot](int r) {
+            return Bytes(256, static_cast<std::uint8_t>(slot * 16 + r));
+        });
+    }
+    const Bytes sixTracks = writeDisk(six);
+    const Bytes cutInHeader(
+        sixTracks.begin(),
+        sixTracks.begin() + static_cast<std::ptrdiff_t>(recordOffset(sixTracks, 0, 5) + 8));
     const Case cases[] = {
         {"other bytes, a status, a data size",
          changed(plainDisk(),
@@ -304,6 +314,21 @@ TEST(Comparison, TheValuesThatDifferInText) {
           "  slot   0  C   0  H   0  R   7  N   1  only in B",
           "  slot   1  C   0  H   1  R  16  N   1  only in B", "disk 0: 27 differences",
           "they differ: 27 differences on 1 of 1 disk; 0 files tolvcut would cut differ"}},
+        // Cut 8 bytes into the header of slot 0's R 5, five whole tracks
+        // after it: R 5 to 16 and every record of those tracks are on the
+        // whole side alone, each a difference of its own.
+        {"B cut inside a record header, whole tracks after",
+         sixTracks,
+         cutInHeader,
+         {"  slot   0  C   0  H   0  R   5  N   1  only in A",
+          "  slot   5  C   2  H   1  R  16  N   1  only in A", "disk 0: 92 differences",
+          "they differ: 92 differences on 1 of 1 disk; 0 files tolvcut would cut differ"}},
+        {"A cut inside a record header, whole tracks after",
+         cutInHeader,
+         sixTracks,
+         {"  slot   0  C   0  H   0  R   5  N   1  only in B",
+          "  slot   3  C   1  H   1  R   1  N   1  only in B", "disk 0: 92 differences",
+          "they differ: 92 differences on 1 of 1 disk; 0 files tolvcut would cut differ"}},
         {"B of 1 byte", Bytes(2, 0), Bytes(1, 0), {"B  b.d88: 1 byte, 0 disks"}},
         // Some writers mark an empty slot with the disk's size: a slot as
         // absent as one of 0.
