@@ -137,6 +137,7 @@ struct ImageSide {
     d88::D88Image& reader;
     bool troubled = false;                  // the disk compared now
     std::vector<SectorRecordInfo> records;  // of the track listed last
+    std::int32_t listedSlot = -1;           // the lowest slot of that track, -1 for none
     std::vector<std::uint8_t> run;          // of the file read last
 };
 
@@ -163,6 +164,8 @@ public:
         // The tracks of both disks are listed with the disks made current.
         const bool listedA = a != nullptr && selectDisk(sideA_, *a);
         const bool listedB = b != nullptr && selectDisk(sideB_, *b);
+        sideA_.listedSlot = -1;
+        sideB_.listedSlot = -1;
         static const std::vector<TrackReport> none;
         const std::vector<TrackReport>& tracksA = a != nullptr ? a->tracks : none;
         const std::vector<TrackReport>& tracksB = b != nullptr ? b->tracks : none;
@@ -251,13 +254,23 @@ private:
     // lists none (an offset inside the disk header, say, which a listing
     // would take for a track all the same), or where the disk could not be
     // made current.
+    // A track several slots name (track-shared) is listed once while its
+    // slots come one after another: a table whose slots all name one track
+    // of 65,535 records, compared with one of other tracks, would else be
+    // walked once a slot.
     static void listTrack(ImageSide& side, bool selected, const TrackReport& track) {
         if (!selected || !track.listed) {
             side.records.clear();
+            side.listedSlot = -1;
+            return;
+        }
+        const std::int32_t lowest = track.sharedWith.value_or(track.slot);
+        if (lowest == side.listedSlot) {
             return;
         }
         const d88::TrackListing listing = listTrackRecords(side.reader, track.slot, side.records);
         side.records.resize(static_cast<std::size_t>(listing.records));
+        side.listedSlot = lowest;
     }
 
     void compareTracks(std::int32_t slot, const std::vector<SectorRecordInfo>& a,
