@@ -16,7 +16,10 @@ header says it is one disk of 2 GB, with four tracks near its end, timed
 with its memory and reads in the default and --json --sectors modes. Then
 the images of bench/makehostile, whose 164 slots all name one track (of
 65,535 records of no data, of 20,000 of 128 bytes, and 64 disks of those in
-a sparse file of 2 GiB), with their time, memory and exit status. Last
+a sparse file of 2 GiB; and 164 slots each a record further into one
+track of 65,535), with their time, memory and exit status, and
+--compare of each against a copy of itself and against the 64-disk
+image. Last
 the targets, the core count and the load average, for the machine may be
 busy with other work. With --worst BYTES it also times d88info once on
 bench/makeworstcase's hostile image of that size.
@@ -44,7 +47,8 @@ TARGET_HOSTILE_SECONDS = 0.1
 HOSTILE_SIZE = 2_000_000_000
 HOSTILE_TRACKS = (("empty", "1 MB, 65,535 records of 0"),
                   ("full", "2.9 MB, 20,000 of 128"),
-                  ("sparse", "2 GiB sparse, 64 such disks"))
+                  ("sparse", "2 GiB sparse, 64 such disks"),
+                  ("inside", "1 MB, slot s at record s"))
 HEADER_SIZE = 688
 RECORD_SIZE = 16 + 256
 
@@ -142,18 +146,24 @@ def main():
         image = measure.work_file("hostile-%s.d88" % kind)
         subprocess.run([measure.program("bench/makehostile"), kind, image], check=True,
                        stdout=subprocess.DEVNULL)
-        for label, arguments in (("default", []), ("--json --sectors", ["--json", "--sectors"])):
-            command = [d88info] + arguments + [image]
+        twin = measure.work_file("hostile-%s-copy.d88" % kind)
+        subprocess.run(["cp", "--sparse=always", image, twin], check=True)
+        for label, arguments in (("default", [image]),
+                                 ("--json --sectors", ["--json", "--sectors", image]),
+                                 ("--compare copy", ["--compare", image, twin]),
+                                 ("--compare 64 disks", ["--compare", image, copy])):
+            command = [d88info] + arguments
             status = subprocess.run(command, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL).returncode
             wall = statistics.median(timed(command) for _ in range(5))
             memory = max(peak_memory(command) for _ in range(3))
-            print("  %-6s %-28s %-18s %8.2f ms   %5.1f MiB   exit %d" % (
+            print("  %-6s %-28s %-20s %8.2f ms   %5.1f MiB   exit %d" % (
                 kind, what, label, wall * 1e3, mib(memory), status))
-            met.append(("%s, %s: exit %d, no abort" % (kind, label, status), status in (0, 2)))
+            met.append(("%s, %s: exit %d, no abort" % (kind, label, status), status in (0, 2, 3)))
             met.append(("%s, %s: peak memory %.1f MiB <= 16 MiB" % (kind, label, mib(memory)),
                         memory <= TARGET_MEMORY))
         os.remove(image)
+        os.remove(twin)
 
     print("targets:")
     for what, ok in met:

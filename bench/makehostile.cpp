@@ -9,10 +9,13 @@
 //   full     one disk of 2.9 MB: one track of 20,000 records of 128 bytes
 //   sparse   a sparse file of 2 GiB: 64 disks of 32 MiB less 1 KiB, each
 //            the track of `full` and then a hole to the disk's end
+//   inside   the disk of `empty`, but each slot starts a record after the
+//            last's: slot s at the track's record s, inside the track of
+//            the slots before it
 //
 // The records of a track are C 0 H 0 N 0, their R counting up from 0 and
 // wrapping at 256, each repeating the track's count.
-//   makehostile empty|full|sparse IMAGE.d88
+//   makehostile empty|full|sparse|inside IMAGE.d88
 
 #include <cstdio>
 #include <cstring>
@@ -31,14 +34,16 @@ struct Kind {
     int dataSize;
     int disks;
     std::uint32_t diskSize;  // 0: the header and the track, nothing after
+    bool staggered;          // each slot a record further into the track
 };
 
 constexpr std::uint32_t SparseDiskSize = (32u << 20) - 1024u;
 
 constexpr Kind Kinds[] = {
-    {"empty", MaxRecordsPerTrack, 0, 1, 0},
-    {"full", 20000, 128, 1, 0},
-    {"sparse", 20000, 128, MaxDisks, SparseDiskSize},
+    {"empty", MaxRecordsPerTrack, 0, 1, 0, false},
+    {"full", 20000, 128, 1, 0, false},
+    {"sparse", 20000, 128, MaxDisks, SparseDiskSize, false},
+    {"inside", MaxRecordsPerTrack, 0, 1, 0, true},
 };
 
 Bytes track(const Kind& kind) {
@@ -57,13 +62,17 @@ Bytes track(const Kind& kind) {
     return bytes;
 }
 
-Bytes header(std::uint32_t diskSize) {
+Bytes header(const Kind& kind, std::uint32_t diskSize) {
+    const auto step =
+        kind.staggered ? static_cast<std::uint32_t>(SectorHeaderSize + kind.dataSize) : 0u;
     Bytes h(DiskHeaderSize, 0);
     const char name[] = "HOSTILE";
     std::memcpy(h.data(), name, sizeof name - 1);
     putLE32(h, diskSizeField(0), diskSize);
     for (int slot = 0; slot < TrackSlots; ++slot) {
-        putLE32(h, trackTableField(0, slot), DiskHeaderSize);
+        putLE32(
+            h, trackTableField(0, slot),
+            static_cast<std::uint32_t>(DiskHeaderSize) + static_cast<std::uint32_t>(slot) * step);
     }
     return h;
 }
@@ -78,7 +87,7 @@ int main(int argc, char* argv[]) {
         }
     }
     if (kind == nullptr) {
-        std::fprintf(stderr, "usage: %s empty|full|sparse IMAGE.d88\n",
+        std::fprintf(stderr, "usage: %s empty|full|sparse|inside IMAGE.d88\n",
                      argc > 0 ? argv[0] : "makehostile");
         return 2;
     }
@@ -86,7 +95,7 @@ int main(int argc, char* argv[]) {
     const std::uint32_t diskSize =
         kind->diskSize != 0 ? kind->diskSize
                             : static_cast<std::uint32_t>(DiskHeaderSize + records.size());
-    const Bytes h = header(diskSize);
+    const Bytes h = header(*kind, diskSize);
     std::FILE* file = std::fopen(argv[2], "wb");
     if (file == nullptr) {
         std::perror(argv[2]);

@@ -144,6 +144,11 @@ void ComparisonJsonWriter::disk(const DiskComparison& disk, bool trailingBytesDi
         writeTrailingBytes(json);
     }
     json.endArray();
+    // Only where the list of differences is cut short: every document of
+    // two images that differ in fewer records reads as it always has.
+    if (disk.unlisted > 0) {
+        json.member("unlisted", disk.unlisted);
+    }
     json.key("files");
     json.arrayOf(disk.files, writeFile);
     json.endObject();

@@ -204,12 +204,17 @@ void renderDisk(std::string& text, const DiskComparison& disk) {
                        counted(only.tracks.size(), "track", "tracks"), "\n");
     } else {
         text += concat("\ndisk ", disk.index, ": ",
-                       disk.differences.empty()
+                       disk.differenceCount() == 0
                            ? std::string("the same records")
-                           : counted(disk.differences.size(), "difference", "differences"),
+                           : counted(disk.differenceCount(), "difference", "differences"),
                        "\n");
         for (const Difference& difference : disk.differences) {
             text += differenceLine(difference);
+        }
+        if (disk.unlisted > 0) {
+            text += concat("  ", counted(disk.unlisted, "difference", "differences"),
+                           " more not listed: the comparison lists at most ", MaxListedDifferences,
+                           " differences\n");
         }
     }
     if (recognised(disk.diskA) || recognised(disk.diskB)) {
@@ -231,7 +236,7 @@ std::string ComparisonTextWriter::begin(const ImageSummary& a, const ImageSummar
 std::string ComparisonTextWriter::disk(const DiskComparison& disk) {
     const std::size_t differing = countDifferingFiles(disk);
     const bool oneSided = disk.diskA == nullptr || disk.diskB == nullptr;
-    const bool differs = !disk.differences.empty() || differing > 0 || oneSided;
+    const bool differs = disk.differenceCount() > 0 || differing > 0 || oneSided;
     // A disk alike on both sides is said only where both read its files
     // with errors.
     if (!differs && !anyBothDamaged(disk)) {
@@ -239,7 +244,7 @@ std::string ComparisonTextWriter::disk(const DiskComparison& disk) {
     }
     std::string text;
     renderDisk(text, disk);
-    differences_ += disk.differences.size();
+    differences_ += disk.differenceCount();
     files_ += differing;
     disks_ += differs ? 1 : 0;
     return text;

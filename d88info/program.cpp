@@ -270,7 +270,9 @@ int compareFiles(const std::string& pathA, const std::string& pathB, const Optio
             usable = false;
             continue;
         }
-        inspectors[i] = std::make_unique<ImageInspector>(paths[i], files[i], false);
+        // Each of the two windows holds half of what one file's would: the
+        // two together hold no more than the inspection of one file.
+        inspectors[i] = std::make_unique<ImageInspector>(paths[i], files[i], false, WindowSize / 2);
         if (inspectors[i]->failed()) {
             sayCannot(paths[i], inspectors[i]->failure());
             usable = false;
@@ -343,7 +345,7 @@ int compareFiles(const std::string& pathA, const std::string& pathB, const Optio
             sayCannot(*path, inspectors[path == &paths[0] ? 0 : 1]->failure());
             return Failure;
         }
-        identical = identical && disk.differences.empty() && countDifferingFiles(disk) == 0;
+        identical = identical && disk.differenceCount() == 0 && countDifferingFiles(disk) == 0;
         if (json) {
             json->disk(disk, last && trailing.differs());
         } else {

@@ -137,6 +137,7 @@ struct ImageSide {
     d88::D88Image& reader;
     bool troubled = false;                  // the disk compared now
     std::vector<SectorRecordInfo> records;  // of the track listed last
+    std::int32_t listedSlot = -1;           // the lowest slot of that track, -1 for none
     std::vector<std::uint8_t> run;          // of the file read last
 };
 
@@ -144,14 +145,15 @@ struct ImageSide {
 
 class DiskPairComparer::Comparer {
 public:
-    Comparer(ComparedFile a, ComparedFile b) : sideA_(a), sideB_(b) {}
+    Comparer(ComparedFile a, ComparedFile b, std::size_t listRoom)
+        : sideA_(a), sideB_(b), listRoom_(listRoom) {}
 
     DiskComparison compareDisks(std::int32_t index, const DiskReport* a, bool troubledA,
                                 const DiskReport* b, bool troubledB) {
-        DiskComparison disk{index, a, b, {}, {}};
+        DiskComparison disk{index, a, b, {}, 0, {}};
         sideA_.troubled = troubledA;
         sideB_.troubled = troubledB;
-        differences_ = &disk.differences;
+        disk_ = &disk;
         if (a != nullptr && b != nullptr && sameDisks(*a, *b)) {
             pairFiles(disk);
             for (FileComparison& file : disk.files) {
@@ -162,6 +164,8 @@ public:
         // The tracks of both disks are listed with the disks made current.
         const bool listedA = a != nullptr && selectDisk(sideA_, *a);
         const bool listedB = b != nullptr && selectDisk(sideB_, *b);
+        sideA_.listedSlot = -1;
+        sideB_.listedSlot = -1;
         static const std::vector<TrackReport> none;
         const std::vector<TrackReport>& tracksA = a != nullptr ? a->tracks : none;
         const std::vector<TrackReport>& tracksB = b != nullptr ? b->tracks : none;
@@ -170,12 +174,10 @@ public:
         auto tb = tracksB.begin();
         while (ta != tracksA.end() || tb != tracksB.end()) {
             if (tb == tracksB.end() || (ta != tracksA.end() && ta->slot < tb->slot)) {
-                differences_->push_back(
-                    Difference{DifferenceKind::TrackOnlyInA, RecordAddress{ta->slot}});
+                note(Difference{DifferenceKind::TrackOnlyInA, RecordAddress{ta->slot}});
                 ++ta;
             } else if (ta == tracksA.end() || tb->slot < ta->slot) {
-                differences_->push_back(
-                    Difference{DifferenceKind::TrackOnlyInB, RecordAddress{tb->slot}});
+                note(Difference{DifferenceKind::TrackOnlyInB, RecordAddress{tb->slot}});
                 ++tb;
             } else {
                 if (!comparedBefore(*ta, *tb)) {
@@ -201,6 +203,16 @@ public:
     }
 
 private:
+    // Lists `difference`, or counts it where the list is full.
+    void note(const Difference& difference) {
+        if (listRoom_ > 0) {
+            --listRoom_;
+            disk_->differences.push_back(difference);
+        } else {
+            ++disk_->unlisted;
+        }
+    }
+
     // Two disks whose bytes are the same hold the same records, and tolvcut
     // reads the same from both: unless something on either leads its reads
     // beyond the disk (a record or a search that runs past its end, a track
@@ -242,13 +254,23 @@ private:
     // lists none (an offset inside the disk header, say, which a listing
     // would take for a track all the same), or where the disk could not be
     // made current.
+    // A track several slots name (track-shared) is listed once while its
+    // slots come one after another: a table whose slots all name one track
+    // of 65,535 records, compared with one of other tracks, would else be
+    // walked once a slot.
     static void listTrack(ImageSide& side, bool selected, const TrackReport& track) {
         if (!selected || !track.listed) {
             side.records.clear();
+            side.listedSlot = -1;
+            return;
+        }
+        const std::int32_t lowest = track.sharedWith.value_or(track.slot);
+        if (lowest == side.listedSlot) {
             return;
         }
         const d88::TrackListing listing = listTrackRecords(side.reader, track.slot, side.records);
         side.records.resize(static_cast<std::size_t>(listing.records));
+        side.listedSlot = lowest;
     }
 
     void compareTracks(std::int32_t slot, const std::vector<SectorRecordInfo>& a,
@@ -256,8 +278,14 @@ private:
         if (sameTrackBytes(a, b)) {
             return;
         }
-        const std::size_t first = differences_->size();
-        if (a.size() == b.size() &&
+        std::vector<Difference>& differences = disk_->differences;
+        const std::size_t first = differences.size();
+        // A record differs in three ways at most (data or size, status,
+        // deletion). Where the list may fill up within this track, the
+        // records are walked in address order below, so that those listed
+        // are the first.
+        constexpr std::size_t MostPerRecord = 3;
+        if (a.size() == b.size() && listRoom_ >= MostPerRecord * a.size() &&
             std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
                 return addressKey(x) == addressKey(y);
             })) {
@@ -267,8 +295,8 @@ private:
             }
             // In address order, where the track stores them otherwise; the
             // repeats of an address stay in their order.
-            std::stable_sort(differences_->begin() + static_cast<std::ptrdiff_t>(first),
-                             differences_->end(), [](const Difference& x, const Difference& y) {
+            std::stable_sort(differences.begin() + static_cast<std::ptrdiff_t>(first),
+                             differences.end(), [](const Difference& x, const Difference& y) {
                                  return addressKey(x) < addressKey(y);
                              });
             return;
@@ -284,11 +312,9 @@ private:
             if (keyA == keyB) {
                 compareRecords(slot, a[orderA_[i++]], b[orderB_[j++]]);
             } else if (keyA < keyB) {
-                differences_->push_back(
-                    recordDifference(DifferenceKind::OnlyInA, slot, a[orderA_[i++]]));
+                note(recordDifference(DifferenceKind::OnlyInA, slot, a[orderA_[i++]]));
             } else {
-                differences_->push_back(
-                    recordDifference(DifferenceKind::OnlyInB, slot, b[orderB_[j++]]));
+                note(recordDifference(DifferenceKind::OnlyInB, slot, b[orderB_[j++]]));
             }
         }
     }
@@ -341,7 +367,7 @@ private:
                 // A data size is a 16-bit field: both fit.
                 difference.valueA = static_cast<std::int32_t>(bytes.count);
                 difference.valueB = static_cast<std::int32_t>(bytes.firstAt);
-                differences_->push_back(difference);
+                note(difference);
             }
         }
         const auto compare = [&](DifferenceKind kind, std::int32_t valueA, std::int32_t valueB) {
@@ -349,7 +375,7 @@ private:
                 Difference difference = recordDifference(kind, slot, a);
                 difference.valueA = valueA;
                 difference.valueB = valueB;
-                differences_->push_back(difference);
+                note(difference);
             }
         };
         compare(DifferenceKind::Status, a.status, b.status);
@@ -427,7 +453,8 @@ private:
 
     ImageSide sideA_;
     ImageSide sideB_;
-    std::vector<Difference>* differences_ = nullptr;
+    DiskComparison* disk_ = nullptr;  // the pair compared now
+    std::size_t listRoom_;            // the differences still to be listed
     std::vector<std::size_t> orderA_;
     std::vector<std::size_t> orderB_;
     // The pairs of tracks the current disks have had compared, each by the
@@ -435,8 +462,8 @@ private:
     std::vector<std::pair<std::int32_t, std::int32_t>> compared_;
 };
 
-DiskPairComparer::DiskPairComparer(ComparedFile a, ComparedFile b)
-    : comparer_(std::make_unique<Comparer>(a, b)) {}
+DiskPairComparer::DiskPairComparer(ComparedFile a, ComparedFile b, std::size_t listRoom)
+    : comparer_(std::make_unique<Comparer>(a, b, listRoom)) {}
 
 DiskPairComparer::~DiskPairComparer() = default;
 
@@ -464,7 +491,7 @@ bool anyTrouble(ProblemRange problems) {
 }
 
 ImageComparison compareImages(const ImageReport& a, ImageBytes bytesA, const ImageReport& b,
-                              ImageBytes bytesB) {
+                              ImageBytes bytesB, std::size_t listRoom) {
     ImageComparison comparison;
     comparison.a = &a;
     comparison.b = &b;
@@ -477,7 +504,8 @@ ImageComparison compareImages(const ImageReport& a, ImageBytes bytesA, const Ima
     d88::D88Image readerB;
     readerA.openSource(windowA);
     readerB.openSource(windowB);
-    DiskPairComparer comparer(ComparedFile{windowA, readerA}, ComparedFile{windowB, readerB});
+    DiskPairComparer comparer(ComparedFile{windowA, readerA}, ComparedFile{windowB, readerB},
+                              listRoom);
     const std::vector<bool> troubledA = troubledDisks(a);
     const std::vector<bool> troubledB = troubledDisks(b);
     const std::size_t count = std::max(a.disks.size(), b.disks.size());
@@ -496,7 +524,7 @@ ImageComparison compareImages(const ImageReport& a, ImageBytes bytesA, const Ima
                                                     diskB == nullptr || troubledB[i]));
         const DiskComparison& disk = comparison.disks.back();
         comparison.identical =
-            comparison.identical && disk.differences.empty() && countDifferingFiles(disk) == 0;
+            comparison.identical && disk.differenceCount() == 0 && countDifferingFiles(disk) == 0;
     }
     comparison.trailing =
         compareTrailingBytes(windowA, chainEnd(a, bytesA.size), windowB, chainEnd(b, bytesB.size));

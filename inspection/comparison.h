@@ -80,16 +80,27 @@ struct FileComparison {
     }
 };
 
+// The differences a comparison lists, over all its pairs of disks together:
+// two unrelated images may differ in every record of every slot, and a list
+// of them all would grow with slots times records. Those past it are counted.
+constexpr std::size_t MaxListedDifferences = 16384;
+
 struct DiskComparison {
     std::int32_t index;
     // The disk of each side, or null past the end of that side's chain.
     const DiskReport* diskA = nullptr;
     const DiskReport* diskB = nullptr;
-    // In slot order; within a slot by address, then by what differs.
+    // In slot order; within a slot by address, then by what differs: the
+    // first of the comparison's differences, up to MaxListedDifferences.
     std::vector<Difference> differences;
+    // The differences after those, counted and not listed.
+    std::size_t unlisted = 0;
     // When tolvcut recognises the disk on either side: A's files in its
     // order, then those only B's plan has.
     std::vector<FileComparison> files;
+
+    // Every difference, those listed and those counted alone.
+    std::size_t differenceCount() const { return differences.size() + unlisted; }
 };
 
 // The bytes of each file after the end of its chain of disks: after the
@@ -130,10 +141,11 @@ struct ComparedFile {
     d88::D88Image& reader;
 };
 
-// Compares pairs of disks of two files, in step.
+// Compares pairs of disks of two files, in step; the pairs together list
+// at most `listRoom` differences.
 class DiskPairComparer {
 public:
-    DiskPairComparer(ComparedFile a, ComparedFile b);
+    DiskPairComparer(ComparedFile a, ComparedFile b, std::size_t listRoom = MaxListedDifferences);
     ~DiskPairComparer();
     DiskPairComparer(const DiskPairComparer&) = delete;
     DiskPairComparer& operator=(const DiskPairComparer&) = delete;
@@ -160,11 +172,11 @@ bool anyTrouble(ProblemRange problems);
 
 // Compares `a` with `b`, the whole inspections of the bytes `bytesA` and
 // `bytesB` (with or without their sectors listed), as DiskPairComparer
-// compares them pair by pair: for the tests, and tools that hold both
-// images in memory. The comparison refers to both reports, which must
-// outlive it.
+// compares them pair by pair, listing at most `listRoom` differences: for
+// the tests, and tools that hold both images in memory. The comparison refers to both reports,
+// which must outlive it.
 ImageComparison compareImages(const ImageReport& a, ImageBytes bytesA, const ImageReport& b,
-                              ImageBytes bytesB);
+                              ImageBytes bytesB, std::size_t listRoom = MaxListedDifferences);
 
 // The number of files in `disk` that tolvcut would not write alike.
 std::size_t countDifferingFiles(const DiskComparison& disk);

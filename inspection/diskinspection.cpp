@@ -231,6 +231,7 @@ private:
         table_ = trackTableOf(image_);
         disk.layout = isOneSided(disk.media) ? findLayout(disk) : Layout::TwoSided;
         trackZero_.clear();
+        relistTrackZero_ = false;
         damage_.clear();
         searchLeavesListing_.reset();
         swappedCounts_.reset();
@@ -263,13 +264,17 @@ private:
         });
         const bool zeroListed =
             listSectors_ && !disk.tracks.empty() && disk.tracks[0].slot == series::LabelTrack;
-        disk.tolvcut = judgeDisk(image_, disk, zeroListed ? disk.tracks[0].records : trackZero_,
-                                 DiskDamage{damage_, searchLeavesListing_}, run_, listSectors_);
+        const std::vector<SectorRecordInfo>& trackZero = zeroListed         ? disk.tracks[0].records
+                                                         : relistTrackZero_ ? relistedTrackZero()
+                                                                            : trackZero_;
+        disk.tolvcut = judgeDisk(image_, disk, trackZero, DiskDamage{damage_, searchLeavesListing_},
+                                 run_, listSectors_);
         checkCuts(disk);
         checkCutDamage(disk);
         letGoIfLarge(listing_);
         letGoIfLarge(order_);
         letGoIfLarge(trackZero_);
+        letGoIfLarge(damage_);
         return disk;
     }
 
@@ -527,8 +532,14 @@ private:
             searchLeavesListing_.reset(static_cast<std::size_t>(slot));
         }
         // Where the report keeps the records, the verdict reads track 0's there.
+        // A track 0 of more records than any medium holds is listed again
+        // when the disk is judged rather than held beside the listings of
+        // the other tracks.
         if (slot == series::LabelTrack && !listSectors_) {
-            trackZero_.assign(records.begin(), records.end());
+            relistTrackZero_ = records.size > KeptListingCapacity;
+            if (!relistTrackZero_) {
+                trackZero_.assign(records.begin(), records.end());
+            }
         }
         if (listSectors_) {
             track.records.assign(records.begin(), records.end());
@@ -539,6 +550,13 @@ private:
                                             records[0].c, records[0].h});
         }
         return track;
+    }
+
+    // Track 0's records, listed again into the listing's array.
+    const std::vector<SectorRecordInfo>& relistedTrackZero() {
+        const d88::TrackListing listing = listTrackRecords(image_, series::LabelTrack, listing_);
+        listing_.resize(static_cast<std::size_t>(listing.records));
+        return listing_;
     }
 
     // Lists the records of `slot` into an array of the inspector's, as the
@@ -1142,6 +1160,7 @@ private:
     std::vector<SectorRecordInfo> listing_;
     std::vector<std::size_t> order_;
     std::vector<SectorRecordInfo> trackZero_;           // the current disk's, for the verdict
+    bool relistTrackZero_ = false;                      // or listed again for it
     std::vector<RecordDamage> damage_;                  // its listed records' damage and marks
     std::bitset<d88::TrackSlots> searchLeavesListing_;  // and its slots searched past them
     std::bitset<d88::TrackSlots> swappedCounts_;        // and those of count-bytes-swapped

@@ -18,6 +18,7 @@
 
 #include "d88info/comparisonjson.h"
 #include "d88info/comparisontext.h"
+#include "inspection/asciitext.h"
 #include "inspection/inspection.h"
 #include "tools/d88writer.h"
 #include "tools/syntheticseries.h"
@@ -257,6 +258,16 @@ TEST(Comparison, TheValuesThatDifferInText) {
     const Bytes cutInSlotZero(
         whole.begin(),
         whole.begin() + static_cast<std::ptrdiff_t>(recordOffset(whole, 0, 6) + 16 + 100));
+    DiskLayout six;
+    for (int slot = 0; slot < 6; ++slot) {
+        six.tracks[slot] = formattedTrack(slot, 16, 1, [slot](int r) {
+            return Bytes(256, static_cast<std::uint8_t>(slot * 16 + r));
+        });
+    }
+    const Bytes sixTracks = writeDisk(six);
+    const Bytes cutInHeader(
+        sixTracks.begin(),
+        sixTracks.begin() + static_cast<std::ptrdiff_t>(recordOffset(sixTracks, 0, 5) + 8));
     const Case cases[] = {
         {"other bytes, a status, a data size",
          changed(plainDisk(),
@@ -303,6 +314,21 @@ TEST(Comparison, TheValuesThatDifferInText) {
           "  slot   0  C   0  H   0  R   7  N   1  only in B",
           "  slot   1  C   0  H   1  R  16  N   1  only in B", "disk 0: 27 differences",
           "they differ: 27 differences on 1 of 1 disk; 0 files tolvcut would cut differ"}},
+        // Cut 8 bytes into the header of slot 0's R 5, five whole tracks
+        // after it: R 5 to 16 and every record of those tracks are on the
+        // whole side alone, each a difference of its own.
+        {"B cut inside a record header, whole tracks after",
+         sixTracks,
+         cutInHeader,
+         {"  slot   0  C   0  H   0  R   5  N   1  only in A",
+          "  slot   5  C   2  H   1  R  16  N   1  only in A", "disk 0: 92 differences",
+          "they differ: 92 differences on 1 of 1 disk; 0 files tolvcut would cut differ"}},
+        {"A cut inside a record header, whole tracks after",
+         cutInHeader,
+         sixTracks,
+         {"  slot   0  C   0  H   0  R   5  N   1  only in B",
+          "  slot   3  C   1  H   1  R   1  N   1  only in B", "disk 0: 92 differences",
+          "they differ: 92 differences on 1 of 1 disk; 0 files tolvcut would cut differ"}},
         {"B of 1 byte", Bytes(2, 0), Bytes(1, 0), {"B  b.d88: 1 byte, 0 disks"}},
         // Some writers mark an empty slot with the disk's size: a slot as
         // absent as one of 0.
@@ -832,3 +858,87 @@ TEST(Comparison, TheDocumentsKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two disks a side, their tracks stored from R 16 down to R 1; on B every
+// record's data differs and R 1 to 4 of slot 0 have a CRC error besides:
+// 36 differences a disk, listed in address order, not in stored order.
+Bytes everyRecordChanged(bool changed) {
+    DiskLayout disk = plainDisk();
+    for (auto& [slot, track] : disk.tracks) {
+        std::reverse(track.begin(), track.end());
+        for (SectorRecord& record : track) {
+            if (changed) {
+                record.data[0] ^= 0xFF;
+                record.status = slot == 0 && record.r <= 4 ? 0xB0 : 0;
+            }
+        }
+    }
+    Bytes image = writeDisk(disk);
+    append(image, writeDisk(disk));
+    return image;
+}
+
+}  // namespace
+
+TEST(Comparison, TheListOfDifferencesIsBounded) {
+    const Bytes a = everyRecordChanged(false);
+    const Bytes b = everyRecordChanged(true);
+    const ImageReport reportA = inspectImage("a.d88", a.data(), a.size(), false);
+    const ImageReport reportB = inspectImage("b.d88", b.data(), b.size(), false);
+    const auto compare = [&](std::size_t room) {
+        return compareImages(reportA, ImageBytes{a.data(), a.size()}, reportB,
+                             ImageBytes{b.data(), b.size()}, room);
+    };
+    const ImageComparison whole = compare(MaxListedDifferences);
+    std::vector<Entry> all;
+    const Json wholeDocument = Json::parse(renderComparisonJson(whole));
+    for (const DiskComparison& disk : whole.disks) {
+        ASSERT_EQ(disk.differences.size(), 36u);
+        ASSERT_EQ(disk.unlisted, 0u);
+        const auto listed =
+            entries(wholeDocument["disks"][static_cast<std::size_t>(disk.index)]["differences"]);
+        all.insert(all.end(), listed.begin(), listed.end());
+    }
+    ASSERT_EQ(all[0], (Entry{0, 0, 0, 1, 1, "data"}));
+    ASSERT_EQ(all[1], (Entry{0, 0, 0, 1, 1, "status"}));
+    // The room runs out before, within and after a disk's list, and in the
+    // middle of a record's two entries.
+    const std::size_t rooms[] = {0, 1, 2, 3, 17, 35, 36, 37, 71, 72, 73};
+    for (const std::size_t room : rooms) {
+        SCOPED_TRACE(room);
+        const ImageComparison comparison = compare(room);
+        const Json document = Json::parse(renderComparisonJson(comparison));
+        const std::string text = renderComparisonText(comparison);
+        std::vector<Entry> listed;
+        std::size_t unlisted = 0;
+        for (const DiskComparison& disk : comparison.disks) {
+            const Json& pair = document["disks"][static_cast<std::size_t>(disk.index)];
+            const auto some = entries(pair["differences"]);
+            listed.insert(listed.end(), some.begin(), some.end());
+            EXPECT_EQ(disk.differenceCount(), 36u);
+            EXPECT_EQ(pair.contains("unlisted"), disk.unlisted > 0);
+            if (disk.unlisted > 0) {
+                EXPECT_EQ(pair["unlisted"], disk.unlisted);
+                EXPECT_NE(text.find(concat("  ", disk.unlisted,
+                                           disk.unlisted == 1 ? " difference" : " differences",
+                                           " more not listed: the comparison lists at most 16384 "
+                                           "differences\n")),
+                          std::string::npos)
+                    << text;
+            }
+            unlisted += disk.unlisted;
+            EXPECT_NE(text.find(concat("\ndisk ", disk.index, ": 36 differences\n")),
+                      std::string::npos)
+                << text;
+        }
+        const std::size_t kept = std::min<std::size_t>(room, all.size());
+        EXPECT_EQ(listed,
+                  std::vector<Entry>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(kept)));
+        EXPECT_EQ(unlisted, all.size() - kept);
+        EXPECT_EQ(document["identical"], false);
+        EXPECT_NE(text.find("\nthey differ: 72 differences on 2 of 2 disks;"), std::string::npos)
+            << text;
+    }
+}
