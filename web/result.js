@@ -35,6 +35,8 @@
         item.dataset.bytes = String(file.bytes);
         if (known) {
             item.dataset.state = file.state;
+            // Records, not entries: a record with two faults is one.
+            item.dataset.damagedRecords = String(damagedRecordCount(file.damage) || file.failedReads || 0);
         }
         if (file.origin) {
             item.dataset.disk = String(file.origin.index);
@@ -58,8 +60,11 @@
         }
         if (file.damage.length > 0) {
             const where = element('ul', 'damage');
-            for (const entry of file.damage) {
-                where.append(element('li', null, t.damageAt(entry, t.damageCode[entry.code] || entry.code)));
+            const report = result.inspection && result.inspection.report ? result.inspection.report : null;
+            for (const line of damagedRecordLines(file.damage, report, t)) {
+                const record = element('li', null, line);
+                record.dataset.testid = 'damaged-record';
+                where.append(record);
             }
             item.append(where);
         }

@@ -11,6 +11,14 @@
     const en = number('en');
     const ja = number('ja');
     const plural = (count, one, many) => `${en(count)} ${count === 1 ? one : many}`;
+    const hexByte = (value) => '0x' + Number(value).toString(16).toUpperCase().padStart(2, '0');
+
+    // The names of a record's status byte where it says the read failed, in
+    // English as d88info's report gives them.
+    const StatusNames = {
+        en: { 0xa0: 'ID CRC error', 0xb0: 'data CRC error', 0xe0: 'no address mark', 0xf0: 'no data mark' },
+        ja: { 0xa0: 'ID CRC エラー', 0xb0: 'データ CRC エラー', 0xe0: 'アドレスマークなし', 0xf0: 'データマークなし' },
+    };
 
     const Texts = {
         en: {
@@ -98,6 +106,16 @@
                 'size-mismatch': 'size differs from N',
             },
             damageAt: (entry, what) => `track slot ${entry.slot}, record ${entry.record}: ${what}`,
+            // A damaged record as d88info's text names it: by slot and R.
+            damagedRecord: (slot, r, faults) => `slot ${slot} R ${r} ${faults.join(', ')}`,
+            damagedRecords: (count, records) => `${count} ${count === 1 ? 'damaged record' : 'damaged records'}: ${records.join('; ')}`,
+            fault: {
+                status: (status) => StatusNames.en[status] || `status ${hexByte(status)}`,
+                size: (size, expected) => `data size ${size} for ${expected}`,
+                sizeCode: (size, n) => `data size ${size} for size code ${n}`,
+            },
+            recordDamaged: (faults) => `damaged: ${faults.join(', ')}`,
+            recordMarked: 'a mark, no damage: deleted data',
             bytes: (count) => plural(count, 'byte', 'bytes'),
             messages: 'tolvcut’s messages',
             showLog: (lines) => `Show all ${plural(lines, 'line', 'lines')}`,
@@ -277,6 +295,15 @@
                 'size-mismatch': 'サイズが N と不一致',
             },
             damageAt: (entry, what) => `トラックスロット ${entry.slot}、レコード ${entry.record}: ${what}`,
+            damagedRecord: (slot, r, faults) => `スロット ${slot} R ${r} ${faults.join('、')}`,
+            damagedRecords: (count, records) => `損傷レコード ${count} 個: ${records.join('; ')}`,
+            fault: {
+                status: (status) => StatusNames.ja[status] || `ステータス ${hexByte(status)}`,
+                size: (size, expected) => `データサイズ ${size} (${expected} のはず)`,
+                sizeCode: (size, n) => `データサイズ ${size} (サイズコード ${n})`,
+            },
+            recordDamaged: (faults) => `損傷: ${faults.join('、')}`,
+            recordMarked: '印であり損傷ではありません: 削除データ',
             bytes: (count) => `${ja(count)} バイト`,
             messages: 'tolvcut のメッセージ',
             showLog: (lines) => `全 ${ja(lines)} 行を表示`,

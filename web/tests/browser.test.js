@@ -34,6 +34,8 @@ const damaged = Object.fromEntries(support.damagedImages(sample).map((image) => 
 // same names over its files: each shows one state of a file.
 const oneDisk = d88info === undefined ? {} : Object.fromEntries(support.firstDiskImages(sample, (image) =>
     nativeReport(image, ['--json', '--sectors'])).map((image) => [image.name, image]));
+// The images of real writers' quirks, where the shared material is there.
+const sharedCases = path.resolve(support.top, '../shared/cases');
 const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
 // TOLVCUT_CHROMIUM, else chromium on PATH, else Debian's place for it.
@@ -568,9 +570,12 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                     assert.doesNotMatch(result.report, /not look like a D88 image|not a D88 image/);
                 }
                 if (image.name === 'damaged-driver.d88' && verdict === 'damaged') {
-                    // The damaged record by the name the map gives it.
+                    // The damaged record as d88info's text names it: by slot and R, with its fault.
                     const entry = nativeReport(image).disks[0].tolvcut.files[0].damage[0];
-                    assert.deepEqual(result.damage, [`track slot ${entry.slot}, record ${entry.record}: error status`]);
+                    assert.equal(result.damage.length, 1);
+                    assert.match(result.damage[0], new RegExp(`^slot ${entry.slot} R ${entry.r} `));
+                    const text = Buffer.from(support.nativeRun(d88info, { image, options: [] }).stdout).toString();
+                    assert.ok(text.includes(`1 damaged record: ${result.damage[0]}`), result.damage[0]);
                 }
                 if (verdict === 'not-d88' && image.bytes.length > 0) {
                     // Neither a disk card nor a disk's problems for bytes that are no disk.
@@ -580,6 +585,48 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                     assert.equal(result.recognised, undefined, image.name);
                 }
             }
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        await t.test('served: the damage of the shared cases as d88info counts it, in the files and report.txt, in both languages', { skip: (d88info === undefined && 'no d88info') || (!fs.existsSync(sharedCases) && `no ${sharedCases}`) }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const name = 'damaged-title2-diskA.d88';
+            const image = { name, bytes: new Uint8Array(fs.readFileSync(path.join(sharedCases, name))) };
+            const text = Buffer.from(support.nativeRun(d88info, { image, options: [] }).stdout).toString();
+            // name -> the damaged records of its line in d88info's folder.
+            const native = new Map([...text.matchAll(/^ {2}(\S+) +\d+ of +\d+ bytes +\S+ +from disk .*$/gm)].map(([line, file]) => {
+                const at = line.search(/\d+ damaged records?: /);
+                const records = at < 0 ? [] : line.slice(at).replace(/; \d+ marked records?: .*$/, '').replace(/^\d+ damaged records?: /, '').split('; ');
+                return [file, records];
+            }));
+            await choose(page, image);
+            const result = await shown(page);
+            const files = await page.$$eval('[data-testid=file]', (items) => items.map((item) => ({
+                name: item.dataset.name, count: item.dataset.damagedRecords,
+                records: [...item.querySelectorAll('[data-testid=damaged-record]')].map((record) => record.textContent),
+            })));
+            assert.deepEqual(files.map((file) => file.name).sort(), [...native.keys()].sort());
+            for (const file of files) {
+                assert.equal(file.count, String(native.get(file.name).length), file.name);
+                assert.deepEqual(file.records, native.get(file.name), file.name);
+            }
+            // DRIVER's records carry deleted-data marks only: it is complete.
+            assert.equal(files.find((file) => file.name === 'DRIVER').count, '0');
+            assert.equal(result.files.find((file) => file.name === 'DRIVER').state, 'complete');
+            const report = new TextDecoder().decode(unzipSync(new Uint8Array((await download(page, '[data-testid=zip]')).bytes))['report.txt']);
+            for (const [file, records] of native) {
+                for (const record of records) {
+                    assert.ok(report.includes(`  ${record}\r\n`), `${file}: ${record} in report.txt`);
+                }
+            }
+            assert.doesNotMatch(report.split('What is in the image (d88info)')[0], /track slot \d+, record \d+/);
+            await axe(page, 'with damaged records listed');
+            // In Japanese, the same records by the same R.
+            await page.click('[data-language=ja]');
+            const ja = await page.$$eval('[data-testid=file][data-name=MUS100] [data-testid=damaged-record]', (items) => items.map((item) => item.textContent));
+            assert.deepEqual(ja.map((line) => line.match(/R \d+/)[0]), native.get('MUS100').map((line) => line.match(/R \d+/)[0]));
+            assert.ok(ja.every((line) => line.startsWith('スロット ')), ja.join(' / '));
             expectQuiet(watch, served);
             await context.close();
         });
@@ -691,6 +738,8 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             await page.keyboard.press('Enter');
             const details = await page.textContent(`${map} [data-testid=record]`);
             assert.ok(details.includes(`R ${sectors[2].r}`) && details.includes('status 0xB0') && details.includes('part of DRIVER'), details);
+            // The record named as d88info names the records of a file, by the one rule for damage.
+            assert.ok(details.includes(`damaged: slot 0 R ${sectors[2].r} data CRC error`), details);
             if (sectors[2].dataOffset !== undefined) {
                 const data = image.bytes.subarray(sectors[2].dataOffset, sectors[2].dataOffset + sectors[2].size);
                 const dump = await page.textContent(`${map} [data-testid=hex]`);
