@@ -29,12 +29,31 @@
         runs: 0,          // files handled since the page opened
         maps: 0,          // files whose maps are drawn (or will not be)
         batch: null,      // the last batch: see handleBatch
+        kept: null,       // the image a new dump is to be compared with
         nextId: 1,
     };
     let queue = Promise.resolve();
 
     const t = () => Texts[state.language];
-    const view = () => ({ t: t(), language: state.language, tooltip, colours: mapColours() });
+    const view = () => ({ t: t(), language: state.language, tooltip, colours: mapColours(), compareWith });
+
+    // "Compare with a new dump": "compare" set and the file chooser opened,
+    // the image kept to be the first of the two; one file chosen then is
+    // compared with it.
+    function compareWith(result) {
+        state.kept = result.file;
+        compareChoice.checked = true;
+        input.click();
+    }
+
+    // The files chosen, after the kept image where one file comes with
+    // "compare" set.
+    function withKept(fileList) {
+        const files = [...(fileList || [])];
+        const kept = state.kept;
+        state.kept = null;
+        return kept && compareChoice.checked && files.length === 1 ? [kept, ...files] : files;
+    }
     const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
     function zipName(name) {
@@ -427,7 +446,7 @@
     }
 
     input.addEventListener('change', () => {
-        take(input.files);
+        take(withKept(input.files));
         input.value = '';
     });
     window.addEventListener('dragover', (event) => {
@@ -442,7 +461,7 @@
     window.addEventListener('drop', (event) => {
         event.preventDefault();
         document.body.classList.remove('dragging');
-        take(event.dataTransfer.files);
+        take(withKept(event.dataTransfer.files));
     });
     cancelButton.addEventListener('click', () => {
         const batch = state.batch;

@@ -27,7 +27,8 @@
     }
 
     // A file's state is null until d88info's report is in.
-    function fileItem(file, result, t) {
+    // failed: the files tolvcut warns hold bytes of failed reads (failedReads).
+    function fileItem(file, result, t, failed = new Map()) {
         const known = file.state !== null;
         const item = element('li', known ? 'file state-' + file.state : 'file');
         item.dataset.testid = 'file';
@@ -57,6 +58,11 @@
         const origin = fileOrigin(file, t);
         if (origin !== '') {
             item.append(' ', element('span', 'origin', origin));
+        }
+        if (failed.has(file.name)) {
+            const warning = element('p', 'failed-read', t.failedRead(failed.get(file.name)));
+            warning.dataset.testid = 'failed-read';
+            item.append(warning);
         }
         if (file.damage.length > 0) {
             const where = element('ul', 'damage');
@@ -159,6 +165,10 @@
         const sentence = element('p', 'outcome-sentence', said.sentences.join(t.join));
         sentence.dataset.testid = 'outcome';
         outcome.append(sentence);
+        const step = nextStepPart(said, result, view);
+        if (step !== null) {
+            outcome.append(step);
+        }
         if (report && said.verdict !== 'not-d88') {
             outcome.append(element('p', 'recognised', recognisedSentence(report, t)));
         }
@@ -176,7 +186,8 @@
         if (files.length > 0) {
             section.append(element('h3', null, t.files));
             const list = element('ul', 'files');
-            files.forEach((file) => list.append(fileItem(file, result, t)));
+            const failed = failedReads(result.cut);
+            files.forEach((file) => list.append(fileItem(file, result, t, failed)));
             section.append(list);
         }
         section.append(logPart({ ...result.cut, id: result.id }, t));

@@ -115,6 +115,17 @@
                 sizeCode: (size, n) => `data size ${size} for size code ${n}`,
             },
             recordDamaged: (faults) => `damaged: ${faults.join(', ')}`,
+            // A file tolvcut warns of: it holds bytes of sectors whose read failed.
+            failedRead: (count) => `tolvcut warns that this file holds the data of ${plural(count, 'sector', 'sectors')} whose read failed when the disk was dumped: the bytes may not be the game's; check the image with d88info.`,
+            // What to do next where the verdict is not "all complete".
+            nextStep: {
+                damaged: 'Some records did not read cleanly. Dump the disk again and give both dumps with “compare”: the page merges them, taking each record from a dump that read it cleanly.',
+                compareWith: (name) => `Compare ${name} with a new dump`,
+                dumpAgain: 'Dump the disk again, from its start to its end, and give the new dump to this page.',
+                missing: (names, count, place) => (place === null ? `Missing: ${names.join(', ')}.` : `Missing from ${place}: ${names.join(', ')}.`),
+                short: (names) => `Cut short: ${names.join(', ')}.`,
+                nameRun: (first, last) => `${first} to ${last}`,
+            },
             recordMarked: 'a mark, no damage: deleted data',
             bytes: (count) => plural(count, 'byte', 'bytes'),
             messages: 'tolvcut’s messages',
@@ -303,6 +314,15 @@
                 sizeCode: (size, n) => `データサイズ ${size} (サイズコード ${n})`,
             },
             recordDamaged: (faults) => `損傷: ${faults.join('、')}`,
+            failedRead: (count) => `tolvcut の警告: このファイルには、ダンプのときに読み取りに失敗したセクタ ${ja(count)} 個のデータが含まれます。ゲームのバイトではないかもしれません。d88info でイメージを確かめてください。`,
+            nextStep: {
+                damaged: '正常に読めなかったレコードがあります。ディスクをもう一度ダンプし、「比較」で両方のダンプを渡してください。ページが 2 つを統合し、各レコードを正常に読めたダンプから取ります。',
+                compareWith: (name) => `${name} を新しいダンプと比較`,
+                dumpAgain: 'ディスクを最初から最後までもう一度ダンプし、新しいダンプをこのページに渡してください。',
+                missing: (names, count, place) => (place === null ? `ないファイル: ${names.join('、')}。` : `${place} にないファイル: ${names.join('、')}。`),
+                short: (names) => `途中で切れたファイル: ${names.join('、')}。`,
+                nameRun: (first, last) => `${first} から ${last}`,
+            },
             recordMarked: '印であり損傷ではありません: 削除データ',
             bytes: (count) => `${ja(count)} バイト`,
             messages: 'tolvcut のメッセージ',

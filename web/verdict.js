@@ -335,6 +335,7 @@
 
     root.plannedFiles = plannedFiles;
     root.fileStates = fileStates;
+    root.failedReads = failedReads;
     root.imageVerdict = imageVerdict;
     root.notAnImage = notAnImage;
     root.recognisedSentence = recognisedSentence;

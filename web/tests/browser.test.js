@@ -631,6 +631,58 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             await context.close();
         });
 
+        await t.test('served: a next step at a damaged and at an incomplete dump, files tolvcut warns of marked, in both languages', { skip: (d88info === undefined && 'no d88info') || (!fs.existsSync(sharedCases) && `no ${sharedCases}`) }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const name = 'damaged-title2-diskA.d88';
+            const image = { name, bytes: new Uint8Array(fs.readFileSync(path.join(sharedCases, name))) };
+            await choose(page, image);
+            const result = await shown(page);
+            assert.equal(result.verdict, 'damaged');
+            const step = '[data-testid=result] [data-testid=next-step]';
+            assert.equal(await page.getAttribute(step, 'data-step'), 'damaged');
+            assert.match(await page.textContent(step), /Dump the disk again and give both dumps with “compare”: the page merges them/);
+            // Each file tolvcut warns of holds bytes of failed reads, and says so.
+            const warned = await page.$$eval('[data-testid=file]', (items) => items.filter((item) => item.querySelector('[data-testid=failed-read]') !== null)
+                .map((item) => [item.dataset.name, item.querySelector('[data-testid=failed-read]').textContent]));
+            const stderr = shiftJis.decode(support.nativeRun(tolvcut, { image, options: [] }).stderr);
+            const expected = [...stderr.matchAll(/^警告: (\S+) には読み取りに失敗したセクタ (\d+) 個/gm)].map((m) => [m[1], m[2]]);
+            assert.ok(expected.length > 0, 'tolvcut warns of failed reads');
+            assert.deepEqual(warned.map(([file, words]) => [file, /the data of (\d+) sectors? whose read failed/.exec(words)[1]]), expected);
+            await axe(page, 'with a next step and files of failed reads');
+
+            // The control: "compare" set, the file chooser open, this image kept as the first of the two.
+            const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('[data-testid=compare-with]')]);
+            assert.equal(await page.isChecked('#compare'), true);
+            assert.equal(chooser.isMultiple(), true);
+            await chooser.setFiles(asFile({ name: 'again.d88', bytes: image.bytes }));
+            await page.locator('[data-testid=comparison]').waitFor();
+            await page.waitForFunction(() => document.getElementById('activity').dataset.busy === 'false');
+            const compared = await page.textContent('[data-testid=comparison]');
+            assert.ok(compared.includes(name) && compared.includes('again.d88'), compared.slice(0, 200));
+
+            // In Japanese.
+            await choose(page, image);
+            await page.click('[data-language=ja]');
+            assert.match(await page.textContent(step), /もう一度ダンプし、「比較」で両方のダンプを渡して/);
+            assert.match(await page.textContent('[data-testid=compare-with]'), /を新しいダンプと比較$/);
+            assert.match(await page.textContent('[data-testid=failed-read]'), /^tolvcut の警告: /);
+            await axe(page, 'with a next step, in Japanese');
+            await page.click('[data-language=en]');
+
+            // An incomplete dump: what it lacks, then "dump it again".
+            await page.uncheck('#compare');
+            await choose(page, damaged['truncated-in-half.d88']);
+            assert.equal(await page.getAttribute(step, 'data-step'), 'truncated');
+            const lacking = await page.textContent(step);
+            assert.match(lacking, /(Missing|Cut short)[^:]*: [A-Z0-9]+.*Dump the disk again, from its start to its end/, lacking);
+            await axe(page, 'with an incomplete dump\'s next step');
+            // A complete image has none.
+            await choose(page, sampleImage);
+            assert.equal(await page.locator(step).count(), 0);
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
         await t.test('served: where each file comes from: both titles, a title 2 disk without MUS100, a damaged DRIVER replaced', { skip: d88info === undefined && 'no d88info' }, async () => {
             const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
             const without = support.withoutTitle2Mus100(sample, (image) => nativeReport(image, ['--json', '--sectors']));
