@@ -543,7 +543,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const cases = d88info === undefined ? [] : [
                 [damaged['truncated-in-half.d88'], /^The file ends inside disk 4 \(title 2, disk A\): the dump is incomplete, dump it again\. 8 files cut\. 1 file is incomplete\. Title 1's copies of 4 names were replaced by title 2's\.$/, 'truncated'],
                 [damaged['truncated-in-driver.d88'], /^The file ends inside disk 0: the dump is incomplete, dump it again\. No files cut\.$/, 'truncated'],
-                [damaged['one-byte-short.d88'], /^The file ends inside disk 7: the dump is incomplete, dump it again\. All 17 files complete\. Title 1's copies of 6 names were replaced by title 2's\.$/, 'truncated'],
+                [damaged['one-byte-short.d88'], /^The file ends inside disk 7: the dump is incomplete, dump it again\. 17 files cut from what the file holds; what disk 7 held past the file's end is not in it\. Title 1's copies of 6 names were replaced by title 2's\.$/, 'truncated'],
                 [damaged['size-code-changed.d88'], /^All 17 files complete\. Title 1's copies of 6 names were replaced by title 2's\. Disk 0's copy of DRIVER is short; disk 4's replaced it\.$/, 'complete'],
                 // A deleted-data mark is what the disk holds: disk 0's DRIVER is whole.
                 [damaged['deleted-mark.d88'], /^All 17 files complete\. Title 1's copies of 6 names were replaced by title 2's\.$/, 'complete'],
