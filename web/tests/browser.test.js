@@ -676,9 +676,54 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const lacking = await page.textContent(step);
             assert.match(lacking, /(Missing|Cut short)[^:]*: [A-Z0-9]+.*Dump the disk again, from its start to its end/, lacking);
             await axe(page, 'with an incomplete dump\'s next step');
-            // A complete image has none.
+            // A complete image has no word of dumping again: the sample's step
+            // is that of its two titles; one disk of one title has none.
             await choose(page, sampleImage);
-            assert.equal(await page.locator(step).count(), 0);
+            assert.equal(await page.getAttribute(step, 'data-step'), 'titles');
+            assert.doesNotMatch(await page.textContent(step), /Dump the disk again/);
+            const whole = Object.values(oneDisk).find((each) => each.verdict === 'complete');
+            if (whole !== undefined) {
+                await choose(page, whole);
+                assert.equal(await page.locator(step).count(), 0, whole.name);
+            }
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        await t.test('served: both titles in one image, each title\'s files apart, cut from its disks alone', { skip: d88info === undefined && 'no d88info' }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            await choose(page, sampleImage);
+            const step = '[data-testid=result] [data-testid=next-step]';
+            assert.equal(await page.getAttribute(step, 'data-step'), 'titles');
+            assert.match(await page.textContent(`${step} [data-testid=titles]`), /titles 1 and 2, whose files share names: the folder tolvcut leaves keeps only the later title's copy/);
+            const report = nativeReport(sampleImage);
+            for (const title of [1, 2]) {
+                // The title's disks alone, as a file of their own, cut natively.
+                const disks = report.disks.filter((disk) => disk.tolvcut.recognised && disk.tolvcut.title === title);
+                const bytes = Buffer.concat(disks.map((disk) => sample.subarray(disk.offset, disk.offset + disk.bytesPresent)));
+                const native = support.nativeRun(tolvcut, { image: { name: `sample-title${title}.d88`, bytes } });
+                await page.click(`[data-testid=cut-title][data-title="${title}"]`);
+                await page.locator(`[data-testid=title-zip][data-title="${title}"]`).waitFor();
+                const zip = await download(page, `[data-testid=title-zip][data-title="${title}"]`);
+                assert.equal(zip.name, `sample-title${title}.zip`);
+                const unpacked = unzipSync(new Uint8Array(zip.bytes));
+                assert.deepEqual(Object.keys(unpacked).sort(), [...native.files.map((file) => file.name), 'report.txt'].sort());
+                for (const file of native.files) {
+                    assert.deepEqual(Buffer.from(unpacked[file.name]), Buffer.from(file.bytes), `title ${title}: ${file.name}`);
+                }
+                assert.match(new TextDecoder().decode(unpacked['report.txt']), new RegExp(`^tolvcut and d88info on sample-title${title}\\.d88\r\n`));
+            }
+            // Title 1's MUS100 is not title 2's: the folder's copy is title 2's.
+            const folderMus100 = (await download(page, '[data-testid=file][data-name=MUS100] a[download]')).bytes;
+            const title1 = unzipSync(new Uint8Array((await download(page, '[data-testid=title-zip][data-title="1"]')).bytes));
+            assert.notDeepEqual(Buffer.from(title1.MUS100), folderMus100);
+            await axe(page, 'with each title\'s files apart');
+            // The zips stay through a change of language.
+            await page.click('[data-language=ja]');
+            assert.equal(await page.locator('[data-testid=title-zip]').count(), 2);
+            assert.match(await page.textContent('[data-testid=title-zip][data-title="1"]'), /^タイトル 1 のファイルをダウンロード/);
+            await axe(page, 'with each title\'s files apart, in Japanese');
+            await page.click('[data-language=en]');
             expectQuiet(watch, served);
             await context.close();
         });
