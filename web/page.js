@@ -93,6 +93,7 @@
         state.kept = null;
         return kept && compareChoice.checked && files.length === 1 ? [kept, ...files] : files;
     }
+
     const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
     function zipName(name) {

@@ -100,13 +100,13 @@
                 missing: 'not on the disk',
                 unchecked: 'not checked',
             },
-            // The codes of d88info's damage; a deleted-data mark and a repeated
-            // address are marks, no damage.
+            // The codes of d88info's damage, for a record the report does not
+            // list (its header then unknown); a deleted-data mark and a
+            // repeated address are marks, no damage.
             damageCode: {
                 'sector-status': 'error status',
                 'size-mismatch': 'size differs from N',
             },
-            damageAt: (entry, what) => `track slot ${entry.slot}, record ${entry.record}: ${what}`,
             // A damaged record as d88info's text names it: by slot and R.
             damagedRecord: (slot, r, faults) => `slot ${slot} R ${r} ${faults.join(', ')}`,
             damagedRecords: (count, records) => `${count} ${count === 1 ? 'damaged record' : 'damaged records'}: ${records.join('; ')}`,
@@ -311,7 +311,6 @@
                 'sector-status': 'エラーステータス',
                 'size-mismatch': 'サイズが N と不一致',
             },
-            damageAt: (entry, what) => `トラックスロット ${entry.slot}、レコード ${entry.record}: ${what}`,
             damagedRecord: (slot, r, faults) => `スロット ${slot} R ${r} ${faults.join('、')}`,
             damagedRecords: (count, records) => `損傷レコード ${count} 個: ${records.join('; ')}`,
             fault: {

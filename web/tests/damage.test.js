@@ -70,3 +70,27 @@ test('the page counts and names damaged records as d88info\'s text does', { skip
         });
     }
 });
+
+test('a record\'s faults in d88info\'s words, a record with two of them one record', () => {
+    // A report listing the records of one track, by the file offsets the entries name.
+    const sector = (offset, status, n, size) => ({ offset, status, n, size, r: offset });
+    const report = { disks: [{ tracks: [{ slot: 5, sectors: [
+        sector(100, 0xa0, 1, 256), sector(200, 0xb0, 1, 128), sector(300, 0x42, 9, 256), sector(400, 0xf0, 2, 1024),
+    ] }] }] };
+    const entry = (offset, code) => ({ slot: 5, r: offset, record: offset / 100 - 1, offset, code });
+    const cases = [
+        ['an ID CRC error', [entry(100, 'sector-status')], '1 damaged record: slot 5 R 100 ID CRC error'],
+        ['a data CRC error and a size the size code does not say, in one record',
+            [entry(200, 'sector-status'), entry(200, 'size-mismatch')], '1 damaged record: slot 5 R 200 data CRC error, data size 128 for 256'],
+        ['a status without a name and a size code above the largest',
+            [entry(300, 'sector-status'), entry(300, 'size-mismatch')], '1 damaged record: slot 5 R 300 status 0x42, data size 256 for size code 9'],
+        ['two records', [entry(100, 'sector-status'), entry(400, 'sector-status')],
+            '2 damaged records: slot 5 R 100 ID CRC error; slot 5 R 400 no data mark'],
+        ['a record the report does not list', [entry(900, 'sector-status')], '1 damaged record: slot 5 R 900 error status'],
+        ['none', [], ''],
+    ];
+    for (const [what, damage, words] of cases) {
+        assert.equal(damageSummary(damage, report, Texts.en), words, what);
+        assert.equal(damagedRecordCount(damage), new Set(damage.map((each) => each.offset)).size, what);
+    }
+});
