@@ -179,6 +179,14 @@
         if (catalogued.has(sector.offset)) {
             lines.push(t.sectorFile(catalogued.get(sector.offset)));
         }
+        // By the one rule for damage, as d88info names a file's records.
+        const { faults, marked } = recordFaults(sector, t);
+        if (faults.length > 0) {
+            lines.push(t.recordDamaged([t.damagedRecord(slot, sector.r, faults)]));
+        }
+        if (marked) {
+            lines.push(t.recordMarked);
+        }
         for (const problem of problems.get(recordKey(slot, record)) || []) {
             lines.push(`${problem.code}: ${problemText(problem, language)}`);
         }

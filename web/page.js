@@ -30,12 +30,71 @@
         runs: 0,          // files handled since the page opened
         maps: 0,          // files whose maps are drawn (or will not be)
         batch: null,      // the last batch: see handleBatch
+        kept: null,       // the image a new dump is to be compared with
         nextId: 1,
     };
     let queue = Promise.resolve();
 
     const t = () => Texts[state.language];
-    const view = () => ({ t: t(), language: state.language, tooltip, colours: mapColours() });
+    const view = () => ({ t: t(), language: state.language, tooltip, colours: mapColours(), compareWith, cutTitle });
+
+    // One title's files apart: tolvcut, and d88info for report.txt, run on an
+    // image of that title's disks alone (each disk of a D88 file stands on
+    // its own, its track offsets counted from its header), and the zip of
+    // what they give. Returns { name, url }.
+    async function cutTitle(result, title) {
+        result.titleZips = result.titleZips || new Map();
+        if (result.titleZips.has(title)) {
+            return result.titleZips.get(title);
+        }
+        const disks = result.inspection.report.disks.filter((disk) => disk.tolvcut && disk.tolvcut.recognised && disk.tolvcut.title === title);
+        const base = zipName(result.name).slice(0, -'.zip'.length);
+        const name = `${base}-title${title}.d88`;
+        const file = new File(disks.map((disk) => result.file.slice(disk.offset, disk.offset + disk.bytesPresent)), name);
+        const image = { name, file };
+        const part = { name, file, cut: null, inspection: null, cancelled: false, error: null };
+        await programs.run('cut', { image }, (piece) => {
+            part.cut = { status: piece.status, log: piece.log, files: piece.files };
+        });
+        let byIndex = null;
+        await programs.run('inspect', { image }, (piece) => {
+            if (piece.part === 'report') {
+                part.inspection = piece;
+                byIndex = piece.report ? new Map(piece.report.disks.map((disk) => [disk.index, disk])) : null;
+            } else if (piece.part === 'records' && byIndex !== null) {
+                byIndex.get(piece.disk).tracks.forEach((track, i) => {
+                    track.sectors = piece.sectors[i];
+                });
+            }
+        });
+        if (part.inspection && part.inspection.report) {
+            await programs.run('describe', { image }, (piece) => {
+                part.inspection.text = piece.text;
+            });
+        }
+        const zip = { name: zipName(name), url: blobUrl(fflate.zipSync(zipEntries(part))) };
+        result.titleZips.set(title, zip);
+        return zip;
+    }
+
+    // "Compare with a new dump": "compare" set and the file chooser opened,
+    // the image kept to be the first of the two; one file chosen then is
+    // compared with it.
+    function compareWith(result) {
+        state.kept = result.file;
+        compareChoice.checked = true;
+        input.click();
+    }
+
+    // The files chosen, after the kept image where one file comes with
+    // "compare" set.
+    function withKept(fileList) {
+        const files = [...(fileList || [])];
+        const kept = state.kept;
+        state.kept = null;
+        return kept && compareChoice.checked && files.length === 1 ? [kept, ...files] : files;
+    }
+
     const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
     function zipName(name) {
@@ -119,6 +178,9 @@
             for (const result of batch.results) {
                 if (result.urls !== null) {
                     [...result.urls.each, result.urls.zip].filter(Boolean).forEach((url) => URL.revokeObjectURL(url));
+                }
+                for (const zip of (result.titleZips || new Map()).values()) {
+                    URL.revokeObjectURL(zip.url);
                 }
             }
             revokeZipOfAll(batch);
@@ -452,7 +514,7 @@
     }
 
     input.addEventListener('change', () => {
-        take(input.files);
+        take(withKept(input.files));
         input.value = '';
     });
     window.addEventListener('dragover', (event) => {
@@ -467,7 +529,7 @@
     window.addEventListener('drop', (event) => {
         event.preventDefault();
         document.body.classList.remove('dragging');
-        take(event.dataTransfer.files);
+        take(withKept(event.dataTransfer.files));
     });
     cancelButton.addEventListener('click', () => {
         const batch = state.batch;

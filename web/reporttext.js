@@ -10,18 +10,13 @@
     // "2,147,483,647 bytes", the most a D88 file holds, fits.
     const SizeWidth = 19;
 
-    // The records a file's damage names: an entry a fault, so that a record
-    // with two faults is one record. (A deleted-data mark or a repeated
-    // address is no damage: d88info lists those as the file's marks.)
-    const damagedRecords = (file) => new Set(file.damage.map((entry) => entry.offset)).size;
-
     // The state of a file as its line in the report says it.
     function stateWords(file, t) {
         if (file.state === 'short') {
             return t.fileState.short(file.bytes, file.expected);
         }
         if (file.state === 'damaged') {
-            return t.fileState.damaged(damagedRecords(file) || file.failedReads || 0);
+            return t.fileState.damaged(damagedRecordCount(file.damage) || file.failedReads || 0);
         }
         return t.fileState[file.state] || t.fileState.unchecked;
     }
@@ -54,12 +49,13 @@
             // Name, size, state in columns; a file's damage under its state.
             const width = Math.max(...said.files.map((file) => file.name.length));
             const under = ' '.repeat(2 + width + 2 + SizeWidth + 2);
+            const report = result.inspection && result.inspection.report ? result.inspection.report : null;
             for (const file of said.files) {
                 const origin = originWords(file, t);
                 lines.push(`  ${file.name.padEnd(width)}  ${t.bytes(file.bytes).padStart(SizeWidth)}  ${stateWords(file, t)}` +
                     (origin === '' ? '' : `${t.listSeparator}${origin}`));
-                for (const entry of file.damage) {
-                    lines.push(under + t.damageAt(entry, t.damageCode[entry.code] || entry.code));
+                for (const line of damagedRecordLines(file.damage, report, t)) {
+                    lines.push(under + line);
                 }
             }
         }

@@ -28,7 +28,8 @@
     }
 
     // A file's state is null until d88info's report is in.
-    function fileItem(file, result, t) {
+    // failed: the files tolvcut warns hold bytes of failed reads (failedReads).
+    function fileItem(file, result, t, failed = new Map()) {
         const known = file.state !== null;
         const item = element('li', known ? 'file state-' + file.state : 'file');
         item.dataset.testid = 'file';
@@ -36,6 +37,8 @@
         item.dataset.bytes = String(file.bytes);
         if (known) {
             item.dataset.state = file.state;
+            // Records, not entries: a record with two faults is one.
+            item.dataset.damagedRecords = String(damagedRecordCount(file.damage) || file.failedReads || 0);
         }
         if (file.origin) {
             item.dataset.disk = String(file.origin.index);
@@ -57,10 +60,18 @@
         if (origin !== '') {
             item.append(' ', element('span', 'origin', origin));
         }
+        if (failed.has(file.name)) {
+            const warning = element('p', 'failed-read', t.failedRead(failed.get(file.name)));
+            warning.dataset.testid = 'failed-read';
+            item.append(warning);
+        }
         if (file.damage.length > 0) {
             const where = element('ul', 'damage');
-            for (const entry of file.damage) {
-                where.append(element('li', null, t.damageAt(entry, t.damageCode[entry.code] || entry.code)));
+            const report = result.inspection && result.inspection.report ? result.inspection.report : null;
+            for (const line of damagedRecordLines(file.damage, report, t)) {
+                const record = element('li', null, line);
+                record.dataset.testid = 'damaged-record';
+                where.append(record);
             }
             item.append(where);
         }
@@ -155,6 +166,10 @@
         const sentence = element('p', 'outcome-sentence', said.sentences.join(t.join));
         sentence.dataset.testid = 'outcome';
         outcome.append(sentence);
+        const step = nextStepPart(said, result, view);
+        if (step !== null) {
+            outcome.append(step);
+        }
         if (report && said.verdict !== 'not-d88') {
             outcome.append(element('p', 'recognised', recognisedSentence(report, t)));
         }
@@ -172,7 +187,8 @@
         if (files.length > 0) {
             section.append(element('h3', null, t.files));
             const list = element('ul', 'files');
-            files.forEach((file) => list.append(fileItem(file, result, t)));
+            const failed = failedReads(result.cut);
+            files.forEach((file) => list.append(fileItem(file, result, t, failed)));
             section.append(list);
         }
         // What only a closer look needs, in one fold under the answer.

@@ -11,6 +11,14 @@
     const en = number('en');
     const ja = number('ja');
     const plural = (count, one, many) => `${en(count)} ${count === 1 ? one : many}`;
+    const hexByte = (value) => '0x' + Number(value).toString(16).toUpperCase().padStart(2, '0');
+
+    // The names of a record's status byte where it says the read failed, in
+    // English as d88info's report gives them.
+    const StatusNames = {
+        en: { 0xa0: 'ID CRC error', 0xb0: 'data CRC error', 0xe0: 'no address mark', 0xf0: 'no data mark' },
+        ja: { 0xa0: 'ID CRC エラー', 0xb0: 'データ CRC エラー', 0xe0: 'アドレスマークなし', 0xf0: 'データマークなし' },
+    };
 
     const Texts = {
         en: {
@@ -50,6 +58,7 @@
             notD88Image: 'This is not a D88 image.',
             notD88Empty: 'This is not a D88 image: the file is empty.',
             endsInside: (index, place) => `The file ends inside disk ${index}${place ? ` (${place})` : ''}: the dump is incomplete, dump it again.`,
+            cutBeforeEnd: (count, index) => `${plural(count, 'file', 'files')} cut from what the file holds; what disk ${index} held past the file's end is not in it.`,
             headerDamaged: (index) => `The header of disk ${index} is damaged; tolvcut still cuts from it.`,
             notCheckedCancelled: 'They were not checked: the inspection was cancelled, so whether they are whole is not known.',
             notCheckedNoReport: 'They were not checked: d88info gave no report, so whether they are whole is not known.',
@@ -91,13 +100,38 @@
                 missing: 'not on the disk',
                 unchecked: 'not checked',
             },
-            // The codes of d88info's damage; a deleted-data mark and a repeated
-            // address are marks, no damage.
+            // The codes of d88info's damage, for a record the report does not
+            // list (its header then unknown); a deleted-data mark and a
+            // repeated address are marks, no damage.
             damageCode: {
                 'sector-status': 'error status',
                 'size-mismatch': 'size differs from N',
             },
-            damageAt: (entry, what) => `track slot ${entry.slot}, record ${entry.record}: ${what}`,
+            // A damaged record as d88info's text names it: by slot and R.
+            damagedRecord: (slot, r, faults) => `slot ${slot} R ${r} ${faults.join(', ')}`,
+            damagedRecords: (count, records) => `${count} ${count === 1 ? 'damaged record' : 'damaged records'}: ${records.join('; ')}`,
+            fault: {
+                status: (status) => StatusNames.en[status] || `status ${hexByte(status)}`,
+                size: (size, expected) => `data size ${size} for ${expected}`,
+                sizeCode: (size, n) => `data size ${size} for size code ${n}`,
+            },
+            recordDamaged: (faults) => `damaged: ${faults.join(', ')}`,
+            // A file tolvcut warns of: it holds bytes of sectors whose read failed.
+            failedRead: (count) => `tolvcut warns that this file holds the data of ${plural(count, 'sector', 'sectors')} whose read failed when the disk was dumped: the bytes may not be the game's; check the image with d88info.`,
+            // What to do next where the verdict is not "all complete".
+            nextStep: {
+                damaged: 'Some records did not read cleanly. Dump the disk again and give both dumps with “compare”: the page merges them, taking each record from a dump that read it cleanly.',
+                compareWith: (name) => `Compare ${name} with a new dump`,
+                dumpAgain: 'Dump the disk again, from its start to its end, and give the new dump to this page.',
+                missing: (names, count, place) => (place === null ? `Missing: ${names.join(', ')}.` : `Missing from ${place}: ${names.join(', ')}.`),
+                short: (names) => `Cut short: ${names.join(', ')}.`,
+                nameRun: (first, last) => `${first} to ${last}`,
+                titles: (titles) => `This image holds the disks of titles ${titles.join(' and ')}, whose files share names: the folder tolvcut leaves keeps only the later title's copy of each shared name. Each title's own files, cut from its disks alone:`,
+                cutTitle: (title) => `Cut title ${title}'s files`,
+                cuttingTitle: (title) => `Cutting title ${title}'s files…`,
+                titleZip: (title, name) => `Download title ${title}'s files (${name})`,
+            },
+            recordMarked: 'a mark, no damage: deleted data',
             bytes: (count) => plural(count, 'byte', 'bytes'),
             messages: 'tolvcut’s messages',
             showLog: (lines) => `Show all ${plural(lines, 'line', 'lines')}`,
@@ -243,6 +277,7 @@
             notD88Image: 'これは D88 イメージではありません。',
             notD88Empty: 'これは D88 イメージではありません。ファイルは空です。',
             endsInside: (index, place) => `ファイルはディスク ${index}${place ? ` (${place})` : ''} の途中で終わっています。ダンプが不完全です。ダンプし直してください。`,
+            cutBeforeEnd: (count, index) => `ファイルにある部分から ${ja(count)} 個のファイルを切り出しました。ディスク ${index} のファイルの終わりより後の部分はありません。`,
             headerDamaged: (index) => `ディスク ${index} のヘッダが壊れています。それでも tolvcut はそこから切り出します。`,
             notCheckedCancelled: 'ファイルは検査していません。検査を中止したため、完全かどうかは分かりません。',
             notCheckedNoReport: 'ファイルは検査していません。d88info の報告がないため、完全かどうかは分かりません。',
@@ -288,7 +323,28 @@
                 'sector-status': 'エラーステータス',
                 'size-mismatch': 'サイズが N と不一致',
             },
-            damageAt: (entry, what) => `トラックスロット ${entry.slot}、レコード ${entry.record}: ${what}`,
+            damagedRecord: (slot, r, faults) => `スロット ${slot} R ${r} ${faults.join('、')}`,
+            damagedRecords: (count, records) => `損傷レコード ${count} 個: ${records.join('; ')}`,
+            fault: {
+                status: (status) => StatusNames.ja[status] || `ステータス ${hexByte(status)}`,
+                size: (size, expected) => `データサイズ ${size} (${expected} のはず)`,
+                sizeCode: (size, n) => `データサイズ ${size} (サイズコード ${n})`,
+            },
+            recordDamaged: (faults) => `損傷: ${faults.join('、')}`,
+            failedRead: (count) => `tolvcut の警告: このファイルには、ダンプのときに読み取りに失敗したセクタ ${ja(count)} 個のデータが含まれます。ゲームのバイトではないかもしれません。d88info でイメージを確かめてください。`,
+            nextStep: {
+                damaged: '正常に読めなかったレコードがあります。ディスクをもう一度ダンプし、「比較」で両方のダンプを渡してください。ページが 2 つを統合し、各レコードを正常に読めたダンプから取ります。',
+                compareWith: (name) => `${name} を新しいダンプと比較`,
+                dumpAgain: 'ディスクを最初から最後までもう一度ダンプし、新しいダンプをこのページに渡してください。',
+                missing: (names, count, place) => (place === null ? `ないファイル: ${names.join('、')}。` : `${place} にないファイル: ${names.join('、')}。`),
+                short: (names) => `途中で切れたファイル: ${names.join('、')}。`,
+                nameRun: (first, last) => `${first} から ${last}`,
+                titles: (titles) => `このイメージにはタイトル ${titles.join(' と ')} のディスクがあり、ファイル名が共通です。tolvcut が残すフォルダには、共通の名前ごとに後のタイトルのものだけが残ります。各タイトルのディスクだけから切り出した、そのタイトルのファイル:`,
+                cutTitle: (title) => `タイトル ${title} のファイルを切り出す`,
+                cuttingTitle: (title) => `タイトル ${title} のファイルを切り出しています…`,
+                titleZip: (title, name) => `タイトル ${title} のファイルをダウンロード (${name})`,
+            },
+            recordMarked: '印であり損傷ではありません: 削除データ',
             bytes: (count) => `${ja(count)} バイト`,
             messages: 'tolvcut のメッセージ',
             showLog: (lines) => `全 ${ja(lines)} 行を表示`,

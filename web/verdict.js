@@ -223,8 +223,10 @@
     }
 
     // The counts in words: "17 files cut. 1 file is incomplete, 2 files may
-    // hold damaged bytes." or "All 17 files complete."
-    function countsSentence(files, t) {
+    // hold damaged bytes." or "All 17 files complete."; where the file ends
+    // inside disk `cutOff`, whole files are no complete dump: "17 files cut
+    // from what the file holds; ...".
+    function countsSentence(files, t, cutOff = null) {
         const written = files.filter((file) => file.state !== 'missing').length;
         const incomplete = files.filter((file) => file.state === 'short' || file.state === 'missing').length;
         const damaged = files.filter((file) => file.damage.length > 0).length;
@@ -232,7 +234,7 @@
             return t.noFilesCut;
         }
         if (incomplete === 0 && damaged === 0) {
-            return t.allComplete(written);
+            return cutOff === null ? t.allComplete(written) : t.cutBeforeEnd(written, cutOff.index);
         }
         const parts = [];
         if (incomplete > 0) {
@@ -286,7 +288,7 @@
         if (headerDamaged(report)) {
             sentences.push(t.headerDamaged(report.disks[0].index));
         }
-        sentences.push(countsSentence(files, t), ...originSentences(files, t));
+        sentences.push(countsSentence(files, t, cutOff), ...originSentences(files, t));
         if (cutOff !== null) {
             verdict = 'truncated';
         } else if (counts.short + counts.missing > 0) {
@@ -335,6 +337,7 @@
 
     root.plannedFiles = plannedFiles;
     root.fileStates = fileStates;
+    root.failedReads = failedReads;
     root.imageVerdict = imageVerdict;
     root.notAnImage = notAnImage;
     root.recognisedSentence = recognisedSentence;

@@ -35,6 +35,8 @@ const damaged = Object.fromEntries(support.damagedImages(sample).map((image) => 
 // same names over its files: each shows one state of a file.
 const oneDisk = d88info === undefined ? {} : Object.fromEntries(support.firstDiskImages(sample, (image) =>
     nativeReport(image, ['--json', '--sectors'])).map((image) => [image.name, image]));
+// The images of real writers' quirks, where the shared material is there.
+const sharedCases = path.resolve(support.top, '../shared/cases');
 const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
 // TOLVCUT_CHROMIUM, else chromium on PATH, else Debian's place for it.
@@ -548,7 +550,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const cases = d88info === undefined ? [] : [
                 [damaged['truncated-in-half.d88'], /^The file ends inside disk 4 \(title 2, disk A\): the dump is incomplete, dump it again\. 8 files cut\. 1 file is incomplete\. Title 1's copies of 4 names were replaced by title 2's\.$/, 'truncated'],
                 [damaged['truncated-in-driver.d88'], /^The file ends inside disk 0: the dump is incomplete, dump it again\. No files cut\.$/, 'truncated'],
-                [damaged['one-byte-short.d88'], /^The file ends inside disk 7: the dump is incomplete, dump it again\. All 17 files complete\. Title 1's copies of 6 names were replaced by title 2's\.$/, 'truncated'],
+                [damaged['one-byte-short.d88'], /^The file ends inside disk 7: the dump is incomplete, dump it again\. 17 files cut from what the file holds; what disk 7 held past the file's end is not in it\. Title 1's copies of 6 names were replaced by title 2's\.$/, 'truncated'],
                 [damaged['size-code-changed.d88'], /^All 17 files complete\. Title 1's copies of 6 names were replaced by title 2's\. Disk 0's copy of DRIVER is short; disk 4's replaced it\.$/, 'complete'],
                 // A deleted-data mark is what the disk holds: disk 0's DRIVER is whole.
                 [damaged['deleted-mark.d88'], /^All 17 files complete\. Title 1's copies of 6 names were replaced by title 2's\.$/, 'complete'],
@@ -575,9 +577,12 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                     assert.doesNotMatch(result.report, /not look like a D88 image|not a D88 image/);
                 }
                 if (image.name === 'damaged-driver.d88' && verdict === 'damaged') {
-                    // The damaged record by the name the map gives it.
+                    // The damaged record as d88info's text names it: by slot and R, with its fault.
                     const entry = nativeReport(image).disks[0].tolvcut.files[0].damage[0];
-                    assert.deepEqual(result.damage, [`track slot ${entry.slot}, record ${entry.record}: error status`]);
+                    assert.equal(result.damage.length, 1);
+                    assert.match(result.damage[0], new RegExp(`^slot ${entry.slot} R ${entry.r} `));
+                    const text = Buffer.from(support.nativeRun(d88info, { image, options: [] }).stdout).toString();
+                    assert.ok(text.includes(`1 damaged record: ${result.damage[0]}`), result.damage[0]);
                 }
                 if (verdict === 'not-d88' && image.bytes.length > 0) {
                     // Neither a disk card nor a disk's problems for bytes that are no disk.
@@ -587,6 +592,145 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                     assert.equal(result.recognised, undefined, image.name);
                 }
             }
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        await t.test('served: the damage of the shared cases as d88info counts it, in the files and report.txt, in both languages', { skip: (d88info === undefined && 'no d88info') || (!fs.existsSync(sharedCases) && `no ${sharedCases}`) }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const name = 'damaged-title2-diskA.d88';
+            const image = { name, bytes: new Uint8Array(fs.readFileSync(path.join(sharedCases, name))) };
+            const text = Buffer.from(support.nativeRun(d88info, { image, options: [] }).stdout).toString();
+            // name -> the damaged records of its line in d88info's folder.
+            const native = new Map([...text.matchAll(/^ {2}(\S+) +\d+ of +\d+ bytes +\S+ +from disk .*$/gm)].map(([line, file]) => {
+                const at = line.search(/\d+ damaged records?: /);
+                const records = at < 0 ? [] : line.slice(at).replace(/; \d+ marked records?: .*$/, '').replace(/^\d+ damaged records?: /, '').split('; ');
+                return [file, records];
+            }));
+            await choose(page, image);
+            const result = await shown(page);
+            const files = await page.$$eval('[data-testid=file]', (items) => items.map((item) => ({
+                name: item.dataset.name, count: item.dataset.damagedRecords,
+                records: [...item.querySelectorAll('[data-testid=damaged-record]')].map((record) => record.textContent),
+            })));
+            assert.deepEqual(files.map((file) => file.name).sort(), [...native.keys()].sort());
+            for (const file of files) {
+                assert.equal(file.count, String(native.get(file.name).length), file.name);
+                assert.deepEqual(file.records, native.get(file.name), file.name);
+            }
+            // DRIVER's records carry deleted-data marks only: it is complete.
+            assert.equal(files.find((file) => file.name === 'DRIVER').count, '0');
+            assert.equal(result.files.find((file) => file.name === 'DRIVER').state, 'complete');
+            const report = new TextDecoder().decode(unzipSync(new Uint8Array((await download(page, '[data-testid=zip]')).bytes))['report.txt']);
+            for (const [file, records] of native) {
+                for (const record of records) {
+                    assert.ok(report.includes(`  ${record}\r\n`), `${file}: ${record} in report.txt`);
+                }
+            }
+            assert.doesNotMatch(report.split('What is in the image (d88info)')[0], /track slot \d+, record \d+/);
+            await axe(page, 'with damaged records listed');
+            // In Japanese, the same records by the same R.
+            await page.click('[data-language=ja]');
+            const ja = await page.$$eval('[data-testid=file][data-name=MUS100] [data-testid=damaged-record]', (items) => items.map((item) => item.textContent));
+            assert.deepEqual(ja.map((line) => line.match(/R \d+/)[0]), native.get('MUS100').map((line) => line.match(/R \d+/)[0]));
+            assert.ok(ja.every((line) => line.startsWith('スロット ')), ja.join(' / '));
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        await t.test('served: a next step at a damaged and at an incomplete dump, files tolvcut warns of marked, in both languages', { skip: (d88info === undefined && 'no d88info') || (!fs.existsSync(sharedCases) && `no ${sharedCases}`) }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const name = 'damaged-title2-diskA.d88';
+            const image = { name, bytes: new Uint8Array(fs.readFileSync(path.join(sharedCases, name))) };
+            await choose(page, image);
+            const result = await shown(page);
+            assert.equal(result.verdict, 'damaged');
+            const step = '[data-testid=result] [data-testid=next-step]';
+            assert.equal(await page.getAttribute(step, 'data-step'), 'damaged');
+            assert.match(await page.textContent(step), /Dump the disk again and give both dumps with “compare”: the page merges them/);
+            // Each file tolvcut warns of holds bytes of failed reads, and says so.
+            const warned = await page.$$eval('[data-testid=file]', (items) => items.filter((item) => item.querySelector('[data-testid=failed-read]') !== null)
+                .map((item) => [item.dataset.name, item.querySelector('[data-testid=failed-read]').textContent]));
+            const stderr = shiftJis.decode(support.nativeRun(tolvcut, { image, options: [] }).stderr);
+            const expected = [...stderr.matchAll(/^警告: (\S+) には読み取りに失敗したセクタ (\d+) 個/gm)].map((m) => [m[1], m[2]]);
+            assert.ok(expected.length > 0, 'tolvcut warns of failed reads');
+            assert.deepEqual(warned.map(([file, words]) => [file, /the data of (\d+) sectors? whose read failed/.exec(words)[1]]), expected);
+            await axe(page, 'with a next step and files of failed reads');
+
+            // The control: "compare" set, the file chooser open, this image kept as the first of the two.
+            const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('[data-testid=compare-with]')]);
+            assert.equal(await page.isChecked('#compare'), true);
+            assert.equal(chooser.isMultiple(), true);
+            await chooser.setFiles(asFile({ name: 'again.d88', bytes: image.bytes }));
+            await page.locator('[data-testid=comparison]').waitFor();
+            await page.waitForFunction(() => document.getElementById('activity').dataset.busy === 'false');
+            const compared = await page.textContent('[data-testid=comparison]');
+            assert.ok(compared.includes(name) && compared.includes('again.d88'), compared.slice(0, 200));
+
+            // In Japanese.
+            await choose(page, image);
+            await page.click('[data-language=ja]');
+            assert.match(await page.textContent(step), /もう一度ダンプし、「比較」で両方のダンプを渡して/);
+            assert.match(await page.textContent('[data-testid=compare-with]'), /を新しいダンプと比較$/);
+            assert.match(await page.textContent('[data-testid=failed-read]'), /^tolvcut の警告: /);
+            await axe(page, 'with a next step, in Japanese');
+            await page.click('[data-language=en]');
+
+            // An incomplete dump: what it lacks, then "dump it again".
+            await page.uncheck('#compare');
+            await choose(page, damaged['truncated-in-half.d88']);
+            assert.equal(await page.getAttribute(step, 'data-step'), 'truncated');
+            const lacking = await page.textContent(step);
+            assert.match(lacking, /(Missing|Cut short)[^:]*: [A-Z0-9]+.*Dump the disk again, from its start to its end/, lacking);
+            await axe(page, 'with an incomplete dump\'s next step');
+            // A complete image has no word of dumping again: the sample's step
+            // is that of its two titles; one disk of one title has none.
+            await choose(page, sampleImage);
+            assert.equal(await page.getAttribute(step, 'data-step'), 'titles');
+            assert.doesNotMatch(await page.textContent(step), /Dump the disk again/);
+            const whole = Object.values(oneDisk).find((each) => each.verdict === 'complete');
+            if (whole !== undefined) {
+                await choose(page, whole);
+                assert.equal(await page.locator(step).count(), 0, whole.name);
+            }
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        await t.test('served: both titles in one image, each title\'s files apart, cut from its disks alone', { skip: d88info === undefined && 'no d88info' }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            await choose(page, sampleImage);
+            const step = '[data-testid=result] [data-testid=next-step]';
+            assert.equal(await page.getAttribute(step, 'data-step'), 'titles');
+            assert.match(await page.textContent(`${step} [data-testid=titles]`), /titles 1 and 2, whose files share names: the folder tolvcut leaves keeps only the later title's copy/);
+            const report = nativeReport(sampleImage);
+            for (const title of [1, 2]) {
+                // The title's disks alone, as a file of their own, cut natively.
+                const disks = report.disks.filter((disk) => disk.tolvcut.recognised && disk.tolvcut.title === title);
+                const bytes = Buffer.concat(disks.map((disk) => sample.subarray(disk.offset, disk.offset + disk.bytesPresent)));
+                const native = support.nativeRun(tolvcut, { image: { name: `sample-title${title}.d88`, bytes } });
+                await page.click(`[data-testid=cut-title][data-title="${title}"]`);
+                await page.locator(`[data-testid=title-zip][data-title="${title}"]`).waitFor();
+                const zip = await download(page, `[data-testid=title-zip][data-title="${title}"]`);
+                assert.equal(zip.name, `sample-title${title}.zip`);
+                const unpacked = unzipSync(new Uint8Array(zip.bytes));
+                assert.deepEqual(Object.keys(unpacked).sort(), [...native.files.map((file) => file.name), 'report.txt'].sort());
+                for (const file of native.files) {
+                    assert.deepEqual(Buffer.from(unpacked[file.name]), Buffer.from(file.bytes), `title ${title}: ${file.name}`);
+                }
+                assert.match(new TextDecoder().decode(unpacked['report.txt']), new RegExp(`^tolvcut and d88info on sample-title${title}\\.d88\r\n`));
+            }
+            // Title 1's MUS100 is not title 2's: the folder's copy is title 2's.
+            const folderMus100 = (await download(page, '[data-testid=file][data-name=MUS100] a[download]')).bytes;
+            const title1 = unzipSync(new Uint8Array((await download(page, '[data-testid=title-zip][data-title="1"]')).bytes));
+            assert.notDeepEqual(Buffer.from(title1.MUS100), folderMus100);
+            await axe(page, 'with each title\'s files apart');
+            // The zips stay through a change of language.
+            await page.click('[data-language=ja]');
+            assert.equal(await page.locator('[data-testid=title-zip]').count(), 2);
+            assert.match(await page.textContent('[data-testid=title-zip][data-title="1"]'), /^タイトル 1 のファイルをダウンロード/);
+            await axe(page, 'with each title\'s files apart, in Japanese');
+            await page.click('[data-language=en]');
             expectQuiet(watch, served);
             await context.close();
         });
@@ -700,6 +844,8 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             await page.keyboard.press('Enter');
             const details = await page.textContent(`${map} [data-testid=record]`);
             assert.ok(details.includes(`R ${sectors[2].r}`) && details.includes('status 0xB0') && details.includes('part of DRIVER'), details);
+            // The record named as d88info names the records of a file, by the one rule for damage.
+            assert.ok(details.includes(`damaged: slot 0 R ${sectors[2].r} data CRC error`), details);
             if (sectors[2].dataOffset !== undefined) {
                 const data = image.bytes.subarray(sectors[2].dataOffset, sectors[2].dataOffset + sectors[2].size);
                 const dump = await page.textContent(`${map} [data-testid=hex]`);

@@ -11,7 +11,7 @@ const vm = require('node:vm');
 const support = require('./support.js');
 
 const page = vm.createContext({ TextEncoder, TextDecoder });
-for (const file of ['texts.js', 'verdict.js', 'reporttext.js']) {
+for (const file of ['texts.js', 'damage.js', 'verdict.js', 'reporttext.js']) {
     vm.runInContext(fs.readFileSync(path.join(support.top, 'web', file), 'utf8'), page);
 }
 const { Texts, imageVerdict, recognisedSentence, reportText } = page;
@@ -217,8 +217,7 @@ test('report.txt: the outcome, every file with its state and its damage, d88info
         '',
         'Files',
         '  DRIVER          1,536 bytes  may be damaged: 1 record did not read cleanly',
-        '                               track slot 0, record 2: error status',
-        '                               track slot 0, record 2: size differs from N',
+        '                               slot 0 R 3 error status, size differs from N',
         '  MUS100          1,024 bytes  short: 1,024 of 4,096 bytes',
         '  MUS101              0 bytes  not on the disk',
         '',
