@@ -98,10 +98,4 @@ FileHashes hashBytes(const std::uint8_t* bytes, std::size_t count) {
     return hasher.finish();
 }
 
-std::string hexOf(std::uint32_t crc32) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", crc32);
-    return text;
-}
-
 }  // namespace d88info

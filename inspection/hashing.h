@@ -9,6 +9,7 @@
 #include <string>
 
 #include "inspection/filehashes.h"
+#include "inspection/hexdigest.h"
 
 namespace d88info {
 
@@ -35,19 +36,5 @@ private:
 
 // The hashes of the `count` bytes at `bytes`.
 FileHashes hashBytes(const std::uint8_t* bytes, std::size_t count);
-
-// Lower-case hexadecimal, the catalogues' own form: "cbf43926".
-std::string hexOf(std::uint32_t crc32);
-template <std::size_t Size>
-std::string hexOf(const std::array<std::uint8_t, Size>& digest) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(2 * Size);
-    for (const std::uint8_t byte : digest) {
-        text += Digits[byte >> 4];
-        text += Digits[byte & 0xF];
-    }
-    return text;
-}
 
 }  // namespace d88info

@@ -72,7 +72,7 @@ bool hashFile(FileBytes& bytes, const std::vector<DiskSpan>& disks, ImageHashes&
 
 bool CutFileHasher::addDisk(d88::D88Image& reader, const DiskReport& disk) {
     const Verdict& verdict = disk.tolvcut;
-    if (stopped_ || verdict.kind != VerdictKind::Recognised || verdict.files.empty()) {
+    if (verdict.kind != VerdictKind::Recognised || verdict.files.empty()) {
         return true;
     }
     const series::ExtractionPlan* plan =

@@ -54,8 +54,9 @@ bool hashFile(FileBytes& bytes, const std::vector<DiskSpan>& disks, ImageHashes&
 
 // The files tolvcut's run writes, hashed a disk at a time as the inspection
 // streams the disks past, as the folder's end state (folderstate.h) takes
-// them: a later disk's copy replaces an earlier one's, a run that yields
-// nothing writes nothing, and nothing is taken after the run stopped.
+// them: a later disk's copy replaces an earlier one's, and a run that
+// yields nothing writes nothing. (A read that fails, where the run stops,
+// ends the report.)
 class CutFileHasher {
 public:
     // Reads the runs of `disk`'s plan again through `reader`, on the disk's
@@ -63,15 +64,11 @@ public:
     // other bytes than the verdict found (the file changed meanwhile).
     bool addDisk(d88::D88Image& reader, const DiskReport& disk);
 
-    // After a read failed at disk `index`: the disks after it are not taken.
-    void stopAt() { stopped_ = true; }
-
     std::vector<CutFileHashes> files() const;
 
 private:
     std::map<std::string, CutFileHashes> files_;
     std::vector<std::uint8_t> run_;
-    bool stopped_ = false;
 };
 
 }  // namespace d88info
