@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <memory>
 
+// The whole file and its disks are hashed side by side on two threads where
+// the standard library has threads (not MinGW's win32 thread model), else
+// one after the other.
+#if !defined(__GLIBCXX__) || defined(_GLIBCXX_HAS_GTHREADS)
+#define TOLVCUT_HASH_THREADS 1
+#include <thread>
+#endif
+
 #include "inspection/hashing.h"
 #include "series/catalogue.h"
 #include "series/labelsector.h"
@@ -37,7 +45,13 @@ bool hashFile(FileBytes& bytes, const std::vector<DiskSpan>& disks, ImageHashes&
         if (!bytes.read(at, buffer.data(), count)) {
             return false;
         }
+#ifdef TOLVCUT_HASH_THREADS
+        // Every byte of a disk is hashed twice, once for the file and once
+        // for the disk: the two go on at once, each on its own hashes.
+        std::thread wholeFile([&whole, &buffer, count] { whole.add(buffer.data(), count); });
+#else
         whole.add(buffer.data(), count);
+#endif
         const std::int64_t end = at + static_cast<std::int64_t>(count);
         for (std::int64_t from = at; from < end;) {
             if (!current) {
@@ -57,6 +71,9 @@ bool hashFile(FileBytes& bytes, const std::vector<DiskSpan>& disks, ImageHashes&
                 ++next;
             }
         }
+#ifdef TOLVCUT_HASH_THREADS
+        wholeFile.join();
+#endif
         at = end;
     }
     // Disks of no bytes in the file (none such in a chain, but a caller's
