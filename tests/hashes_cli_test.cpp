@@ -154,9 +154,11 @@ std::string attribute(const XmlNode& node, const char* name) {
 
 // The catalogue read back: the datafile's shape, a game for each file, a
 // rom for the file, each disk and each cut file; a name with & < " and a
-// byte that is not UTF-8 comes back as the text shows it.
+// byte that is not UTF-8 comes back as the text shows it (on Windows, whose
+// names hold neither < nor ", one with &).
 TEST_F(HashesCli, TheCatalogueReadsBackAsADatafile) {
-    const std::string oddName = "a&b<c\"d\xE9.d88";
+    const bool windows = launcherName() == "wine";
+    const std::string oddName = windows ? "a&b.d88" : "a&b<c\"d\xE9.d88";
     scratch.write(oddName, series);
     ToolRun result = run({"--dat", "short.d88", oddName});
     ASSERT_EQ(result.status, 2) << result.err;  // short.d88 is short
@@ -180,9 +182,9 @@ TEST_F(HashesCli, TheCatalogueReadsBackAsADatafile) {
     }
     const std::vector<const XmlNode*> games = children(*datafile, "game");
     ASSERT_EQ(games.size(), 2u);
-    const std::string shown = "a&b<c\\x22d\\xE9.d88";
+    const std::string shown = windows ? "a&b.d88" : "a&b<c\\x22d\\xE9.d88";
     EXPECT_EQ(attribute(*games[0], "name"), "short");
-    EXPECT_EQ(attribute(*games[1], "name"), "a&b<c\\x22d\\xE9");
+    EXPECT_EQ(attribute(*games[1], "name"), shown.substr(0, shown.size() - 4));
     EXPECT_EQ(std::string(games[1]->first_node("description")->value()), shown);
 
     struct Rom {
