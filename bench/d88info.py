@@ -6,8 +6,8 @@ DISKS game disks on full 2D geometry and a copy of it with one data byte
 changed in the middle disk, then runs `cat` and d88info alternately RUNS
 times, every output to /dev/null, and prints the median wall times and the
 median of the run-by-run ratios, each with its quartiles, for d88info's
-default report, --json, --json --sectors (beside `cat IMAGE`) and --compare
-against the copy (beside `cat IMAGE COPY`). For each it also prints the peak
+default report, --json, --json --sectors (beside `cat IMAGE`), --compare
+against the copy (beside `cat IMAGE COPY`) and --hashes (beside `sha1sum IMAGE`). For each it also prints the peak
 memory of the run (its maximum resident set, from getrusage through
 /usr/bin/time) and
 the bytes it read (rchar of /proc/PID/io, read before the child is reaped)
@@ -39,9 +39,13 @@ from measure import measured, mib, peak_memory, timed  # noqa: E402
 
 # The targets: d88info's median wall time at most this many times cat's, in
 # each mode; its peak memory in every mode; its reads against the file.
-TARGET_RATIOS = {"default": 1.5, "--json": 2.0, "--json --sectors": 4.0, "--compare": 3.0}
+# --hashes is timed beside `sha1sum IMAGE`, and reads the file twice: the
+# report's pass, then the hashes' own from start to end.
+TARGET_RATIOS = {"default": 1.5, "--json": 2.0, "--json --sectors": 4.0, "--compare": 3.0,
+                 "--hashes": 3.0}
 TARGET_MEMORY = 16 << 20
-TARGET_READS = 1.05
+TARGET_READS = {"--hashes": 2.05}
+DEFAULT_TARGET_READS = 1.05
 TARGET_HOSTILE_SECONDS = 0.1
 
 HOSTILE_SIZE = 2_000_000_000
@@ -106,7 +110,8 @@ def main():
     modes = (("default", [image], ["cat", image], size),
              ("--json", ["--json", image], ["cat", image], size),
              ("--json --sectors", ["--json", "--sectors", image], ["cat", image], size),
-             ("--compare", ["--compare", image, copy], ["cat", image, copy], 2 * size))
+             ("--compare", ["--compare", image, copy], ["cat", image, copy], 2 * size),
+             ("--hashes", ["--hashes", image], ["sha1sum", image], size))
     for label, arguments, floor, files in modes:
         figures, memory, read = paired([d88info] + arguments, floor, options.runs)
         (t, tq), (f, fq), (ratio, rq) = figures
@@ -118,8 +123,9 @@ def main():
                     ratio <= TARGET_RATIOS[label]))
         met.append(("%s: peak memory %.1f MiB <= 16 MiB" % (label, mib(memory)),
                     memory <= TARGET_MEMORY))
-        met.append(("%s: read %.4f x the files <= %.2f" % (label, read / files, TARGET_READS),
-                    read <= TARGET_READS * files))
+        reads = TARGET_READS.get(label, DEFAULT_TARGET_READS)
+        met.append(("%s: read %.4f x the files <= %.2f" % (label, read / files, reads),
+                    read <= reads * files))
     print("(%d runs each, taken alternately: medians [quartiles]; the ratio is that of the"
           " run-by-run ratios; memory and reads the largest of the runs)" % options.runs)
 

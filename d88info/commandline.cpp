@@ -56,6 +56,58 @@ void addCompareOption(CLI::App& app, Options& options) {
     }
 }
 
+#ifdef TOLVCUT_HAVE_GCRYPT
+constexpr const char* HashesMissing = nullptr;
+#else
+constexpr const char* HashesMissing = "libgcrypt";
+#endif
+#if defined(TOLVCUT_HAVE_GCRYPT) && defined(TOLVCUT_HAVE_RAPIDXML)
+constexpr const char* DatMissing = nullptr;
+#elif defined(TOLVCUT_HAVE_GCRYPT)
+constexpr const char* DatMissing = "RapidXML";
+#else
+constexpr const char* DatMissing = "libgcrypt";
+#endif
+
+// What the help says of an option this build leaves out.
+std::string builtWithout(const char* missing) {
+    return missing == nullptr ? "" : std::string(" (not in this build: it needs ") + missing + ")";
+}
+
+// --hashes and --dat: a report with the hashes, or a catalogue in place of
+// a report. Neither goes with a comparison or a dump; a catalogue is XML,
+// and none of the report's own options go with it.
+void addHashOptions(CLI::App& app, Options& options) {
+    CLI::Option* hashes = app.add_flag(
+        "--hashes", options.hashes,
+        "The size, CRC-32, MD5 and SHA-1 of the whole file, of each disk as a file of its own and "
+        "of each file tolvcut would cut, after the report" +
+            builtWithout(HashesMissing));
+    CLI::Option* dat =
+        app.add_flag("--dat", options.dat,
+                     "In place of the reports, the IMAGEs as a catalogue of verified dumps, in the "
+                     "XML of the ROM managers (Logiqx datafile): a game for each file, a rom for "
+                     "the file, each disk and each file tolvcut would cut" +
+                         builtWithout(DatMissing));
+    for (const char* other : {"--compare", "--dump", "--raw"}) {
+        hashes->excludes(app.get_option(other));
+    }
+    for (const char* other :
+         {"--compare", "--dump", "--raw", "--json", "--disk", "--tracks", "--sectors", "--all"}) {
+        dat->excludes(app.get_option(other));
+    }
+    dat->excludes(hashes);
+}
+
+// The option given, which this build left out: a usage error.
+bool refuseMissing(bool given, const char* option, const char* missing) {
+    if (!given || missing == nullptr) {
+        return false;
+    }
+    std::fprintf(stderr, "d88info: %s: this d88info is built without %s\n", option, missing);
+    return true;
+}
+
 }  // namespace
 
 std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
@@ -93,6 +145,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
     app.add_flag("--raw", options.raw, "With --dump, the record's data bytes alone")->needs(dump);
     app.add_option("IMAGE", options.images, "D88 image files")->required();
     addCompareOption(app, options);
+    addHashOptions(app, options);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -104,6 +157,10 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
     }
     if (options.dump && options.images.size() != 1) {
         std::fprintf(stderr, "d88info: --dump takes one IMAGE\n");
+        return Failure;
+    }
+    if (refuseMissing(options.hashes, "--hashes", HashesMissing) ||
+        refuseMissing(options.dat, "--dat", DatMissing)) {
         return Failure;
     }
     if (options.compare && options.images.size() != 2) {

@@ -18,6 +18,8 @@ struct Options {
     std::optional<std::string> dump;   // --dump DISK:SLOT:RECORD or DISK:C:H:R:N
     bool raw = false;                  // --raw: the dumped record's data alone
     bool compare = false;              // --compare: the two `images` compared
+    bool hashes = false;               // --hashes: size, CRC-32, MD5, SHA-1 of file, disks, cuts
+    bool dat = false;                  // --dat: the images as a catalogue of verified dumps
 };
 
 // Parses the arguments into `options`. Returns the exit status when the

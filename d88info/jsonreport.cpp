@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "d88info/hashesreport.h"
 #include "inspection/asciitext.h"
 #include "inspection/fieldnames.h"
 #include "inspection/folderstate.h"
@@ -313,7 +314,7 @@ void JsonReportWriter::disk(const DiskReport& disk) {
 }
 
 void JsonReportWriter::end(const FolderState* folder, const std::vector<Problem>& problems,
-                           bool looksLikeD88) {
+                           bool looksLikeD88, const ImageHashes* hashes) {
     JsonWriter& json = *json_;
     json.endArray();
     json.key("folder");
@@ -331,6 +332,10 @@ void JsonReportWriter::end(const FolderState* folder, const std::vector<Problem>
     }
     json.endObject();
     json.member("looksLikeD88", looksLikeD88);
+    if (hashes != nullptr) {
+        json.key("hashes");
+        writeJsonHashes(json, *hashes);
+    }
     json.endObject();
     json.pass(true);
 }

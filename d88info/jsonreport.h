@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "inspection/imagehashes.h"
 #include "inspection/jsonsink.h"
 #include "inspection/report.h"
 
@@ -37,7 +38,9 @@ public:
     void begin(const ImageSummary& summary);
     void disk(const DiskReport& disk);
     // `folder` null: the report is of one disk alone, and its `folder` null.
-    void end(const FolderState* folder, const std::vector<Problem>& problems, bool looksLikeD88);
+    // `hashes`, with --hashes: the document's last member.
+    void end(const FolderState* folder, const std::vector<Problem>& problems, bool looksLikeD88,
+             const ImageHashes* hashes = nullptr);
 
     // The document is given up part way (the file changed while being
     // read), as JsonWriter::abandon says: true where some of it went out,

@@ -18,6 +18,9 @@ int runProgram(int argc, char* argv[]) {
     if (const std::optional<int> status = d88info::parseCommandLine(argc, argv, options)) {
         return *status;
     }
+    if (options.dat) {
+        return d88info::catalogueFiles(options);
+    }
     if (options.compare) {
         return d88info::compareFiles(options.images[0], options.images[1], options);
     }
@@ -31,4 +34,3 @@ int runProgram(int argc, char* argv[]) {
     }
     return status;
 }
-

@@ -15,7 +15,9 @@
 
 #include "d88info/comparisonjson.h"
 #include "d88info/comparisontext.h"
+#include "d88info/datfile.h"
 #include "d88info/decodedtext.h"
+#include "d88info/hashesreport.h"
 #include "d88info/jsonreport.h"
 #include "d88info/recorddump.h"
 #include "d88info/textreport.h"
@@ -160,15 +162,20 @@ public:
     }
 
     // `folder` null: a report of one disk alone, which has no end state.
-    void end(const FolderState* folder, const std::vector<Problem>& problems, bool looksLikeD88) {
+    // `hashes` with --hashes, after the rest.
+    void end(const FolderState* folder, const std::vector<Problem>& problems, bool looksLikeD88,
+             const ImageHashes* hashes) {
         if (json_) {
-            json_->end(folder, problems, looksLikeD88);
+            json_->end(folder, problems, looksLikeD88, hashes);
             output_.put("\n", 1);
         } else {
             if (folder != nullptr) {
                 output_.put(renderTextFolder(*folder));
             }
             writeTextProblems(problems, detail_, sink_);
+            if (hashes != nullptr) {
+                output_.put(renderTextHashes(*hashes));
+            }
         }
     }
 
@@ -222,6 +229,11 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
         }
         inspector.skipTo(static_cast<std::size_t>(*options.disk));
     }
+    // With --hashes, what the hashes need of each disk is kept as it goes.
+    std::vector<DiskSpan> spans;
+#ifdef TOLVCUT_HAVE_GCRYPT
+    CutFileHasher cuts;
+#endif
     // Each disk goes out as soon as it is inspected, and is let go.
     ReportOutput written;
     ReportWriter report(options, written);
@@ -236,6 +248,17 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
             sayCannot(path, inspector.failure());
             return Failure;
         }
+#ifdef TOLVCUT_HAVE_GCRYPT
+        if (options.hashes) {
+            spans.push_back(spanOf(disk));
+            if (!cuts.addDisk(inspector.reader(), disk)) {
+                report.abandon(inspector.folder());
+                written.finish();
+                sayCannot(path, "cannot read: the file changed while being read");
+                return Failure;
+            }
+        }
+#endif
         const Problem* problems = inspector.problems().data();
         report.disk(disk, ProblemRange{problems + before, problems + inspector.problems().size()});
         if (options.disk.has_value()) {
@@ -248,7 +271,21 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
     if (!options.disk.has_value()) {
         inspector.finish();
     }
-    report.end(inspector.folder(), inspector.problems(), summary.looksLikeD88);
+    std::optional<ImageHashes> hashes;
+#ifdef TOLVCUT_HAVE_GCRYPT
+    if (options.hashes && !written.failed()) {
+        hashes.emplace();
+        if (!hashFile(image, spans, *hashes)) {
+            report.abandon(inspector.folder());
+            written.finish();
+            sayCannot(path, image.failure());
+            return Failure;
+        }
+        hashes->files = cuts.files();
+    }
+#endif
+    report.end(inspector.folder(), inspector.problems(), summary.looksLikeD88,
+               hashes ? &*hashes : nullptr);
     if (!written.finish()) {
         output.failed = true;
         return Failure;
@@ -257,6 +294,64 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
                               countProblems(inspector.problems(), Severity::Warning) >
                           0;
     return problems ? ProblemsFound : Clean;
+}
+
+int catalogueFiles(const Options& options) {
+#if defined(TOLVCUT_HAVE_GCRYPT) && defined(TOLVCUT_HAVE_RAPIDXML)
+    std::vector<CataloguedImage> images;
+    int status = Clean;
+    for (const std::string& path : options.images) {
+        ImageFile image;
+        if (!openImage(image, path)) {
+            status = Failure;
+            continue;
+        }
+        ImageInspector inspector(path, image, false);
+        std::vector<DiskSpan> spans;
+        CutFileHasher cuts;
+        bool read = !inspector.failed();
+        while (read && inspector.moreDisks()) {
+            const DiskReport disk = inspector.nextDisk();
+            if (inspector.failed()) {
+                break;
+            }
+            spans.push_back(spanOf(disk));
+            if (!cuts.addDisk(inspector.reader(), disk)) {
+                sayCannot(path, "cannot read: the file changed while being read");
+                read = false;
+            }
+        }
+        if (read && inspector.failed()) {
+            sayCannot(path, inspector.failure());
+            read = false;
+        }
+        if (!read) {
+            status = Failure;
+            continue;
+        }
+        inspector.finish();
+        CataloguedImage catalogued{path, {}};
+        if (!hashFile(image, spans, catalogued.hashes)) {
+            sayCannot(path, image.failure());
+            status = Failure;
+            continue;
+        }
+        catalogued.hashes.files = cuts.files();
+        images.push_back(std::move(catalogued));
+        if (countProblems(inspector.problems(), Severity::Error) +
+                countProblems(inspector.problems(), Severity::Warning) >
+            0) {
+            status = worseStatus(status, ProblemsFound);
+        }
+    }
+    if (status == Failure) {
+        return Failure;
+    }
+    return writeOutput(renderDat(images, D88INFO_VERSION)) ? status : Failure;
+#else
+    (void)options;
+    return Failure;
+#endif
 }
 
 int compareFiles(const std::string& pathA, const std::string& pathB, const Options& options) {

@@ -18,8 +18,9 @@ int worseStatus(int a, int b);
 
 // What the reports printed so far leave for the next one.
 struct Output {
-    bool printed = false;  // a report was printed: the next text report is set apart by a blank line
-    bool failed = false;   // standard output could not be written: no later report can be
+    bool printed =
+        false;            // a report was printed: the next text report is set apart by a blank line
+    bool failed = false;  // standard output could not be written: no later report can be
 };
 
 // Reads the image at `path`, inspects it, prints the report as `options`
@@ -38,5 +39,13 @@ constexpr int ImagesDiffer = 3;
 // prints the comparison as `options` ask (text, or JSON with --json) on
 // standard output. Returns Clean, ImagesDiffer or Failure.
 int compareFiles(const std::string& pathA, const std::string& pathB, const Options& options);
+
+// --dat: hashes every image of `options` and prints them as one catalogue
+// of verified dumps (datfile.h) on standard output. A file that cannot be
+// read is said on standard error, and then no catalogue is printed: one
+// that lacks an image would pass for the whole. Returns Clean, or
+// ProblemsFound where an image holds an error or a warning (the catalogue
+// printed all the same), or Failure.
+int catalogueFiles(const Options& options);
 
 }  // namespace d88info
