@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "inspection/imagefile.h"
+#include "inspection/xmlnesting.h"
 
 namespace d88info {
 
@@ -19,6 +20,11 @@ using Node = rapidxml::xml_node<char>;
 // The parse keeps the DOCTYPE, to refuse one that declares entities, and
 // checks that each end tag closes the element it ends.
 constexpr int kParseFlags = rapidxml::parse_doctype_node | rapidxml::parse_validate_closing_tags;
+
+// The deepest elements a list is read with: the software lists nest theirs
+// five deep (softwarelist, software, part, dataarea, rom), the datafiles
+// three. Deeper text would take the parse's stack with it.
+constexpr std::size_t kDeepestElement = 64;
 
 constexpr std::size_t kCrc32Digits = 8;
 constexpr std::size_t kMd5Digits = 32;
@@ -224,39 +230,43 @@ private:
         return std::nullopt;
     }
 
+    // A <rom> without a hash is passed over: a "nodump", or a piece that
+    // loads after the rom before it (loadflag "continue", "reload", "fill"),
+    // which has no name either.
     std::optional<CatalogueError> readRom(const Node& entry, const Node& rom) {
         CatalogueRom kept;
         kept.list = listIndex_;
         kept.line = lines_.lineOf(rom.name());
         const char* name = attributeValue(rom, "name");
-        if (name == nullptr || *name == '\0') {
-            return errorAt(rom.name(), "a <rom> without a name");
-        }
+        const bool named = name != nullptr && *name != '\0';
+        const std::string which = named ? "the <rom> \"" + std::string(name) + "\"" : "a <rom>";
         const char* size = attributeValue(rom, "size");
         if (size == nullptr || !parseSize(size, kept.hashes.size)) {
-            return errorAt(rom.name(), "the <rom> \"" + std::string(name) +
-                                           "\" has no size (decimal digits, or hex after 0x)");
+            return errorAt(rom.name(), which + " has no size (decimal digits, or hex after 0x)");
         }
         if (const char* crc = attributeValue(rom, "crc")) {
             kept.hasCrc32 = parseCrc32(crc, kept.hashes.crc32);
             if (!kept.hasCrc32) {
-                return badHash(rom, name, "crc", kCrc32Digits);
+                return badHash(rom, which, "crc", kCrc32Digits);
             }
         }
         if (const char* md5 = attributeValue(rom, "md5")) {
             kept.hasMd5 = parseHex(md5, kept.hashes.md5);
             if (!kept.hasMd5) {
-                return badHash(rom, name, "md5", kMd5Digits);
+                return badHash(rom, which, "md5", kMd5Digits);
             }
         }
         if (const char* sha1 = attributeValue(rom, "sha1")) {
             kept.hasSha1 = parseHex(sha1, kept.hashes.sha1);
             if (!kept.hasSha1) {
-                return badHash(rom, name, "sha1", kSha1Digits);
+                return badHash(rom, which, "sha1", kSha1Digits);
             }
         }
         if (!kept.hasCrc32 && !kept.hasMd5 && !kept.hasSha1) {
             return std::nullopt;
+        }
+        if (!named) {
+            return errorAt(rom.name(), "a <rom> with hashes but without a name");
         }
         kept.romName = name;
         if (const char* entryName = attributeValue(entry, "name")) {
@@ -270,10 +280,10 @@ private:
         return std::nullopt;
     }
 
-    CatalogueError badHash(const Node& rom, const char* name, const char* attribute,
+    CatalogueError badHash(const Node& rom, const std::string& which, const char* attribute,
                            std::size_t digits) const {
-        return errorAt(rom.name(), "the <rom> \"" + std::string(name) + "\" has a " + attribute +
-                                       " that is not " + std::to_string(digits) + " hex digits");
+        return errorAt(rom.name(), which + " has a " + attribute + " that is not " +
+                                       std::to_string(digits) + " hex digits");
     }
 
     CatalogueError errorAt(const char* at, std::string reason) const {
@@ -306,6 +316,11 @@ std::optional<CatalogueError> parseListText(const std::string& file, std::vector
     if (const void* zero = std::memchr(text.data(), '\0', text.size() - 1)) {
         return CatalogueError{file, lines.lineOf(static_cast<const char*>(zero)),
                               "not XML: it holds a zero byte"};
+    }
+    if (const auto deep = elementDeeperThan({text.data(), text.size() - 1}, kDeepestElement)) {
+        return CatalogueError{
+            file, lines.lineOf(text.data() + *deep),
+            "not a list of dumps: elements nested deeper than " + std::to_string(kDeepestElement)};
     }
     rapidxml::xml_document<char> document;
     try {

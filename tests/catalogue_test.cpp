@@ -8,10 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "inspection/cataloguematch.h"
+#include "inspection/xmlnesting.h"
 #include "scratchdir.h"
 
 using namespace d88info;
@@ -26,6 +28,7 @@ const char* const kSoftwareList = R"(<?xml version="1.0"?>
 		<part name="flop1" interface="floppy_5_25">
 			<dataarea name="flop" size="348848">
 				<rom name="basic.d88" size="348848" crc="bce87c72" sha1="5eb755901415e36d14399b7104bef83c91cbed78"/>
+				<rom size="0x10" offset="0x10" loadflag="continue"/>
 			</dataarea>
 		</part>
 		<part name="flop2" interface="floppy_5_25">
@@ -92,6 +95,38 @@ FileHashes hashesOf(std::uint64_t size, std::uint32_t crc32, const std::string& 
 
 void writeText(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// `depth` elements, each inside the one before.
+std::string nested(std::size_t depth) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) {
+        text += "<a>";
+    }
+    return text;
+}
+
+TEST(XmlNesting, CountsTheElementsOpenAndNothingElse) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::optional<std::size_t> deeperThanThree;
+    } cases[] = {
+        {"four open", "<r>" + nested(3), 9},
+        {"three open", "<r>" + nested(2), std::nullopt},
+        {"closed ones", "<r><a></a><a></a><a><b/></a></r>", std::nullopt},
+        {"empty elements", "<r><a><b/><b /><c x='1'/></a></r>", std::nullopt},
+        {"a comment", "<r><a><!-- <b><c><d> --></a></r>", std::nullopt},
+        {"a CDATA section", "<r><a><![CDATA[<b><c><d>]]></a></r>", std::nullopt},
+        {"a processing instruction", "<?xml version=\"1.0\"?><?p <b><c><d> ?><r/>", std::nullopt},
+        {"a DOCTYPE with a subset", "<!DOCTYPE r [<!ENTITY e \"<b><c><d>\">]><r/>", std::nullopt},
+        {"a quoted >", "<r x=\"/>\"><a y='/>'><b><c>", 23},
+        {"a tag left open", "<r><a><b><c", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(elementDeeperThan(c.text, 3), c.deeperThanThree);
+    }
 }
 
 TEST(Catalogue, ReadsTheSoftwareListsForm) {
@@ -176,7 +211,10 @@ TEST(Catalogue, RefusesAFaultyListWholeWithItsFileAndLine) {
          "root element is <html>"},
         {"an entity bomb", bomb, 2, "declares entities of its own"},
         {"a rom without a name", inSoftware("<rom size=\"1\" crc=\"00000000\"/>"), 5,
-         "without a name"},
+         "a <rom> with hashes but without a name"},
+        {"a rom without a name and a size", inSoftware("<rom loadflag=\"continue\"/>"), 5,
+         "a <rom> has no size"},
+        {"elements nested too deep", "<datafile>\n" + nested(100000), 2, "nested deeper than 64"},
         {"a rom without a size", inSoftware("<rom name=\"a.d88\" crc=\"00000000\"/>"), 5,
          "no size"},
         {"a size with a letter", inSoftware("<rom name=\"a.d88\" size=\"1e3\" crc=\"00000000\"/>"),
@@ -382,6 +420,22 @@ TEST(RealCatalogues, ReadsEveryFloppyListOfMameData) {
             EXPECT_EQ(list.entries, 2642u);
         }
     }
+}
+
+TEST(RealCatalogues, ReadsTheWholeFolderOfMameData) {
+    if (!std::filesystem::is_directory(kSoftwareLists)) {
+        GTEST_SKIP() << "no software lists at " << kSoftwareLists;
+    }
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kSoftwareLists)) {
+        if (entry.path().extension() == ".xml") {
+            ++files;
+        }
+    }
+    Catalogue catalogue;
+    const auto error = catalogue.addList(kSoftwareLists.string());
+    ASSERT_FALSE(error) << error->message();
+    EXPECT_EQ(catalogue.lists().size(), files);
 }
 
 TEST(RealCatalogues, FindsAKnownDumpByItsSha1) {
