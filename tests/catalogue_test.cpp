@@ -416,8 +416,10 @@ TEST(RealCatalogues, ReadsEveryFloppyListOfMameData) {
         EXPECT_GT(list.entries, 0u) << list.file;
         if (list.file == (kSoftwareLists / "pc8801_flop.xml").string()) {
             // 2,643 lines open a <software>; one of them lies in a comment
-            // (an entry taken out, "INVALID D88 Image!").
+            // (an entry taken out, "INVALID D88 Image!"), with 4 of the
+            // 5,176 <rom>s.
             EXPECT_EQ(list.entries, 2642u);
+            EXPECT_EQ(list.roms, 5172u);
         }
     }
 }
