@@ -1,0 +1,52 @@
+#include "inspection/cataloguematch.h"
+
+#include <algorithm>
+
+namespace d88info {
+
+namespace {
+
+// The name without its folders, as a list names its files.
+std::string lastPathPart(const std::string& path) {
+#ifdef _WIN32
+    const auto slash = path.find_last_of("/\\");
+#else
+    const auto slash = path.find_last_of('/');
+#endif
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::vector<CatalogueMatch> match(const Catalogue& catalogue, const FileHashes& hashes,
+                                  const std::string& fileName) {
+    const auto& roms = catalogue.roms();
+    std::vector<std::size_t> same = catalogue.romsWithSha1(hashes.sha1);
+    const std::vector<std::size_t> byCrc32 = catalogue.romsWithCrc32Only(hashes.crc32);
+    same.insert(same.end(), byCrc32.begin(), byCrc32.end());
+    same.erase(
+        std::remove_if(same.begin(), same.end(),
+                       [&](std::size_t index) { return roms[index].hashes.size != hashes.size; }),
+        same.end());
+
+    std::vector<std::pair<std::size_t, MatchKind>> found;
+    for (const std::size_t index : same) {
+        found.emplace_back(index, MatchKind::same);
+    }
+    for (const std::size_t index : catalogue.romsNamed(lastPathPart(fileName))) {
+        if (roms[index].hashes.size == hashes.size &&
+            std::find(same.begin(), same.end(), index) == same.end()) {
+            found.emplace_back(index, MatchKind::differs);
+        }
+    }
+    std::sort(found.begin(), found.end());
+
+    std::vector<CatalogueMatch> matches;
+    matches.reserve(found.size());
+    for (const auto& [index, kind] : found) {
+        matches.push_back({&roms[index], kind});
+    }
+    return matches;
+}
+
+}  // namespace d88info
