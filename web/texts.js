@@ -82,7 +82,7 @@
             mayBeDamaged: (count) => `${plural(count, 'file', 'files')} may hold damaged bytes`,
             listJoin: (parts) => parts.join(', ') + '.',
             zip: (name) => `Download all (${name})`,
-            zipAll: (name) => `Download all images (${name}, a folder each)`,
+            zipAll: (name) => `Download every image's files (${name}, a folder per image)`,
             files: 'Files',
             fileState: {
                 complete: 'complete',
@@ -263,7 +263,7 @@
             mayBeDamaged: (count) => `${ja(count)} 個のファイルに壊れたバイトがあるかもしれません`,
             listJoin: (parts) => parts.join('。') + '。',
             zip: (name) => `すべてダウンロード (${name})`,
-            zipAll: (name) => `すべてのイメージをダウンロード (${name}、イメージごとのフォルダ)`,
+            zipAll: (name) => `すべてのイメージのファイルをダウンロード (${name}、イメージごとのフォルダ)`,
             files: 'ファイル',
             fileState: {
                 complete: '完全',

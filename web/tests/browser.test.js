@@ -356,7 +356,10 @@ function expectReportText(bytes, name, result, image) {
         }
     }
     if (image) {
-        const native = Buffer.from(support.nativeRun(d88info, { image, options: [] }).stdout).toString().replace(/\n$/, '');
+        // d88info's own words, with the name the user gave in place of the page's path.
+        const native = Buffer.from(support.nativeRun(d88info, { image, options: [] }).stdout).toString().replace(/\n$/, '')
+            .split(`../image/${image.name}`).join(image.name);
+        assert.doesNotMatch(text, /\.\.\/image\//, 'no path of the page\'s own');
         const at = lines.indexOf('What is in the image (d88info)');
         assert.ok(at > 0, 'd88info\'s report in report.txt');
         assert.equal(lines.slice(at + 2, -1).join('\n'), native);
@@ -909,7 +912,10 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const merge = await mergeShown(page);
             assert.equal(merge.outcome, 'clean');
             assert.equal(merge.said, 'd88merge merged the two into first-merged.d88, taking each record from a dump that read it cleanly: the merged image is clean.');
-            assert.equal(merge.report, new TextDecoder().decode(native.combined), 'd88merge\'s report as it printed it');
+            // As it printed it, with the names the user gave in place of the page's paths.
+            assert.equal(merge.report, new TextDecoder().decode(native.combined)
+                .replace('../image/A/first.d88', 'first.d88').replace('../image/B/second.d88', 'second.d88'), 'd88merge\'s report as it printed it');
+            assert.doesNotMatch(merge.report, /\.\.\/image\//, 'no path of the page\'s own');
             assert.match(merge.report, /MUS103: clean \(slot 26 R 6 from B\)/);
             assert.ok(merge.afterComparison, 'the merge follows the comparison');
             assert.ok(merge.download);
@@ -951,7 +957,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const failed = await mergeShown(page);
             assert.deepEqual([failed.outcome, failed.download, failed.report, failed.results],
                 ['failed', false, null, ['sample.d88', 'not-a-disk.txt']]);
-            assert.equal(failed.said, 'd88merge は 2 つを統合できませんでした: d88merge: ../image/B/not-a-disk.txt: not merged: it does not look like a D88 image');
+            assert.equal(failed.said, 'd88merge は 2 つを統合できませんでした: d88merge: not-a-disk.txt: not merged: it does not look like a D88 image');
             await axe(page, 'with a merge that wrote nothing');
             expectQuiet(watch, served);
             await context.close();
