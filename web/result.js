@@ -90,8 +90,11 @@
         let text = '';
         for (const piece of log) {
             const decoded = how.decoder.decode(piece.bytes);
-            const span = element('span', piece.stream, decoded);
-            messages.append(span);
+            if (how.meaning) {
+                appendWithMeanings(messages, piece.stream, decoded, how.meaning);
+            } else {
+                messages.append(element('span', piece.stream, decoded));
+            }
             text += decoded;
         }
         part.append(messages);
@@ -112,11 +115,28 @@
         return part;
     }
 
-    // tolvcut's messages: Japanese, in Shift_JIS.
-    function logPart(cut, t) {
+    // A piece of a log a line at a time, each line its meaning after it
+    // (where `meaning` knows it), the line's own text left as it was.
+    function appendWithMeanings(messages, stream, decoded, meaning) {
+        for (const line of decoded.split(/(?<=\n)/)) {
+            const said = meaning(line.replace(/\r?\n$/, ''));
+            if (said === null) {
+                messages.append(element('span', stream, line));
+                continue;
+            }
+            const end = line.endsWith('\n') ? line.length - 1 : line.length;
+            const note = element('span', 'meaning', ` \u2192 ${said}`);
+            note.lang = 'en';
+            messages.append(element('span', stream, line.slice(0, end)), note, element('span', stream, line.slice(end)));
+        }
+    }
+
+    // tolvcut's messages: Japanese, in Shift_JIS; in the English page each
+    // line with its meaning beside it.
+    function logPart(cut, t, language) {
         return messagesPart(cut.log, {
             id: `log-${cut.id}`, heading: t.messages, of: `name-${cut.id}`, empty: t.noMessages, decoder: shiftJis, lang: 'ja',
-            testid: 'messages',
+            testid: 'messages', meaning: language === 'en' ? logLineMeaning : null,
         }, t);
     }
 
@@ -128,7 +148,7 @@
         const section = element('section', 'result');
         section.dataset.testid = 'result';
         section.dataset.name = result.name;
-        const heading = element('h2', null, result.name);
+        const heading = element('h2', null, result.label || result.name);
         heading.id = `name-${result.id}`;
         section.append(heading);
 
@@ -174,7 +194,7 @@
             files.forEach((file) => list.append(fileItem(file, result, t)));
             section.append(list);
         }
-        section.append(logPart({ ...result.cut, id: result.id }, t));
+        section.append(logPart({ ...result.cut, id: result.id }, t, view.language));
 
         const reportPart = element('div', 'report');
         reportPart.append(element('h3', 'report-heading', t.report));

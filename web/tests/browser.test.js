@@ -168,7 +168,10 @@ async function shown(page, name) {
             verdict: (section.querySelector('.outcome') || { dataset: {} }).dataset.verdict,
             recognised: (section.querySelector('.outcome .recognised') || {}).textContent,
             cards: section.querySelectorAll('details.disk').length,
-            messages: messages === null ? '' : messages.textContent,
+            // The log as tolvcut printed it, without the English meanings beside its lines.
+            messages: messages === null ? '' : [...messages.children].filter((span) => !span.classList.contains('meaning'))
+                .map((span) => span.textContent).join(''),
+            meanings: messages === null ? [] : [...messages.querySelectorAll('.meaning')].map((span) => span.textContent),
             files: [...section.querySelectorAll('[data-testid=file]')].map((item) => ({
                 name: item.dataset.name, bytes: Number(item.dataset.bytes), state: item.dataset.state,
                 link: (item.querySelector('a[download]') || {}).download || null,
@@ -427,6 +430,9 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.equal(result.outcome, 'All 17 files complete. Title 1\'s copies of 6 names were replaced by title 2\'s.');
             assert.equal(result.verdict, 'complete');
             assert.match(await page.textContent('[data-testid=file][data-name=MUS100] .origin'), /^from disk 4 \(title 2, disk A\)$/);
+            // Every line of tolvcut's Japanese log with its English meaning beside it.
+            assert.equal(result.meanings.length, result.messages.split('\n').filter(Boolean).length, 'a meaning a line');
+            assert.deepEqual(result.meanings.slice(0, 2), [' \u2192 title 1, game disk A recognised', ' \u2192 the file DRIVER is being written']);
             // Disk 0's card says what became of its files.
             assert.match(await page.textContent('details.disk[data-disk="0"] .plan'), /MUS100 4,096 of 4,096 bytes \(replaced by disk 4's\)/);
             assert.equal(await page.getAttribute(activity, 'data-programs'), 'worker', 'served, the programs run in workers');
