@@ -545,6 +545,38 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             await context.close();
         });
 
+        await t.test('served: two images of one name, told apart in their sections, rows and zips', async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const images = [{ ...sampleImage, name: 'disk.d88' }, { ...damaged['truncated-in-half.d88'], name: 'disk.d88' }];
+            const transfer = await page.evaluateHandle((list) => {
+                const data = new DataTransfer();
+                for (const [name, bytes] of list) {
+                    data.items.add(new File([new Uint8Array(bytes)], name));
+                }
+                return data;
+            }, images.map((image) => [image.name, [...image.bytes]]));
+            const before = Number(await page.getAttribute(activity, 'data-run'));
+            await page.dispatchEvent('body', 'drop', { dataTransfer: transfer });
+            await waitForRuns(page, before + 2, Date.now());
+            const seen = await page.evaluate(() => ({
+                ids: [...document.querySelectorAll('[data-testid=result]')].map((section) => section.id),
+                headings: [...document.querySelectorAll('[data-testid=result] h2')].map((heading) => heading.textContent),
+                rows: [...document.querySelectorAll('[data-testid=overview-row] th a')].map((link) => [link.textContent, link.getAttribute('href')]),
+                zips: [...document.querySelectorAll('[data-testid=zip]')].map((link) => link.download),
+            }));
+            assert.equal(new Set(seen.ids).size, 2, 'a section id each');
+            assert.deepEqual(seen.headings, ['disk.d88', 'disk.d88 (2)']);
+            assert.deepEqual(seen.rows, [['disk.d88', `#${seen.ids[0]}`], ['disk.d88 (2)', `#${seen.ids[1]}`]]);
+            assert.deepEqual(seen.zips, ['disk.zip', 'disk (2).zip']);
+            const all = unzipSync(new Uint8Array((await download(page, '[data-testid=zip-all]')).bytes));
+            assert.ok('disk/DRIVER' in all && 'disk (2)/report.txt' in all, Object.keys(all).join(' '));
+            await axe(page, 'with two images of one name');
+            await page.click('[data-language=ja]');
+            await axe(page, 'with two images of one name, in Japanese');
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
         await t.test('served: damaged images, their file states and a file that is no D88 image', async () => {
             const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
             const cases = d88info === undefined ? [] : [
