@@ -365,7 +365,8 @@ function expectReportText(bytes, name, result, image) {
         assert.doesNotMatch(text, /\.\.\/image\//, 'no path of the page\'s own');
         const at = lines.indexOf('What is in the image (d88info)');
         assert.ok(at > 0, 'd88info\'s report in report.txt');
-        assert.equal(lines.slice(at + 2, -1).join('\n'), native);
+        // A disk name of Shift_JIS bytes is decoded beside its escapes, as d88info does on a UTF-8 terminal.
+        assert.equal(lines.slice(at + 2, -1).map((line) => line.replace(/^( {2}name {11}".*") \(.*\)$/, '$1')).join('\n'), native);
     }
 }
 
