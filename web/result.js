@@ -52,9 +52,10 @@
             return item;
         }
         item.append(' ', element('span', 'state', fileStateWords(file, t)));
-        const origin = fileOrigin(file, t);
-        if (origin !== '') {
-            item.append(' ', element('span', 'origin', origin));
+        // The disk it comes from heads its group; the item says only the
+        // later disks that should have held it and do not.
+        if (file.origin && file.notOn.length > 0) {
+            item.append(' ', element('span', 'origin', t.notOnDisks(file.notOn.map((disk) => t.diskAt(disk.index)))));
         }
         if (file.damage.length > 0) {
             const where = element('ul', 'damage');
@@ -64,6 +65,36 @@
             item.append(where);
         }
         return item;
+    }
+
+    // The files under the disk each comes from, a heading a disk in the
+    // disks' order ("From disk 4 (title 2, disk A)"), so that the origin is
+    // said once for all of them; one list without heading where d88info's
+    // report gives no origin (not yet in, or not run), the files it gives
+    // none for last.
+    function fileGroups(files, result, t) {
+        const byDisk = new Map();
+        for (const file of files) {
+            const key = file.origin ? file.origin.index : null;
+            byDisk.set(key, [...(byDisk.get(key) || []), file]);
+        }
+        const keys = [...byDisk.keys()].sort((a, b) => (a === null) - (b === null) || a - b);
+        const parts = [];
+        for (const key of keys) {
+            const members = byDisk.get(key);
+            if (key !== null) {
+                const { origin } = members[0];
+                const place = origin.title === null || origin.title === undefined ? null : t.diskPlace(origin.title, origin.disk);
+                const heading = element('h4', 'file-group', t.filesFromDisk(origin.index, place));
+                heading.dataset.testid = 'file-group';
+                heading.dataset.disk = String(origin.index);
+                parts.push(heading);
+            }
+            const list = element('ul', 'files');
+            members.forEach((file) => list.append(fileItem(file, result, t)));
+            parts.push(list);
+        }
+        return parts;
     }
 
     // A program's log, folded to a few lines where it is long: `log` its
@@ -189,10 +220,7 @@
         section.append(outcome);
 
         if (files.length > 0) {
-            section.append(element('h3', null, t.files));
-            const list = element('ul', 'files');
-            files.forEach((file) => list.append(fileItem(file, result, t)));
-            section.append(list);
+            section.append(element('h3', null, t.files), ...fileGroups(files, result, t));
         }
         section.append(logPart({ ...result.cut, id: result.id }, t, view.language));
 

@@ -67,6 +67,7 @@
                 `disk ${lacking} (${place}) does not hold ${names.length === 1 ? 'it' : 'them'}.`,
             keptMore: (count) => `${plural(count, 'more disk lacks', 'more disks lack')} files an earlier disk gave; the list of files says which.`,
             fromDisk: (index, place) => `from disk ${index}${place ? ` (${place})` : ''}`,
+            filesFromDisk: (index, place) => `From disk ${index}${place ? ` (${place})` : ''}`,
             notOnDisks: (disks) => `not on ${disks.join(', ')}`,
             diskAt: (index) => `disk ${index}`,
             verdictName: {
@@ -248,6 +249,7 @@
                 `ディスク ${lacking} (${place}) にはありません。`,
             keptMore: (count) => `ほかに ${ja(count)} 枚のディスクに、前のディスクにあったファイルがありません。どのファイルかはファイルの一覧にあります。`,
             fromDisk: (index, place) => `ディスク ${index}${place ? ` (${place})` : ''} から`,
+            filesFromDisk: (index, place) => `ディスク ${index}${place ? ` (${place})` : ''} から`,
             notOnDisks: (disks) => `${disks.join('、')} にはありません`,
             diskAt: (index) => `ディスク ${index}`,
             verdictName: {

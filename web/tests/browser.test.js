@@ -329,7 +329,9 @@ function expectNativeResult(result, image) {
     const native = support.nativeRun(tolvcut, { image });
     assert.equal(result.exit, String(native.status), 'exit status');
     assert.equal(result.messages, shiftJis.decode(native.combined), 'messages');
-    assert.deepEqual(result.files, expectedFiles(native, d88info && nativeReport(image)), 'files');
+    // By name: the page lists them under the disk each comes from.
+    const byName = [...result.files].sort((a, b) => (a.name < b.name ? -1 : 1));
+    assert.deepEqual(byName, expectedFiles(native, d88info && nativeReport(image)), 'files');
     assert.equal(result.zipShown, native.files.length > 0, 'the zip button');
     return native;
 }
@@ -430,7 +432,17 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.equal(await page.textContent('#phase'), 'Done: 1 image handled.');
             assert.equal(result.outcome, 'All 17 files complete. Title 1\'s copies of 6 names were replaced by title 2\'s.');
             assert.equal(result.verdict, 'complete');
-            assert.match(await page.textContent('[data-testid=file][data-name=MUS100] .origin'), /^from disk 4 \(title 2, disk A\)$/);
+            // The files under the disk each comes from, its origin said once in the group's heading.
+            const groups = await page.evaluate(() => [...document.querySelectorAll('[data-testid=file-group]')].map((heading) => ({
+                heading: heading.textContent,
+                files: [...heading.nextElementSibling.querySelectorAll('[data-testid=file]')].map((item) => item.dataset.name),
+            })));
+            assert.deepEqual(groups, [
+                { heading: 'From disk 4 (title 2, disk A)', files: ['DRIVER', 'MUS100', 'MUS101', 'MUS102', 'MUS103', 'MUS104'] },
+                { heading: 'From disk 5 (title 2, disk B)', files: ['MUS200', 'MUS201', 'MUS202', 'MUS203', 'MUS204', 'MUS205',
+                    'MUS206', 'MUS207', 'MUS208', 'MUS209', 'MUS210'] },
+            ]);
+            assert.equal(await page.locator('[data-testid=file][data-name=MUS100] .origin').count(), 0, 'no origin on every line');
             // Every line of tolvcut's Japanese log with its English meaning beside it.
             assert.equal(result.meanings.length, result.messages.split('\n').filter(Boolean).length, 'a meaning a line');
             assert.deepEqual(result.meanings.slice(0, 2), [' \u2192 title 1, game disk A recognised', ' \u2192 the file DRIVER is being written']);
@@ -647,6 +659,10 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 if (image === without) {
                     assert.match(await page.textContent(`details.disk[data-disk="${without.disk}"] .plan`),
                         /MUS100 0 of 4,096 bytes \(the folder keeps disk 0's\)/);
+                    // Under title 1's disk A, the disk that should have replaced it said on its line.
+                    assert.equal(await page.evaluate(() => document.querySelector('[data-testid=file][data-name=MUS100]')
+                        .closest('ul').previousElementSibling.textContent), 'From disk 0 (title 1, disk A)');
+                    assert.equal(await page.textContent('[data-testid=file][data-name=MUS100] .origin'), `not on disk ${without.disk}`);
                 }
                 const report = new TextDecoder().decode(unzipSync(new Uint8Array((await download(page, '[data-testid=zip]')).bytes))['report.txt']);
                 assert.match(report, new RegExp(`\\r\\n  ${name} +[\\d,]+ bytes  ${words.replace(/[()]/g, '\\$&')}\\r\\n`), report);
