@@ -17,6 +17,7 @@
     const ImageFolder = '/image';
     const WorkFolder = '/work';
     const utf8 = new TextDecoder('utf-8');
+    const utf8Encoder = new TextEncoder();
 
     // A name the programs can take as a path: any name but a folder's.
     function imageName(name) {
@@ -39,7 +40,20 @@
             inputs[path] = image.bytes;
             return `..${path}`;
         });
-        return runProgram(createModule, { programName, inputs, cwd: WorkFolder, args: [...options, ...paths] });
+        return runProgram(createModule, { programName, inputs, cwd: WorkFolder, args: [...options, ...paths] })
+            .then((result) => ({ ...result, asGiven: (text) => namesAsGiven(text, paths, images) }));
+    }
+
+    // A program's text with the paths the page gave it (../image/A/first.d88)
+    // put back as the names the user gave the files (first.d88): the folders
+    // are the page's own, and mean nothing to the one who reads the report.
+    function namesAsGiven(text, paths, images) {
+        return paths.reduce((said, path, i) => said.split(path).join(imageName(images[i].name)), text);
+    }
+
+    // The pieces of a log, each with the names as given.
+    function logAsGiven(log, asGiven) {
+        return log.map((piece) => ({ ...piece, bytes: utf8Encoder.encode(asGiven(utf8.decode(piece.bytes))) }));
     }
 
     function hasInspector() {
@@ -98,7 +112,7 @@
                 return;
             }
             const text = await run(createD88info, 'd88info', [], [await withBytes(image)]);
-            post({ part: 'text', text: [0, 2].includes(text.status) ? utf8.decode(text.stdout) : null });
+            post({ part: 'text', text: [0, 2].includes(text.status) ? text.asGiven(utf8.decode(text.stdout)) : null });
         },
 
         async compare({ images }, post) {
@@ -126,7 +140,8 @@
             const result = await run(createD88merge, 'd88merge', [`--output=${name}`], both);
             const written = result.files.find((file) => file.name === name);
             post({
-                part: 'merge', status: result.status, log: result.log, stderr: utf8.decode(result.stderr).trim(), name,
+                part: 'merge', status: result.status, log: logAsGiven(result.log, result.asGiven),
+                stderr: result.asGiven(utf8.decode(result.stderr).trim()), name,
                 image: written === undefined ? null : new File([written.bytes], name, { type: 'application/octet-stream' }),
             });
         },

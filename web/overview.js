@@ -8,18 +8,19 @@
     // The verdicts under which the files' states are not known.
     const Unknown = ['failed', 'cancelled', 'unchecked', 'pending'];
 
-    // rows: [{ name, target (the id of its section), said (its imageVerdict) }].
+    // rows: [{ name, label (the name told apart from another image's of the
+    // same name), target (the id of its section), said (its imageVerdict) }].
     function overviewTable(rows, t) {
         const columns = t.overviewColumns;
         const { scroller, body } = scrollingTable(t.overview,
             [columns.name, columns.verdict, columns.complete, columns.damaged, columns.short, columns.missing],
             { className: 'overview-table' });
-        for (const { name, target, said } of rows) {
+        for (const { name, label, target, said } of rows) {
             const row = element('tr', 'verdict-' + said.verdict);
             row.dataset.testid = 'overview-row';
             row.dataset.name = name;
             row.dataset.verdict = said.verdict;
-            const link = element('a', null, name);
+            const link = element('a', null, label || name);
             link.href = '#' + target;
             const nameCell = element('th');
             nameCell.scope = 'row';

@@ -97,9 +97,11 @@
 
     const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
-    function zipName(name) {
+    // The zip of an image: its name without the extension; the second image
+    // of one name in a batch `disk (2).zip`, and so on.
+    function zipName(name, copy = 1) {
         const dot = name.lastIndexOf('.');
-        return (dot > 0 ? name.slice(0, dot) : name) + '.zip';
+        return (dot > 0 ? name.slice(0, dot) : name) + (copy > 1 ? ` (${copy})` : '') + '.zip';
     }
 
     function blobUrl(bytes) {
@@ -108,8 +110,8 @@
 
     // A link for each file; the zip is made by zipResult, as the states it
     // reports change.
-    function downloads(name, files) {
-        return { each: files.map((file) => blobUrl(file.bytes)), zip: null, zipName: zipName(name) };
+    function downloads(zip, files) {
+        return { each: files.map((file) => blobUrl(file.bytes)), zip: null, zipName: zip };
     }
 
     // What goes into an image's zip: its files and report.txt, which says
@@ -280,7 +282,9 @@
             return;
         }
         const words = t();
-        const rows = batch.results.map((result) => ({ name: result.name, target: `result-${result.id}`, said: imageVerdict(result, words) }));
+        const rows = batch.results.map((result) => ({
+            name: result.name, label: result.label, target: `result-${result.id}`, said: imageVerdict(result, words),
+        }));
         overview.replaceChildren(overviewTable(rows, words));
         overview.hidden = false;
     }
@@ -325,8 +329,12 @@
     async function handleFile(batch, file) {
         // The file goes to the programs as it is, a handle the workers read
         // for themselves: the page's thread never copies its bytes.
+        // Two images of one name in a batch are told apart by a number after
+        // the second's name: its heading, its row, its zip.
+        const name = imageName(file.name);
+        const copy = batch.results.filter((earlier) => earlier.name === name).length + 1;
         const result = {
-            id: `r${state.nextId++}`, name: imageName(file.name), run: null, file,
+            id: `r${state.nextId++}`, name, copy, label: copy > 1 ? `${name} (${copy})` : name, run: null, file,
             cut: null, inspection: null, urls: null, error: null, cancelled: false, section: null,
         };
         batch.results.push(result);
@@ -341,7 +349,7 @@
             let byIndex = null;
             const cutting = programs.run('cut', { image }, (part) => {
                 result.cut = { status: part.status, log: part.log, files: part.files };
-                result.urls = downloads(result.name, part.files);
+                result.urls = downloads(zipName(result.name, result.copy), part.files);
             }).then(() => {
                 renderResult(result);
                 if (batch.phase === 'cutting') {

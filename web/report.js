@@ -81,14 +81,16 @@
         item.dataset.code = problem.code;
         item.dataset.severity = problem.severity;
         const severity = element('span', 'severity', t.severity[problem.severity] || problem.severity);
-        const code = element('code', null, problem.code);
+        // The meaning first, in the page's language; the code beside it, small,
+        // for whoever looks it up in d88info's table.
+        const code = element('code', 'problem-code', problem.code);
         const text = problemText(problem, view.language);
         const message = element('span', 'message', text);
         if (text !== problem.message) {
             message.title = problem.message;
         }
         const place = element('span', 'place', placeText(problem, t));
-        item.append(severity, ' ', code, ' ', message, t.join, place);
+        item.append(severity, ' ', message, code, t.join, place);
         return item;
     }
 
@@ -109,9 +111,9 @@
             const details = element('details');
             const summary = element('summary');
             summary.append(element('span', 'severity', view.t.severity[members[0].severity] || members[0].severity), ' ',
-                element('code', null, code), ' ', view.t.problemGroup(members.length), ' ',
+                view.t.problemGroup(members.length), ' ',
                 element('span', 'message', problemText(members[0], view.language) === members[0].message
-                    ? '' : problemText(members[0], view.language)));
+                    ? '' : problemText(members[0], view.language)), element('code', 'problem-code', code));
             const inner = element('ul', 'problems');
             members.forEach((problem) => inner.append(problemItem(problem, view)));
             details.append(summary, inner);

@@ -37,6 +37,33 @@
         return words;
     }
 
+    // A disk's name line of d88info's text report: the name as d88info
+    // escapes it, a byte that is not printable ASCII as \xNN.
+    const NameLine = /^( {2}name {11}"((?:[^"\\]|\\.)*)")$/;
+    const shiftJis = new TextDecoder('shift_jis');
+
+    // The line with the name decoded from Shift_JIS beside its escapes, as
+    // the disk's card shows it and as d88info shows it on a terminal that
+    // shows UTF-8 (report.txt is UTF-8): `name "\x83g\x83\x8B" (トル)`. What
+    // is not printable is left out; a name of ASCII alone stays as it is.
+    function nameDecoded(line) {
+        const match = NameLine.exec(line);
+        if (match === null || !match[2].includes('\\')) {
+            return line;
+        }
+        const bytes = [];
+        for (let at = 0; at < match[2].length; ++at) {
+            if (match[2][at] === '\\' && match[2][at + 1] === 'x') {
+                bytes.push(parseInt(match[2].slice(at + 2, at + 4), 16));
+                at += 3;
+            } else {
+                bytes.push(match[2].charCodeAt(match[2][at] === '\\' ? ++at : at));
+            }
+        }
+        const printable = shiftJis.decode(Uint8Array.from(bytes)).replace(/[\p{C}\ufffd]/gu, '');
+        return printable === '' ? line : `${line} (${printable})`;
+    }
+
     // result: as page.js keeps it; said: its imageVerdict; recognised: the
     // sentence on its disks, or null. Returns the report's bytes.
     function reportText(result, said, recognised, t) {
@@ -61,7 +88,7 @@
         }
         const inspection = result.inspection;
         if (inspection && typeof inspection.text === 'string') {
-            lines.push('', t.report, '', ...inspection.text.replace(/\n$/, '').split('\n'));
+            lines.push('', t.report, '', ...inspection.text.replace(/\n$/, '').split('\n').map(nameDecoded));
         }
         return new TextEncoder().encode(ByteOrderMark + lines.join('\r\n') + '\r\n');
     }

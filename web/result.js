@@ -56,9 +56,10 @@
             return item;
         }
         item.append(' ', element('span', 'state', fileStateWords(file, t)));
-        const origin = fileOrigin(file, t);
-        if (origin !== '') {
-            item.append(' ', element('span', 'origin', origin));
+        // The disk it comes from heads its group; the item says only the
+        // later disks that should have held it and do not.
+        if (file.origin && file.notOn.length > 0) {
+            item.append(' ', element('span', 'origin', t.notOnDisks(file.notOn.map((disk) => t.diskAt(disk.index)))));
         }
         if (failed.has(file.name)) {
             const warning = element('p', 'failed-read', t.failedRead(failed.get(file.name)));
@@ -76,6 +77,36 @@
             item.append(where);
         }
         return item;
+    }
+
+    // The files under the disk each comes from, a heading a disk in the
+    // disks' order ("From disk 4 (title 2, disk A)"), so that the origin is
+    // said once for all of them; one list without heading where d88info's
+    // report gives no origin (not yet in, or not run), the files it gives
+    // none for last.
+    function fileGroups(files, result, t, failed) {
+        const byDisk = new Map();
+        for (const file of files) {
+            const key = file.origin ? file.origin.index : null;
+            byDisk.set(key, [...(byDisk.get(key) || []), file]);
+        }
+        const keys = [...byDisk.keys()].sort((a, b) => (a === null) - (b === null) || a - b);
+        const parts = [];
+        for (const key of keys) {
+            const members = byDisk.get(key);
+            if (key !== null) {
+                const { origin } = members[0];
+                const place = origin.title === null || origin.title === undefined ? null : t.diskPlace(origin.title, origin.disk);
+                const heading = element('h4', 'file-group', t.filesFromDisk(origin.index, place));
+                heading.dataset.testid = 'file-group';
+                heading.dataset.disk = String(origin.index);
+                parts.push(heading);
+            }
+            const list = element('ul', 'files');
+            members.forEach((file) => list.append(fileItem(file, result, t, failed)));
+            parts.push(list);
+        }
+        return parts;
     }
 
     // A program's log, folded to a few lines where it is long: `log` its
@@ -102,8 +133,11 @@
         let text = '';
         for (const piece of log) {
             const decoded = how.decoder.decode(piece.bytes);
-            const span = element('span', piece.stream, decoded);
-            messages.append(span);
+            if (how.meaning) {
+                appendWithMeanings(messages, piece.stream, decoded, how.meaning);
+            } else {
+                messages.append(element('span', piece.stream, decoded));
+            }
             text += decoded;
         }
         part.append(messages);
@@ -124,11 +158,28 @@
         return part;
     }
 
-    // tolvcut's messages: Japanese, in Shift_JIS.
-    function logPart(cut, t) {
+    // A piece of a log a line at a time, each line its meaning after it
+    // (where `meaning` knows it), the line's own text left as it was.
+    function appendWithMeanings(messages, stream, decoded, meaning) {
+        for (const line of decoded.split(/(?<=\n)/)) {
+            const said = meaning(line.replace(/\r?\n$/, ''));
+            if (said === null) {
+                messages.append(element('span', stream, line));
+                continue;
+            }
+            const end = line.endsWith('\n') ? line.length - 1 : line.length;
+            const note = element('span', 'meaning', ` \u2192 ${said}`);
+            note.lang = 'en';
+            messages.append(element('span', stream, line.slice(0, end)), note, element('span', stream, line.slice(end)));
+        }
+    }
+
+    // tolvcut's messages: Japanese, in Shift_JIS; in the English page each
+    // line with its meaning beside it.
+    function logPart(cut, t, language) {
         return messagesPart(cut.log, {
             id: `log-${cut.id}`, heading: t.messages, of: `name-${cut.id}`, empty: t.noMessages, decoder: shiftJis, lang: 'ja',
-            testid: 'messages',
+            testid: 'messages', meaning: language === 'en' ? logLineMeaning : null,
         }, t);
     }
 
@@ -140,7 +191,7 @@
         const section = element('section', 'result');
         section.dataset.testid = 'result';
         section.dataset.name = result.name;
-        const heading = element('h2', null, result.name);
+        const heading = element('h2', null, result.label || result.name);
         heading.id = `name-${result.id}`;
         section.append(heading);
 
@@ -185,11 +236,7 @@
         section.append(outcome);
 
         if (files.length > 0) {
-            section.append(element('h3', null, t.files));
-            const list = element('ul', 'files');
-            const failed = failedReads(result.cut);
-            files.forEach((file) => list.append(fileItem(file, result, t, failed)));
-            section.append(list);
+            section.append(element('h3', null, t.files), ...fileGroups(files, result, t, failedReads(result.cut)));
         }
         // What only a closer look needs, in one fold under the answer.
         const details = element('details', 'image-details');
@@ -197,7 +244,7 @@
         details.open = Boolean(view.detailsOpen);
         details.append(element('summary', null, t.details));
         section.append(details);
-        details.append(logPart({ ...result.cut, id: result.id }, t));
+        details.append(logPart({ ...result.cut, id: result.id }, t, view.language));
 
         const reportPart = element('div', 'report');
         reportPart.append(element('h3', 'report-heading', t.report));

@@ -76,6 +76,7 @@
                 `disk ${lacking} (${place}) does not hold ${names.length === 1 ? 'it' : 'them'}.`,
             keptMore: (count) => `${plural(count, 'more disk lacks', 'more disks lack')} files an earlier disk gave; the list of files says which.`,
             fromDisk: (index, place) => `from disk ${index}${place ? ` (${place})` : ''}`,
+            filesFromDisk: (index, place) => `From disk ${index}${place ? ` (${place})` : ''}`,
             notOnDisks: (disks) => `not on ${disks.join(', ')}`,
             diskAt: (index) => `disk ${index}`,
             verdictName: {
@@ -91,7 +92,7 @@
             mayBeDamaged: (count) => `${plural(count, 'file', 'files')} may hold damaged bytes`,
             listJoin: (parts) => parts.join(', ') + '.',
             zip: (name) => `Download all (${name})`,
-            zipAll: (name) => `Download all images (${name}, a folder each)`,
+            zipAll: (name) => `Download every image's files (${name}, a folder per image)`,
             files: 'Files',
             fileState: {
                 complete: 'complete',
@@ -295,6 +296,7 @@
                 `ディスク ${lacking} (${place}) にはありません。`,
             keptMore: (count) => `ほかに ${ja(count)} 枚のディスクに、前のディスクにあったファイルがありません。どのファイルかはファイルの一覧にあります。`,
             fromDisk: (index, place) => `ディスク ${index}${place ? ` (${place})` : ''} から`,
+            filesFromDisk: (index, place) => `ディスク ${index}${place ? ` (${place})` : ''} から`,
             notOnDisks: (disks) => `${disks.join('、')} にはありません`,
             diskAt: (index) => `ディスク ${index}`,
             verdictName: {
@@ -310,7 +312,7 @@
             mayBeDamaged: (count) => `${ja(count)} 個のファイルに壊れたバイトがあるかもしれません`,
             listJoin: (parts) => parts.join('。') + '。',
             zip: (name) => `すべてダウンロード (${name})`,
-            zipAll: (name) => `すべてのイメージをダウンロード (${name}、イメージごとのフォルダ)`,
+            zipAll: (name) => `すべてのイメージのファイルをダウンロード (${name}、イメージごとのフォルダ)`,
             files: 'ファイル',
             fileState: {
                 complete: '完全',

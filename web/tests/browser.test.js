@@ -171,7 +171,10 @@ async function shown(page, name) {
             verdict: (section.querySelector('.outcome') || { dataset: {} }).dataset.verdict,
             recognised: (section.querySelector('.outcome .recognised') || {}).textContent,
             cards: section.querySelectorAll('details.disk').length,
-            messages: messages === null ? '' : messages.textContent,
+            // The log as tolvcut printed it, without the English meanings beside its lines.
+            messages: messages === null ? '' : [...messages.children].filter((span) => !span.classList.contains('meaning'))
+                .map((span) => span.textContent).join(''),
+            meanings: messages === null ? [] : [...messages.querySelectorAll('.meaning')].map((span) => span.textContent),
             files: [...section.querySelectorAll('[data-testid=file]')].map((item) => ({
                 name: item.dataset.name, bytes: Number(item.dataset.bytes), state: item.dataset.state,
                 link: (item.querySelector('a[download]') || {}).download || null,
@@ -334,7 +337,9 @@ function expectNativeResult(result, image) {
     const native = support.nativeRun(tolvcut, { image });
     assert.equal(result.exit, String(native.status), 'exit status');
     assert.equal(result.messages, shiftJis.decode(native.combined), 'messages');
-    assert.deepEqual(result.files, expectedFiles(native, d88info && nativeReport(image)), 'files');
+    // By name: the page lists them under the disk each comes from.
+    const byName = [...result.files].sort((a, b) => (a.name < b.name ? -1 : 1));
+    assert.deepEqual(byName, expectedFiles(native, d88info && nativeReport(image)), 'files');
     assert.equal(result.zipShown, native.files.length > 0, 'the zip button');
     return native;
 }
@@ -364,10 +369,14 @@ function expectReportText(bytes, name, result, image) {
         }
     }
     if (image) {
-        const native = Buffer.from(support.nativeRun(d88info, { image, options: [] }).stdout).toString().replace(/\n$/, '');
+        // d88info's own words, with the name the user gave in place of the page's path.
+        const native = Buffer.from(support.nativeRun(d88info, { image, options: [] }).stdout).toString().replace(/\n$/, '')
+            .split(`../image/${image.name}`).join(image.name);
+        assert.doesNotMatch(text, /\.\.\/image\//, 'no path of the page\'s own');
         const at = lines.indexOf('What is in the image (d88info)');
         assert.ok(at > 0, 'd88info\'s report in report.txt');
-        assert.equal(lines.slice(at + 2, -1).join('\n'), native);
+        // A disk name of Shift_JIS bytes is decoded beside its escapes, as d88info does on a UTF-8 terminal.
+        assert.equal(lines.slice(at + 2, -1).map((line) => line.replace(/^( {2}name {11}".*") \(.*\)$/, '$1')).join('\n'), native);
     }
 }
 
@@ -431,7 +440,20 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.equal(await page.textContent('#phase'), 'Done: 1 image handled.');
             assert.equal(result.outcome, 'All 17 files complete. Title 1\'s copies of 6 names were replaced by title 2\'s.');
             assert.equal(result.verdict, 'complete');
-            assert.match(await page.textContent('[data-testid=file][data-name=MUS100] .origin'), /^from disk 4 \(title 2, disk A\)$/);
+            // The files under the disk each comes from, its origin said once in the group's heading.
+            const groups = await page.evaluate(() => [...document.querySelectorAll('[data-testid=file-group]')].map((heading) => ({
+                heading: heading.textContent,
+                files: [...heading.nextElementSibling.querySelectorAll('[data-testid=file]')].map((item) => item.dataset.name),
+            })));
+            assert.deepEqual(groups, [
+                { heading: 'From disk 4 (title 2, disk A)', files: ['DRIVER', 'MUS100', 'MUS101', 'MUS102', 'MUS103', 'MUS104'] },
+                { heading: 'From disk 5 (title 2, disk B)', files: ['MUS200', 'MUS201', 'MUS202', 'MUS203', 'MUS204', 'MUS205',
+                    'MUS206', 'MUS207', 'MUS208', 'MUS209', 'MUS210'] },
+            ]);
+            assert.equal(await page.locator('[data-testid=file][data-name=MUS100] .origin').count(), 0, 'no origin on every line');
+            // Every line of tolvcut's Japanese log with its English meaning beside it.
+            assert.equal(result.meanings.length, result.messages.split('\n').filter(Boolean).length, 'a meaning a line');
+            assert.deepEqual(result.meanings.slice(0, 2), [' \u2192 title 1, game disk A recognised', ' \u2192 the file DRIVER is being written']);
             // Disk 0's card says what became of its files.
             assert.match(await page.textContent('details.disk[data-disk="0"] .plan'), /MUS100 4,096 of 4,096 bytes \(replaced by disk 4's\)/);
             assert.equal(await page.getAttribute(activity, 'data-programs'), 'worker', 'served, the programs run in workers');
@@ -541,6 +563,38 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             }
             assert.deepEqual(Object.keys(unpacked).filter((name) => !name.endsWith('/')).sort(), wanted.sort());
             await axe(page, 'with an overview of three images');
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        await t.test('served: two images of one name, told apart in their sections, rows and zips', async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const images = [{ ...sampleImage, name: 'disk.d88' }, { ...damaged['truncated-in-half.d88'], name: 'disk.d88' }];
+            const transfer = await page.evaluateHandle((list) => {
+                const data = new DataTransfer();
+                for (const [name, bytes] of list) {
+                    data.items.add(new File([new Uint8Array(bytes)], name));
+                }
+                return data;
+            }, images.map((image) => [image.name, [...image.bytes]]));
+            const before = Number(await page.getAttribute(activity, 'data-run'));
+            await page.dispatchEvent('body', 'drop', { dataTransfer: transfer });
+            await waitForRuns(page, before + 2, Date.now());
+            const seen = await page.evaluate(() => ({
+                ids: [...document.querySelectorAll('[data-testid=result]')].map((section) => section.id),
+                headings: [...document.querySelectorAll('[data-testid=result] h2')].map((heading) => heading.textContent),
+                rows: [...document.querySelectorAll('[data-testid=overview-row] th a')].map((link) => [link.textContent, link.getAttribute('href')]),
+                zips: [...document.querySelectorAll('[data-testid=zip]')].map((link) => link.download),
+            }));
+            assert.equal(new Set(seen.ids).size, 2, 'a section id each');
+            assert.deepEqual(seen.headings, ['disk.d88', 'disk.d88 (2)']);
+            assert.deepEqual(seen.rows, [['disk.d88', `#${seen.ids[0]}`], ['disk.d88 (2)', `#${seen.ids[1]}`]]);
+            assert.deepEqual(seen.zips, ['disk.zip', 'disk (2).zip']);
+            const all = unzipSync(new Uint8Array((await download(page, '[data-testid=zip-all]')).bytes));
+            assert.ok('disk/DRIVER' in all && 'disk (2)/report.txt' in all, Object.keys(all).join(' '));
+            await axe(page, 'with two images of one name');
+            await page.click('[data-language=ja]');
+            await axe(page, 'with two images of one name, in Japanese');
             expectQuiet(watch, served);
             await context.close();
         });
@@ -756,6 +810,10 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
                 if (image === without) {
                     assert.match(await page.textContent(`details.disk[data-disk="${without.disk}"] .plan`),
                         /MUS100 0 of 4,096 bytes \(the folder keeps disk 0's\)/);
+                    // Under title 1's disk A, the disk that should have replaced it said on its line.
+                    assert.equal(await page.evaluate(() => document.querySelector('[data-testid=file][data-name=MUS100]')
+                        .closest('ul').previousElementSibling.textContent), 'From disk 0 (title 1, disk A)');
+                    assert.equal(await page.textContent('[data-testid=file][data-name=MUS100] .origin'), `not on disk ${without.disk}`);
                 }
                 const report = new TextDecoder().decode(unzipSync(new Uint8Array((await download(page, '[data-testid=zip]')).bytes))['report.txt']);
                 assert.match(report, new RegExp(`\\r\\n  ${name} +[\\d,]+ bytes  ${words.replace(/[()]/g, '\\$&')}\\r\\n`), report);
@@ -1165,7 +1223,10 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const merge = await mergeShown(page);
             assert.equal(merge.outcome, 'clean');
             assert.equal(merge.said, 'd88merge merged the two into first-merged.d88, taking each record from a dump that read it cleanly: the merged image is clean.');
-            assert.equal(merge.report, new TextDecoder().decode(native.combined), 'd88merge\'s report as it printed it');
+            // As it printed it, with the names the user gave in place of the page's paths.
+            assert.equal(merge.report, new TextDecoder().decode(native.combined)
+                .replace('../image/A/first.d88', 'first.d88').replace('../image/B/second.d88', 'second.d88'), 'd88merge\'s report as it printed it');
+            assert.doesNotMatch(merge.report, /\.\.\/image\//, 'no path of the page\'s own');
             assert.match(merge.report, /MUS103: clean \(slot 26 R 6 from B\)/);
             assert.ok(merge.comparisonAfterMerged, 'the merge leads, the merged image\'s result next, then the comparison');
             assert.ok(merge.download);
@@ -1207,7 +1268,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const failed = await mergeShown(page);
             assert.deepEqual([failed.outcome, failed.download, failed.report, failed.results],
                 ['failed', false, null, ['sample.d88', 'not-a-disk.txt']]);
-            assert.equal(failed.said, 'd88merge は 2 つを統合できませんでした: d88merge: ../image/B/not-a-disk.txt: not merged: it does not look like a D88 image');
+            assert.equal(failed.said, 'd88merge は 2 つを統合できませんでした: d88merge: not-a-disk.txt: not merged: it does not look like a D88 image');
             await axe(page, 'with a merge that wrote nothing');
             expectQuiet(watch, served);
             await context.close();

@@ -229,3 +229,19 @@ test('report.txt: the outcome, every file with its state and its damage, d88info
         '',
     ].join('\r\n'));
 });
+
+test('report.txt: a disk name of Shift_JIS bytes decoded beside its escapes, as on the card', () => {
+    const given = result(cutFiles(['DRIVER', 1536]), { size: 1000, looksLikeD88: true, warnings: [], disks: [disk(0, 1, 'A')] });
+    const lines = (names) => names.map((name) => `  name           "${name}"`);
+    const cases = [
+        // escaped as d88info writes it, what report.txt says
+        ['\\x83g\\x83\\x8B\\x83\\x94\\x83@', ' (トルヴァ)'],
+        ['SAMPLE', ''],                       // ASCII alone: as it is
+        ['\\x01\\x02', ''],                   // nothing printable: as it is
+        ['A\\x22B', ' (A"B)'],                // an escaped quote is a character of the name
+    ];
+    given.inspection.text = lines(cases.map(([name]) => name)).join('\n') + '\n';
+    const text = new TextDecoder('utf-8', { ignoreBOM: true }).decode(reportText(given, imageVerdict(given, en), null, en));
+    const said = text.split('\r\n').filter((line) => line.startsWith('  name '));
+    assert.deepEqual(said, lines(cases.map(([name]) => name)).map((line, i) => line + cases[i][1]));
+});
