@@ -114,6 +114,11 @@ bool distinctImages(const std::vector<std::string>& given, std::vector<std::stri
     return true;
 }
 
+// The window each input is read through: a disk of any real medium whole
+// (a 1.44 MB disk takes 1.52 MB as D88), and less than d88info's, as the
+// merge holds one for every input.
+constexpr std::size_t MergeWindowSize = std::size_t{2} << 20;
+
 // Opens and inspects each input; every one is tried, so that what is wrong
 // with any is said at once.
 bool openInputs(const Options& options, std::vector<std::unique_ptr<Input>>& inputs) {
@@ -128,7 +133,8 @@ bool openInputs(const Options& options, std::vector<std::unique_ptr<Input>>& inp
             inputs.push_back(std::move(input));
             continue;
         }
-        input->inspector = std::make_unique<d88info::ImageInspector>(path, input->file, true);
+        input->inspector =
+            std::make_unique<d88info::ImageInspector>(path, input->file, true, MergeWindowSize);
         const d88info::ImageSummary& summary = input->inspector->summary();
         if (input->inspector->failed()) {
             say(path, input->inspector->failure());
