@@ -17,12 +17,14 @@ machine may be busy with other work.
 """
 
 import os
+import statistics
 import struct
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure  # noqa: E402  (the image, and the timing beside a floor)
-from measure import mib, peak_memory  # noqa: E402
+from measure import mib, peak_memory, timed  # noqa: E402
 
 # The targets: the merge's median wall time at most this many times that of
 # cat writing both files into one (the merge reads each input once and writes
@@ -31,6 +33,13 @@ from measure import mib, peak_memory  # noqa: E402
 TARGET_RATIO = 3.0
 TARGET_MEMORY = 16 << 20
 TARGET_READS = 1.05
+TARGET_HOSTILE_SECONDS = 10.0
+
+# bench/makehostile's kinds, with what each is, and the exit status the
+# merge of one with a copy of itself ends with.
+HOSTILE_TRACKS = (("empty", "1 MB, 65,535 records of 0", (0, 2)),
+                  ("full", "2.9 MB, 20,000 of 128", (0, 2)),
+                  ("sparse", "2 GiB sparse, 64 such disks", (1,)))
 
 HEADER_SIZE = 688
 DAMAGED_SLOT = 40  # a track every disk of the image holds in full
@@ -89,12 +98,41 @@ def main():
     print("  the merged image is the undamaged image: %s" % ("yes" if whole else "NO"))
     print("(%d runs each, taken alternately: medians [quartiles]; the ratio is that of the"
           " run-by-run ratios; memory and reads the largest of the runs)" % options.runs)
+    met = []
+    print("every slot at one track (bench/makehostile), merged with a copy of itself:")
+    for kind, what, statuses in HOSTILE_TRACKS:
+        hostile = measure.work_file("hostile-%s.d88" % kind)
+        twin = measure.work_file("hostile-%s-copy.d88" % kind)
+        out = measure.work_file("hostile-%s-merged.d88" % kind)
+        subprocess.run([measure.program("bench/makehostile"), kind, hostile], check=True,
+                       stdout=subprocess.DEVNULL)
+        subprocess.run(["cp", "--sparse=always", hostile, twin], check=True)
+        # Its message (the sparse one's refusal) to /dev/null, the shell
+        # replaced by the merge so that the memory measured is the merge's.
+        command = ["sh", "-c", 'exec "$@" 2>/dev/null', "sh",
+                   measure.program("d88merge"), "-o", out, hostile, twin]
+        status = subprocess.run(command, stdout=subprocess.DEVNULL).returncode
+        wall = statistics.median(timed(command) for _ in range(3))
+        peak = max(peak_memory(command) for _ in range(3))
+        left = os.path.getsize(out) if os.path.exists(out) else None
+        print("  %-6s %-28s %8.2f s   %5.1f MiB   exit %d   %s" % (
+            kind, what, wall, mib(peak), status,
+            "nothing written" if left is None else "%.1f MB written" % (left / 1e6)))
+        met.append(("%s: exit %d, %s" % (kind, status, "expected" if status in statuses
+                                          else "not %s" % statuses), status in statuses))
+        met.append(("%s: %.2f s <= %.0f s" % (kind, wall, TARGET_HOSTILE_SECONDS),
+                    wall <= TARGET_HOSTILE_SECONDS))
+        met.append(("%s: peak memory %.1f MiB <= 16 MiB" % (kind, mib(peak)),
+                    peak <= TARGET_MEMORY))
+        for path in (hostile, twin, out):
+            if os.path.exists(path):
+                os.remove(path)
     print("targets:")
-    for what, ok in (("ratio %.2f <= %.1f" % (ratio, TARGET_RATIO), ratio <= TARGET_RATIO),
+    for what, ok in met + [("ratio %.2f <= %.1f" % (ratio, TARGET_RATIO), ratio <= TARGET_RATIO),
                      ("peak memory %.1f MiB <= 16 MiB" % mib(memory), memory <= TARGET_MEMORY),
                      ("read %.4f x the files <= %.2f" % (read / files, TARGET_READS),
                       read <= TARGET_READS * files),
-                     ("the merged image is whole", whole)):
+                     ("the merged image is whole", whole)]:
         print("  %-4s %s" % ("met" if ok else "MISS", what))
     print("load average at the end %.2f %.2f %.2f" % os.getloadavg())
     for path in (merged, joined, copy):

@@ -129,6 +129,9 @@ MergeEnd mergeImages(const MergeInputs& inputs, const DiskSameness& sameness, Im
                 error = d88info::pathForText(inputs.paths[i]) + ": " + inspector.failure();
                 return MergeEnd::ReadFailed;
             }
+            // The merge reports no problem of the inspection's own: each
+            // disk's are let go, not kept to the end of the image.
+            inspector.forgetProblems();
             sources[i].disk = &inspected[i];
         }
         // The disk may take what D88's positions leave after the disks before it.

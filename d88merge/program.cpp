@@ -12,6 +12,7 @@
 #include "d88merge/mergedoutput.h"
 #include "d88merge/mergejson.h"
 #include "d88merge/mergetext.h"
+#include "d88merge/sizebound.h"
 #include "files/fileidentity.h"
 #include "inspection/asciitext.h"
 #include "inspection/imagefile.h"
@@ -113,6 +114,11 @@ bool distinctImages(const std::vector<std::string>& given, std::vector<std::stri
     return true;
 }
 
+// The window each input is read through: a disk of any real medium whole
+// (a 1.44 MB disk takes 1.52 MB as D88), and less than d88info's, as the
+// merge holds one for every input.
+constexpr std::size_t MergeWindowSize = std::size_t{2} << 20;
+
 // Opens and inspects each input; every one is tried, so that what is wrong
 // with any is said at once.
 bool openInputs(const Options& options, std::vector<std::unique_ptr<Input>>& inputs) {
@@ -127,7 +133,8 @@ bool openInputs(const Options& options, std::vector<std::unique_ptr<Input>>& inp
             inputs.push_back(std::move(input));
             continue;
         }
-        input->inspector = std::make_unique<d88info::ImageInspector>(path, input->file, true);
+        input->inspector =
+            std::make_unique<d88info::ImageInspector>(path, input->file, true, MergeWindowSize);
         const d88info::ImageSummary& summary = input->inspector->summary();
         if (input->inspector->failed()) {
             say(path, input->inspector->failure());
@@ -176,6 +183,46 @@ private:
     MergedOutputFile& file_;
 };
 
+// Bytes of a merged image counted, not kept: its size alone.
+class DiscardedImage final : public ImageOutput {
+public:
+    bool append(const std::uint8_t*, std::size_t, std::string&) override { return true; }
+    bool writeAt(std::uint64_t, const std::uint8_t*, std::size_t, std::string&) override {
+        return true;
+    }
+};
+
+// Whether the merged image of the inputs could pass the bytes D88 positions
+// reach, by their disk headers (sizebound.h): only then is it merged once
+// without being written, to know before anything is written.
+bool mayPassReach(const std::vector<std::unique_ptr<Input>>& inputs) {
+    std::int64_t guess = 0;
+    for (const auto& input : inputs) {
+        guess += guessedMergedSize(input->file, input->inspector->summary().diskCount);
+    }
+    return guess > d88::MaxImagePosition;
+}
+
+// Merges the images afresh, writing nothing: false, with `error`, where the
+// merged image would pass the bytes D88 positions reach. Any other failure
+// is left to the merge that writes.
+bool mergedImageFits(const Options& options, std::string& error) {
+    std::vector<std::unique_ptr<Input>> inputs;
+    if (!openInputs(options, inputs)) {
+        return true;
+    }
+    MergeInputs merged;
+    for (const auto& input : inputs) {
+        merged.inspectors.push_back(input->inspector.get());
+        merged.paths.push_back(input->path);
+    }
+    MergeReport report;
+    const DiskSameness sameness = checkInputs(merged, report);
+    DiscardedImage image;
+    return !sameness.same ||
+           mergeImages(merged, sameness, image, report, error) != MergeEnd::TooLarge;
+}
+
 }  // namespace
 
 int mergeFiles(const Options& given) {
@@ -204,8 +251,12 @@ int mergeFiles(const Options& given) {
                      sameness.why.c_str());
         return Failure;
     }
-    MergedOutputFile output;
     std::string error;
+    if (mayPassReach(inputs) && !mergedImageFits(options, error)) {
+        say(options.output, "cannot write: " + error + "; nothing written");
+        return Failure;
+    }
+    MergedOutputFile output;
     if (!output.create(options.output, error)) {
         say(options.output, "cannot write: " + error);
         return Failure;

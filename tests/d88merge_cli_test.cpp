@@ -294,6 +294,59 @@ TEST_F(MergeCli, BytesNotReadLeaveTheMergeNotClean) {
     }
 }
 
+// A merged image that would pass the 2,147,483,647 bytes D88 positions
+// reach is refused before any of it is written (the merge may write no
+// more than 1 MiB): OUT as it was, no file left beside it. Every slot of each disk names its one
+// track, and each slot keeps its own copy, so that 50 disks of 263 KB merge to 2.2 GB.
+TEST_F(MergeCli, AMergePastD88PositionsIsRefusedBeforeWriting) {
+    constexpr int Disks = 50;
+    constexpr int Records = 16;
+    constexpr std::size_t DataSize = 16384;  // size code 7
+    constexpr std::size_t RecordHeaderSize = 16;
+    const std::size_t diskSize = d88::DiskHeaderSize + Records * (RecordHeaderSize + DataSize);
+    Bytes disk(diskSize, 0xE5);
+    std::fill(disk.begin(), disk.begin() + d88::DiskHeaderSize, 0);
+    putLE32(disk, d88::DiskSizeOffset, static_cast<std::uint32_t>(diskSize));
+    for (int slot = 0; slot < d88::TrackSlots; ++slot) {
+        putLE32(disk,
+                static_cast<std::size_t>(d88::TrackTableOffset + slot * d88::TrackTableEntrySize),
+                d88::DiskHeaderSize);
+    }
+    for (int r = 0; r < Records; ++r) {
+        const std::size_t at =
+            d88::DiskHeaderSize + static_cast<std::size_t>(r) * (RecordHeaderSize + DataSize);
+        std::fill(disk.begin() + static_cast<std::ptrdiff_t>(at),
+                  disk.begin() + static_cast<std::ptrdiff_t>(at + RecordHeaderSize), 0);
+        disk[at + 2] = static_cast<std::uint8_t>(r + 1);
+        disk[at + 3] = 7;
+        putLE16(disk, at + 4, Records);
+        putLE16(disk, at + 14, static_cast<std::uint16_t>(DataSize));
+    }
+    Bytes image;
+    for (int i = 0; i < Disks; ++i) {
+        append(image, disk);
+    }
+    scratch.write("first.d88", image);
+    scratch.write("second.d88", image);
+    const Bytes earlier(10, 1);
+    scratch.write("merged.d88", earlier);
+    RunSetup setup;
+    setup.inChild = [] {
+        const rlimit littleWritten{1 << 20, 1 << 20};
+        setrlimit(RLIMIT_FSIZE, &littleWritten);
+    };
+    const ToolRun result = run({"-o", "merged.d88", "first.d88", "second.d88"}, setup);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("merged.d88: cannot write: the merged image would reach past the "
+                              "2147483647 bytes that D88 positions reach; nothing written"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(written(),
+              (std::map<std::string, Bytes>{
+                  {"first.d88", image}, {"second.d88", image}, {"merged.d88", earlier}}));
+}
+
 // An earlier OUT is replaced whole, and its permission bits kept; a link
 // named OUT stays a link to the file it replaced.
 TEST_F(MergeCli, AnEarlierOutputIsReplaced) {
