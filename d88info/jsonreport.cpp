@@ -346,7 +346,8 @@ void writeRecordDamage(JsonWriter& json, const RecordDamage& damage) {
         .member("r", damage.r)
         .member("record", damage.record)
         .member("offset", damage.offset)
-        .member("code", problemKind(damage.code).name);
+        .member("code", problemKind(damage.code).name)
+        .member("what", damage.what);
     json.endObject();
 }
 

@@ -1984,15 +1984,39 @@ TEST(FileDamage, EachDamagedRecordOfTheRunInItsOrder) {
                                   {"r", 7},
                                   {"record", 6},
                                   {"offset", storedRecords(image, 25)[6].offset},
-                                  {"code", "sector-status"}}));
+                                  {"code", "sector-status"},
+                                  {"what", "data CRC error"}}));
         ASSERT_EQ(mus100["marks"].size(), 1u);
         EXPECT_EQ(mus100["marks"][0],
                   (nlohmann::json{{"slot", 25},
                                   {"r", 3},
                                   {"record", 2},
                                   {"offset", storedRecords(image, 25)[2].offset},
-                                  {"code", "deleted-data"}}));
+                                  {"code", "deleted-data"},
+                                  {"what", "deleted data"}}));
         EXPECT_EQ(document["folder"][0]["state"], "complete");
+        // Each record's words are the text's: "slot S R R what, what" for
+        // each record of each planned file's damage and marks.
+        for (const nlohmann::json& file : document["disks"][0]["tolvcut"]["files"]) {
+            for (const char* key : {"damage", "marks"}) {
+                std::vector<std::string> records;
+                const nlohmann::json* last = nullptr;
+                for (const nlohmann::json& entry : file[key]) {
+                    const std::string what = entry["what"].get<std::string>();
+                    if (last != nullptr && (*last)["offset"] == entry["offset"]) {
+                        records.back() += ", " + what;
+                    } else {
+                        records.push_back("slot " + std::to_string(entry["slot"].get<int>()) +
+                                          " R " + std::to_string(entry["r"].get<int>()) + " " +
+                                          what);
+                    }
+                    last = &entry;
+                }
+                for (const std::string& record : records) {
+                    EXPECT_NE(text.find(record), std::string::npos) << record;
+                }
+            }
+        }
     }
     // A file read from clean records has neither.
     const nlohmann::json clean =
