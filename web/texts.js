@@ -214,6 +214,8 @@
             compareNeedsTwo: 'Comparing takes exactly two files; each file is handled on its own instead.',
             compareIdentical: 'The two dumps hold the same records and bytes.',
             compareDiffer: (count) => `The two dumps differ in ${plural(count, 'place', 'places')}.`,
+            // d88info lists so many differences and counts the rest.
+            compareUnlisted: (listed, unlisted) => `The first ${en(listed)} are listed; the other ${en(unlisted)} are counted but not listed.`,
             compareFailed: (reason) => `d88info could not compare the two: ${reason}`,
             compareFiles: 'Files of the series',
             compareSame: 'the same from both',
@@ -427,6 +429,7 @@
             compareNeedsTwo: '比較にはちょうど 2 つのファイルが必要です。それぞれのファイルを個別に処理します。',
             compareIdentical: '2 つのダンプは同じレコードと同じバイトを持っています。',
             compareDiffer: (count) => `2 つのダンプには ${ja(count)} か所の違いがあります。`,
+            compareUnlisted: (listed, unlisted) => `一覧にあるのは最初の ${ja(listed)} か所だけです。残りの ${ja(unlisted)} か所は数えただけで、一覧にはありません。`,
             compareFailed: (reason) => `d88info は 2 つを比較できませんでした: ${reason}`,
             compareFiles: 'シリーズのファイル',
             compareSame: 'どちらからも同じ',
