@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "d88info/hashesreport.h"
+#include "inspection/absentdisks.h"
 #include "inspection/asciitext.h"
 #include "inspection/fieldnames.h"
 #include "inspection/folderstate.h"
@@ -275,6 +276,26 @@ void writeFolderFile(JsonWriter& json, const FolderFile& file) {
     json.endObject();
 }
 
+void writeAbsentFile(JsonWriter& json, const AbsentFile& file) {
+    json.startObject();
+    json.member("name", file.name);
+    json.key("from");
+    if (file.heldFrom) {
+        writeSourceDisk(json, *file.heldFrom);
+    } else {
+        json.null();
+    }
+    json.endObject();
+}
+
+void writeAbsentDisk(JsonWriter& json, const AbsentDisk& disk) {
+    json.startObject();
+    json.member("title", disk.title).member("disk", std::string(1, disk.letter));
+    json.key("files");
+    json.arrayOf(disk.files, writeAbsentFile);
+    json.endObject();
+}
+
 void writeProblem(JsonWriter& json, const Problem& problem) {
     const ProblemKind& kind = problemKind(problem.code);
     json.startObject();
@@ -323,6 +344,12 @@ void JsonReportWriter::end(const FolderState* folder, const std::vector<Problem>
     } else {
         json.null();
     }
+    json.key("absent");
+    if (folder != nullptr) {
+        json.arrayOf(absentDisks(*folder), writeAbsentDisk);
+    } else {
+        json.null();
+    }
     json.key("warnings");
     json.arrayOf(problems, writeProblem);
     json.key("counts");
@@ -346,7 +373,8 @@ void writeRecordDamage(JsonWriter& json, const RecordDamage& damage) {
         .member("r", damage.r)
         .member("record", damage.record)
         .member("offset", damage.offset)
-        .member("code", problemKind(damage.code).name);
+        .member("code", problemKind(damage.code).name)
+        .member("what", damage.what);
     json.endObject();
 }
 

@@ -29,6 +29,11 @@ void addDisk(FolderState& folder, const DiskReport& disk) {
         return;
     }
     const SourceDisk source{disk.index, verdict.title, static_cast<char>(*verdict.letter)};
+    if (std::none_of(folder.gameDisks.begin(), folder.gameDisks.end(), [&](const SourceDisk& game) {
+            return game.title == source.title && game.letter == source.letter;
+        })) {
+        folder.gameDisks.push_back(source);
+    }
     for (const PlannedFile& planned : verdict.files) {
         // The files stay in the order of their names, as a listing of the
         // folder shows them; a plan has a dozen at most.

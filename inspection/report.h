@@ -224,6 +224,9 @@ struct FolderState {
     // where its reads meet the failure, and the files are those of the disks
     // before it.
     std::optional<std::int32_t> stoppedAt;
+    // The first disk of each title and letter whose plan the run takes, in
+    // disk order: the game disks the file holds (four at most).
+    std::vector<SourceDisk> gameDisks;
 };
 
 // What a report says of the file as a whole, known before its first disk.

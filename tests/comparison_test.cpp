@@ -587,7 +587,7 @@ TEST(Comparison, TwoDumpsOfAGameDisk) {
     // The damaged record of A's MUS103, where the bytes say it lies; B has none.
     EXPECT_EQ(disk["files"][4]["damageA"],
               Json::parse(R"([{"slot":26,"r":6,"record":5,"offset":)" + std::to_string(damaged) +
-                          R"(,"code":"sector-status"}])"));
+                          R"(,"code":"sector-status","what":"data CRC error"}])"));
     EXPECT_EQ(disk["files"][4]["damageB"], Json::array());
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(disk["files"][i]["damageA"], Json::array()) << i;

@@ -1618,7 +1618,7 @@ TEST_F(RealImages, AllInOneFile) {
 // Keys and problem codes the document has gained since the list was
 // written, which the comparison leaves out.
 const std::set<std::string> LaterKeys = {"dataOffset",   "damage", "densityName", "layout",
-                                         "looksLikeD88", "folder", "marks"};
+                                         "looksLikeD88", "folder", "marks",       "absent"};
 const std::set<std::string> LaterCodes = {"cut-file-damaged", "no-disk", "media-layout-mismatch",
                                           "records-hidden", "deleted-status-disagree"};
 
@@ -1984,15 +1984,39 @@ TEST(FileDamage, EachDamagedRecordOfTheRunInItsOrder) {
                                   {"r", 7},
                                   {"record", 6},
                                   {"offset", storedRecords(image, 25)[6].offset},
-                                  {"code", "sector-status"}}));
+                                  {"code", "sector-status"},
+                                  {"what", "data CRC error"}}));
         ASSERT_EQ(mus100["marks"].size(), 1u);
         EXPECT_EQ(mus100["marks"][0],
                   (nlohmann::json{{"slot", 25},
                                   {"r", 3},
                                   {"record", 2},
                                   {"offset", storedRecords(image, 25)[2].offset},
-                                  {"code", "deleted-data"}}));
+                                  {"code", "deleted-data"},
+                                  {"what", "deleted data"}}));
         EXPECT_EQ(document["folder"][0]["state"], "complete");
+        // Each record's words are the text's: "slot S R R what, what" for
+        // each record of each planned file's damage and marks.
+        for (const nlohmann::json& file : document["disks"][0]["tolvcut"]["files"]) {
+            for (const char* key : {"damage", "marks"}) {
+                std::vector<std::string> records;
+                const nlohmann::json* last = nullptr;
+                for (const nlohmann::json& entry : file[key]) {
+                    const std::string what = entry["what"].get<std::string>();
+                    if (last != nullptr && (*last)["offset"] == entry["offset"]) {
+                        records.back() += ", " + what;
+                    } else {
+                        records.push_back("slot " + std::to_string(entry["slot"].get<int>()) +
+                                          " R " + std::to_string(entry["r"].get<int>()) + " " +
+                                          what);
+                    }
+                    last = &entry;
+                }
+                for (const std::string& record : records) {
+                    EXPECT_NE(text.find(record), std::string::npos) << record;
+                }
+            }
+        }
     }
     // A file read from clean records has neither.
     const nlohmann::json clean =
@@ -2388,8 +2412,9 @@ TEST(Folder, InTheTextAfterTheDisksAndInTheJson) {
     for (const auto& member : document.items()) {
         keys.push_back(member.key());
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"schema", "file", "size", "diskCount", "disks",
-                                              "folder", "warnings", "counts", "looksLikeD88"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"schema", "file", "size", "diskCount", "disks", "folder",
+                                        "absent", "warnings", "counts", "looksLikeD88"}));
     const nlohmann::ordered_json& folder = document["folder"];
     ASSERT_EQ(folder.size(), 6u);
     EXPECT_EQ(
@@ -2429,6 +2454,75 @@ TEST(Folder, InTheTextAfterTheDisksAndInTheJson) {
     ASSERT_TRUE(limitToDisk(one, 1));
     EXPECT_TRUE(nlohmann::json::parse(renderJson(one))["folder"].is_null());
     EXPECT_EQ(renderText(one, {}).find("files the folder holds"), std::string::npos);
+}
+
+// The game disks the file lacks, for each title of which it holds one: each
+// with the files its plan cuts and, for each, the disk of another title the
+// folder's file of that name comes from. Title 1's disk B and title 2's share
+// MUS200 and MUS201. A disk that repeats is held once; a disk of the series
+// that is no game disk (C, a user disk) makes no title held. One disk alone
+// has no end state, and so nothing absent.
+TEST(Folder, TheGameDisksTheFileLacks) {
+    // A title's absent disk, its files by name with the index of the disk
+    // the folder's file comes from, or -1 for none.
+    using Files = std::vector<std::pair<std::string, int>>;
+    struct Absent {
+        int title;
+        std::string disk;
+        Files files;
+    };
+    const Files title2DiskB = {{"MUS200", -1}, {"MUS201", -1}, {"MUS202", -1}, {"MUS203", -1},
+                               {"MUS204", -1}, {"MUS205", -1}, {"MUS206", -1}, {"MUS207", -1},
+                               {"MUS208", -1}, {"MUS209", -1}, {"MUS210", -1}};
+    Files afterTitle1DiskB = title2DiskB;
+    afterTitle1DiskB[0].second = afterTitle1DiskB[1].second = 1;
+    const Files title1DiskA = {{"DRIVER", -1}, {"MUS100", -1}, {"MUS101", -1}, {"MUS102", -1}};
+    Files afterTitle2DiskA = title1DiskA;
+    for (auto& file : afterTitle2DiskA) {
+        file.second = 0;
+    }
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, char>> disks;
+        std::vector<Absent> absent;
+    } cases[] = {
+        {"title 2's disk A alone", {{2, 'A'}}, {{2, "B", title2DiskB}}},
+        {"title 1 whole and title 2's disk A",
+         {{1, 'A'}, {1, 'B'}, {2, 'A'}},
+         {{2, "B", afterTitle1DiskB}}},
+        {"title 2's disk A and title 1's disk B",
+         {{2, 'A'}, {1, 'B'}},
+         {{1, "A", afterTitle2DiskA}, {2, "B", afterTitle1DiskB}}},
+        {"title 2 whole, disk A twice", {{2, 'A'}, {2, 'B'}, {2, 'A'}}, {}},
+        {"disks C and U of title 1", {{1, 'C'}, {1, 'U'}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<DiskLayout> disks;
+        for (const auto& [title, letter] : c.disks) {
+            disks.push_back(syntheticSeriesDisk(title, letter));
+        }
+        const ImageReport report = inspect(seriesImage(disks));
+        nlohmann::json expected = nlohmann::json::array();
+        for (const Absent& absent : c.absent) {
+            nlohmann::json files = nlohmann::json::array();
+            for (const auto& [name, from] : absent.files) {
+                nlohmann::json disk = nullptr;
+                if (from >= 0) {
+                    disk = {
+                        {"index", from},
+                        {"title", c.disks[static_cast<std::size_t>(from)].first},
+                        {"disk", std::string(1, c.disks[static_cast<std::size_t>(from)].second)}};
+                }
+                files.push_back({{"name", name}, {"from", disk}});
+            }
+            expected.push_back({{"title", absent.title}, {"disk", absent.disk}, {"files", files}});
+        }
+        EXPECT_EQ(nlohmann::json::parse(renderJson(report))["absent"], expected);
+        ImageReport one = report;
+        ASSERT_TRUE(limitToDisk(one, 0));
+        EXPECT_TRUE(nlohmann::json::parse(renderJson(one))["absent"].is_null());
+    }
 }
 
 // Bytes of which a read of the byte at `bad` fails, as a device fails on a

@@ -49,6 +49,26 @@
         scroller.after(line);
     }
 
+    // How many places the two dumps differ in: those d88info lists, and
+    // those it counts past the most it lists (a disk pair's `unlisted`).
+    function differenceCounts(report) {
+        const disks = report.disks || [];
+        const listed = disks.reduce((sum, disk) => sum + (disk.differences || []).length, 0);
+        const unlisted = disks.reduce((sum, disk) => sum + (disk.unlisted || 0), 0);
+        return { listed, unlisted };
+    }
+
+    // What the comparison says first: the same, or how many places differ,
+    // and that the rest are not listed where d88info cut its list short.
+    function comparisonOutcome(report, t) {
+        if (report.identical) {
+            return t.compareIdentical;
+        }
+        const { listed, unlisted } = differenceCounts(report);
+        const said = t.compareDiffer(listed + unlisted);
+        return unlisted === 0 ? said : `${said}${t.join}${t.compareUnlisted(listed, unlisted)}`;
+    }
+
     // comparison: { names: [a, b], answer: { report } | { error } | { missing } }.
     function comparisonSection(comparison, view) {
         const { t } = view;
@@ -68,7 +88,7 @@
         const report = answer.report;
         const disks = report.disks || [];
         const differences = disks.flatMap((disk) => disk.differences.map((difference) => ({ disk: disk.index, ...difference })));
-        const said = element('p', 'explanation', report.identical ? t.compareIdentical : t.compareDiffer(differences.length));
+        const said = element('p', 'explanation', comparisonOutcome(report, t));
         said.dataset.testid = 'compare-outcome';
         section.append(said);
 
@@ -99,10 +119,17 @@
                 // neither slot nor address.
                 differences.map((d) => [d.disk, d.slot === null ? '' : d.slot,
                     d.c === null ? '' : `${d.c} ${d.h} ${d.r} ${d.n}`, t.compareWhat[d.what] || d.what])));
+            const { listed, unlisted } = differenceCounts(report);
+            if (unlisted > 0) {
+                const rest = element('p', 'quiet', t.compareUnlisted(listed, unlisted));
+                rest.dataset.testid = 'compare-unlisted';
+                details.append(rest);
+            }
             section.append(details);
         }
         return section;
     }
 
     root.comparisonSection = comparisonSection;
+    root.comparisonOutcome = comparisonOutcome;
 })(this);

@@ -2,8 +2,10 @@
 // "5 damaged records: slot 23 R 1 ID CRC error; slot 23 R 4 ID CRC error; ...".
 // d88info's JSON gives an entry for each record and each thing wrong with it
 // (two for a record with two faults), with the record's file offset and the
-// kind of fault; which read failed, or which sizes disagree, is in the
-// record's header as the report lists it (--sectors), found by that offset.
+// kind of fault, and d88info's words for it (`what`: "ID CRC error",
+// "data size 300 for 256"), which the page says in its own language. A
+// report without them (an earlier d88info) leaves the page to the record's
+// header as the report lists it (--sectors), found by that offset.
 // A deleted-data mark or a repeated address is no damage: those are the
 // file's marks, and none of this.
 (function (root) {
@@ -35,6 +37,45 @@
         return listed.get(report);
     }
 
+    // d88info's names of a status back to the byte they name: the page's
+    // English names are d88info's ("status 0x42" for a byte without one).
+    const StatusBytes = 256;
+    let statusBytes = null;
+    function statusByte(name) {
+        if (statusBytes === null) {
+            statusBytes = new Map();
+            for (let status = 0; status < StatusBytes; ++status) {
+                statusBytes.set(root.Texts.en.fault.status(status), status);
+            }
+        }
+        return statusBytes.get(name);
+    }
+
+    const SizeForSize = /^data size (\d+) for (\d+)$/;
+    const SizeForSizeCode = /^data size (\d+) for size code (\d+)$/;
+
+    // d88info's words of one fault (`what`) in the page's language;
+    // undefined for an entry without them.
+    function whatWords(entry, t) {
+        const what = entry.what;
+        if (typeof what !== 'string') {
+            return undefined;
+        }
+        if (entry.code === 'sector-status') {
+            const status = statusByte(what);
+            return status === undefined ? what : t.fault.status(status);
+        }
+        if (entry.code === 'size-mismatch') {
+            const code = SizeForSizeCode.exec(what);
+            if (code) {
+                return t.fault.sizeCode(Number(code[1]), Number(code[2]));
+            }
+            const size = SizeForSize.exec(what);
+            return size ? t.fault.size(Number(size[1]), Number(size[2])) : what;
+        }
+        return t.damageCode[entry.code] || what;
+    }
+
     // The words of one fault: the status's name ("ID CRC error"), or the
     // sizes that disagree; the code's own words where the report does not
     // list the record (a search walks past the records a track lists).
@@ -60,7 +101,7 @@
         const records = [];
         for (const entry of entries || []) {
             const last = records[records.length - 1];
-            const words = faultWords(entry.code, sectors.get(entry.offset), t);
+            const words = whatWords(entry, t) ?? faultWords(entry.code, sectors.get(entry.offset), t);
             if (last !== undefined && last.offset === entry.offset) {
                 last.faults.push(words);
             } else {

@@ -6,9 +6,9 @@
 (function (root) {
     'use strict';
 
-    // The names of `files` in runs: "MUS202 to MUS210" for names that follow
-    // one another in the list, each name alone otherwise.
-    function nameRuns(files, t) {
+    // The names of `files` in runs of names that follow one another in the
+    // list (`at`, their places in it).
+    function consecutiveRuns(files) {
         const runs = [];
         for (const file of files) {
             const last = runs[runs.length - 1];
@@ -19,7 +19,33 @@
                 runs.push({ names: [file.name], end: file.at });
             }
         }
-        return runs.map(({ names }) => (names.length > 2 ? t.nextStep.nameRun(names[0], names[names.length - 1]) : names.join(t.listSeparator)));
+        return runs.map(({ names }) => names);
+    }
+
+    // The names of `files` in runs: "MUS202 to MUS210" for names that follow
+    // one another in the list, each name alone otherwise.
+    const nameRuns = (files, t) => consecutiveRuns(files)
+        .map((names) => (names.length > 2 ? t.nextStep.nameRun(names[0], names[names.length - 1]) : names.join(t.listSeparator)));
+
+    // The same, each part a name or a run, for a list said with "and".
+    const nameParts = (files, t) => consecutiveRuns(files)
+        .flatMap((names) => (names.length > 2 ? [t.nextStep.nameRun(names[0], names[names.length - 1])] : names));
+
+    // The game disks the image lacks of the titles it holds (d88info's
+    // `absent`), in words: "Title 2's disk B is not in this file: MUS202 to
+    // MUS210 are missing, and MUS200 and MUS201 are title 1's." The folder's
+    // files of those names are another title's copies.
+    function absentSentences(report, t) {
+        return ((report && report.absent) || []).map((disk) => {
+            const files = disk.files.map((file, at) => ({ ...file, at }));
+            const byTitle = new Map();
+            for (const file of files.filter((each) => each.from)) {
+                byTitle.set(file.from.title, [...(byTitle.get(file.from.title) || []), file]);
+            }
+            const group = (held) => ({ names: nameParts(held, t), count: held.length });
+            const others = [...byTitle].map(([title, held]) => ({ title, ...group(held) }));
+            return t.nextStep.absent(disk.title, disk.disk, group(files.filter((file) => !file.from)), others);
+        });
     }
 
     // What an incomplete dump lacks, in words: the files missing, by the
@@ -104,7 +130,7 @@
         part.dataset.step = said.verdict;
         const titles = view.cutTitle ? sharedTitles(said, result) : [];
         if (said.verdict === 'incomplete' || said.verdict === 'truncated') {
-            const sentences = missingSentences(said.files, t);
+            const sentences = [...missingSentences(said.files, t), ...absentSentences(result.inspection && result.inspection.report, t)];
             part.append(element('p', null, [...sentences, t.nextStep.dumpAgain].join(t.join)));
         } else if (said.verdict === 'damaged') {
             part.append(element('p', null, t.nextStep.damaged));
@@ -127,4 +153,5 @@
     }
 
     root.nextStepPart = nextStepPart;
+    root.absentSentences = absentSentences;
 })(this);

@@ -11,6 +11,8 @@
     const en = number('en');
     const ja = number('ja');
     const plural = (count, one, many) => `${en(count)} ${count === 1 ? one : many}`;
+    // "A", "A and B", "A, B and C".
+    const andList = (items) => (items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`);
     const hexByte = (value) => '0x' + Number(value).toString(16).toUpperCase().padStart(2, '0');
 
     // The names of a record's status byte where it says the read failed, in
@@ -127,6 +129,14 @@
                 missing: (names, count, place) => (place === null ? `Missing: ${names.join(', ')}.` : `Missing from ${place}: ${names.join(', ')}.`),
                 short: (names) => `Cut short: ${names.join(', ')}.`,
                 nameRun: (first, last) => `${first} to ${last}`,
+                // A game disk of a title the image holds that the image
+                // lacks: its files the folder does not hold ({ names, count },
+                // the names in runs), and those it holds another title's
+                // copy of ([{ names, count, title }]).
+                absent: (title, disk, missing, others) => `Title ${title}'s disk ${disk} is not in this file: ${[
+                    ...(missing.count === 0 ? [] : [`${andList(missing.names)} ${missing.count === 1 ? 'is' : 'are'} missing`]),
+                    ...others.map((other) => `${andList(other.names)} ${other.count === 1 ? 'is' : 'are'} title ${other.title}'s`),
+                ].join(', and ')}.`,
                 titles: (titles) => `This image holds the disks of titles ${titles.join(' and ')}, whose files share names: the folder tolvcut leaves keeps only the later title's copy of each shared name. Each title's own files, cut from its disks alone:`,
                 cutTitle: (title) => `Cut title ${title}'s files`,
                 cuttingTitle: (title) => `Cutting title ${title}'s files…`,
@@ -215,6 +225,8 @@
             compareNeedsTwo: 'Comparing takes exactly two files; each file is handled on its own instead.',
             compareIdentical: 'The two dumps hold the same records and bytes.',
             compareDiffer: (count) => `The two dumps differ in ${plural(count, 'place', 'places')}.`,
+            // d88info lists so many differences and counts the rest.
+            compareUnlisted: (listed, unlisted) => `The first ${en(listed)} are listed; the other ${en(unlisted)} are counted but not listed.`,
             compareFailed: (reason) => `d88info could not compare the two: ${reason}`,
             compareFiles: 'Files of the series',
             compareSame: 'the same from both',
@@ -341,6 +353,10 @@
                 missing: (names, count, place) => (place === null ? `ないファイル: ${names.join('、')}。` : `${place} にないファイル: ${names.join('、')}。`),
                 short: (names) => `途中で切れたファイル: ${names.join('、')}。`,
                 nameRun: (first, last) => `${first} から ${last}`,
+                absent: (title, disk, missing, others) => `タイトル ${title} のディスク ${disk} はこのファイルにありません: ${[
+                    ...(missing.count === 0 ? [] : [`${missing.names.join('、')} がありません`]),
+                    ...others.map((other) => `${other.names.join('、')} はタイトル ${other.title} のものです`),
+                ].join('。')}。`,
                 titles: (titles) => `このイメージにはタイトル ${titles.join(' と ')} のディスクがあり、ファイル名が共通です。tolvcut が残すフォルダには、共通の名前ごとに後のタイトルのものだけが残ります。各タイトルのディスクだけから切り出した、そのタイトルのファイル:`,
                 cutTitle: (title) => `タイトル ${title} のファイルを切り出す`,
                 cuttingTitle: (title) => `タイトル ${title} のファイルを切り出しています…`,
@@ -429,6 +445,7 @@
             compareNeedsTwo: '比較にはちょうど 2 つのファイルが必要です。それぞれのファイルを個別に処理します。',
             compareIdentical: '2 つのダンプは同じレコードと同じバイトを持っています。',
             compareDiffer: (count) => `2 つのダンプには ${ja(count)} か所の違いがあります。`,
+            compareUnlisted: (listed, unlisted) => `一覧にあるのは最初の ${ja(listed)} か所だけです。残りの ${ja(unlisted)} か所は数えただけで、一覧にはありません。`,
             compareFailed: (reason) => `d88info は 2 つを比較できませんでした: ${reason}`,
             compareFiles: 'シリーズのファイル',
             compareSame: 'どちらからも同じ',

@@ -751,6 +751,25 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             await context.close();
         });
 
+        await t.test('served: a dump that ends early in title 2\'s disk B names that disk and the names title 1 holds, in both languages', { skip: d88info === undefined && 'no d88info' }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const diskB = nativeReport(sampleImage).disks.find((disk) => disk.tolvcut.title === 2 && disk.tolvcut.disk === 'B');
+            // Title 1's disks, title 2's disk A, and of title 2's disk B its header and no track.
+            await choose(page, { name: 'no-disk-b.d88', bytes: sample.slice(0, diskB.offset + 700) });
+            const result = await shown(page);
+            assert.equal(result.verdict, 'truncated');
+            const step = '[data-testid=result] [data-testid=next-step]';
+            assert.match(await page.textContent(step),
+                /Title 2's disk B is not in this file: MUS202 to MUS210 are missing, and MUS200 and MUS201 are title 1's\. Dump the disk again/);
+            await axe(page, 'with a disk the dump lacks named');
+            await page.click('[data-language=ja]');
+            assert.match(await page.textContent(step), /タイトル 2 のディスク B はこのファイルにありません: MUS202 から MUS210 がありません。MUS200、MUS201 はタイトル 1 のものです。/);
+            await axe(page, 'with a disk the dump lacks named, in Japanese');
+            await page.click('[data-language=en]');
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
         await t.test('served: both titles in one image, each title\'s files apart, cut from its disks alone', { skip: d88info === undefined && 'no d88info' }, async () => {
             const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
             await choose(page, sampleImage);

@@ -94,3 +94,27 @@ test('a record\'s faults in d88info\'s words, a record with two of them one reco
         assert.equal(damagedRecordCount(damage), new Set(damage.map((each) => each.offset)).size, what);
     }
 });
+
+test('a record\'s faults in d88info\'s own words, listed or not, said in the page\'s language', () => {
+    // No listing at all (no --sectors): the entries' `what` is all there is.
+    const report = { disks: [{ tracks: [{ slot: 5, sectors: null }] }] };
+    const entry = (offset, code, what) => ({ slot: 5, r: offset, record: offset / 100 - 1, offset, code, what });
+    const cases = [
+        ['an ID CRC error', [entry(100, 'sector-status', 'ID CRC error')],
+            '1 damaged record: slot 5 R 100 ID CRC error', '損傷レコード 1 個: スロット 5 R 100 ID CRC エラー'],
+        ['a data CRC error and a size the size code does not say, in one record',
+            [entry(200, 'sector-status', 'data CRC error'), entry(200, 'size-mismatch', 'data size 128 for 256')],
+            '1 damaged record: slot 5 R 200 data CRC error, data size 128 for 256',
+            '損傷レコード 1 個: スロット 5 R 200 データ CRC エラー、データサイズ 128 (256 のはず)'],
+        ['a status without a name and a size code above the largest',
+            [entry(300, 'sector-status', 'status 0x42'), entry(300, 'size-mismatch', 'data size 256 for size code 9')],
+            '1 damaged record: slot 5 R 300 status 0x42, data size 256 for size code 9',
+            '損傷レコード 1 個: スロット 5 R 300 ステータス 0x42、データサイズ 256 (サイズコード 9)'],
+        ['words the page does not know, kept as d88info gives them', [entry(400, 'sector-status', 'a fault to come')],
+            '1 damaged record: slot 5 R 400 a fault to come', '損傷レコード 1 個: スロット 5 R 400 a fault to come'],
+    ];
+    for (const [what, damage, en, ja] of cases) {
+        assert.equal(damageSummary(damage, report, Texts.en), en, what);
+        assert.equal(damageSummary(damage, report, Texts.ja), ja, what);
+    }
+});
