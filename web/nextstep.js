@@ -129,11 +129,17 @@
         part.dataset.testid = 'next-step';
         part.dataset.step = said.verdict;
         const titles = view.cutTitle ? sharedTitles(said, result) : [];
+        const absent = said.verdict === 'complete' ? absentSentences(result.inspection && result.inspection.report, t) : [];
         if (said.verdict === 'incomplete' || said.verdict === 'truncated') {
             const sentences = [...missingSentences(said.files, t), ...absentSentences(result.inspection && result.inspection.report, t)];
             part.append(element('p', null, [...sentences, t.nextStep.dumpAgain].join(t.join)));
         } else if (said.verdict === 'damaged') {
             part.append(element('p', null, t.nextStep.damaged));
+        } else if (absent.length > 0) {
+            // Every file it gives is whole, but a title it holds has game
+            // disks it does not: the dump is not the whole game.
+            part.dataset.step = 'absent';
+            part.append(element('p', null, [...absent, t.nextStep.dumpAbsent].join(t.join)));
         } else if (titles.length > 1) {
             part.dataset.step = 'titles';
         } else {

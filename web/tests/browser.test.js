@@ -770,6 +770,26 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             await context.close();
         });
 
+        await t.test('served: a whole dump of title 2\'s disk A alone says its disk B is not in the file, never all done, in both languages', { skip: d88info === undefined && 'no d88info' }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const diskA = nativeReport(sampleImage).disks.find((disk) => disk.tolvcut.title === 2 && disk.tolvcut.disk === 'A');
+            await choose(page, { name: 'title2-disk-a.d88', bytes: sample.slice(diskA.offset, diskA.offset + diskA.bytesPresent) });
+            const result = await shown(page);
+            assert.equal(result.verdict, 'complete');
+            const step = '[data-testid=result] [data-testid=next-step]';
+            assert.equal(await page.getAttribute(step, 'data-step'), 'absent');
+            const words = await page.textContent(step);
+            assert.match(words, /Title 2's disk B is not in this file: MUS2\d\d to MUS210 are missing\. Dump that disk too/);
+            assert.doesNotMatch(words, /Dump the disk again/);
+            await axe(page, 'with the absent disk named');
+            await page.click('[data-language=ja]');
+            assert.match(await page.textContent(step), /タイトル 2 のディスク B はこのファイルにありません: .*そのディスクもダンプし/);
+            await axe(page, 'with the absent disk named, in Japanese');
+            await page.click('[data-language=en]');
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
         await t.test('served: both titles in one image, each title\'s files apart, cut from its disks alone', { skip: d88info === undefined && 'no d88info' }, async () => {
             const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
             await choose(page, sampleImage);
