@@ -245,13 +245,20 @@ private:
             }
         }
         disk.tracks.reserve(present);
+        recordsWalked_ = 0;
+        listedSlot_ = -1;
         for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
-            if (isPresent(disk, slot)) {
-                TrackReport* first = listedTrackAt(disk, image_.trackOffsetField(slot));
-                disk.tracks.push_back(first != nullptr ? sharedTrack(disk, *first, slot)
-                                                       : inspectTrack(disk, slot));
-                disk.sectorCount += disk.tracks.back().recordCount;
+            if (!isPresent(disk, slot)) {
+                continue;
             }
+            TrackReport* first = listedTrackAt(disk, image_.trackOffsetField(slot));
+            if (first == nullptr && walkLimitReached()) {
+                noteWalkLimit(disk, slot);
+                break;
+            }
+            disk.tracks.push_back(first != nullptr ? sharedTrack(disk, *first, slot)
+                                                   : inspectTrack(disk, slot));
+            disk.sectorCount += disk.tracks.back().recordCount;
         }
         checkTrackOrder(disk);
         checkHiddenRecords(disk);
@@ -276,6 +283,23 @@ private:
         letGoIfLarge(trackZero_);
         letGoIfLarge(damage_);
         return disk;
+    }
+
+    bool walkLimitReached() const { return recordsWalked_ >= MaxRecordsWalked; }
+
+    // The walk stops before slot `slot`. Kept even where the problems have
+    // reached the most kept, so that a report cut short says why.
+    void noteWalkLimit(const DiskReport& disk, std::int32_t slot) {
+        problems_->push_back(Problem{
+            ProblemCode::TooManyRecordsWalked,
+            disk.index,
+            slot,
+            {},
+            disk.offset + image_.trackOffsetField(slot),
+            {},
+            concat(recordsWalked_,
+                   " records walked on this disk, past the most d88info walks on one disk (",
+                   MaxRecordsWalked, "): slot ", slot, " and the slots after it are not listed")});
     }
 
     // Whether a slot holds a track to d88info: its offset is neither 0 nor
@@ -556,6 +580,7 @@ private:
     const std::vector<SectorRecordInfo>& relistedTrackZero() {
         const d88::TrackListing listing = listTrackRecords(image_, series::LabelTrack, listing_);
         listing_.resize(static_cast<std::size_t>(listing.records));
+        listedSlot_ = -1;
         return listing_;
     }
 
@@ -563,6 +588,9 @@ private:
     // comparison lists them.
     Records listTrack(std::int32_t slot, d88::TrackListing& listing) {
         listing = listTrackRecords(image_, slot, listing_);
+        recordsWalked_ += listing.records;
+        listedSlot_ = slot;
+        listedRecords_ = static_cast<std::size_t>(listing.records);
         return Records{listing_.data(), static_cast<std::size_t>(listing.records)};
     }
 
@@ -1105,15 +1133,24 @@ private:
     }
 
     // The first record of `slot` whose data reaches `offset`: the track is
-    // listed again, which only an overlap costs.
+    // listed again, which only an overlap costs, and only where the
+    // listing's array holds another slot's: the tracks that overlap one
+    // track are found one after another.
     std::int32_t recordReaching(std::int32_t slot, std::int64_t offset) {
-        d88::TrackListing listing{};
-        const Records records = listTrack(slot, listing);
-        std::size_t record = 0;
-        while (record + 1 < records.size && recordEnd(records[record]) <= offset) {
-            ++record;
+        if (slot != listedSlot_) {
+            d88::TrackListing listing{};
+            listTrack(slot, listing);
         }
-        return static_cast<std::int32_t>(record);
+        const auto first = listing_.begin();
+        const auto last = first + static_cast<std::ptrdiff_t>(listedRecords_);
+        if (first == last) {
+            return 0;
+        }
+        // Records follow one another: their ends rise.
+        const auto reaching = std::partition_point(
+            first, last - 1,
+            [offset](const SectorRecordInfo& r) { return recordEnd(r) <= offset; });
+        return static_cast<std::int32_t>(reaching - first);
     }
 
     void checkCuts(const DiskReport& disk) {
@@ -1158,6 +1195,8 @@ private:
     bool listSectors_;
     std::vector<Problem>* problems_ = nullptr;
     std::vector<SectorRecordInfo> listing_;
+    std::int32_t listedSlot_ = -1;   // the slot whose records it holds, the first
+    std::size_t listedRecords_ = 0;  // of them
     std::vector<std::size_t> order_;
     std::vector<SectorRecordInfo> trackZero_;           // the current disk's, for the verdict
     bool relistTrackZero_ = false;                      // or listed again for it
@@ -1169,6 +1208,7 @@ private:
     std::vector<std::int64_t> starts_;                  // where they start, in order
     std::vector<ListedEnd> listedEnds_;                 // the current disk's complete tracks
     std::uint32_t highestListed_ = 0;                   // and the highest offset of a listed one
+    std::int64_t recordsWalked_ = 0;                    // and the records its listings walked
     std::vector<std::uint8_t> run_;                     // what the verdict's runs read
 };
 

@@ -23,6 +23,13 @@ namespace d88info {
 // has 12,792.
 constexpr std::size_t MaxProblems = 16384;
 
+// The most records the inspection of one disk walks, its tracks' listings
+// together, before it lists no later slot (too-many-records-walked): a
+// table whose 164 slots each start one record further into a track of
+// 65,535 records would else walk slots x records of it. Chosen far above
+// what any disk holds: 164 tracks of 26 records are 4,264.
+constexpr std::int64_t MaxRecordsWalked = 1'048'576;
+
 class DiskInspector {
 public:
     // Inspects disks of the file `window` reads, through `reader`, which is

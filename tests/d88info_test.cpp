@@ -566,8 +566,9 @@ TEST(Problems, EachCodeIsFoundWithItsSeverityAndPlace) {
     // A code whose image cannot be held in memory has its fixture where the
     // file is read as a sparse one (imagewindow_test.cpp).
     const std::set<std::string> coveredElsewhere = {
-        "beyond-reach",       // more than 2 GiB: ImageWindow.AFileBeyondTheReadersReach
-        "too-many-problems",  // Problems.AFileOfMoreProblemsThanKeptEndsWithTheLimit
+        "beyond-reach",             // more than 2 GiB: ImageWindow.AFileBeyondTheReadersReach
+        "too-many-problems",        // Problems.AFileOfMoreProblemsThanKeptEndsWithTheLimit
+        "too-many-records-walked",  // Problems.ADiskOfMoreRecordsThanWalkedEndsWithTheLimit
     };
     for (const ProblemKind& kind : ProblemKinds) {
         EXPECT_EQ(covered.count(kind.name) + coveredElsewhere.count(kind.name), 1u)
@@ -660,6 +661,43 @@ TEST(Problems, AFileOfMoreProblemsThanKeptEndsWithTheLimit) {
         << last.message;
     EXPECT_EQ(problemsWith(report, ProblemCode::TooManyProblems).size(), 1u);
     EXPECT_EQ(report.disks.at(0).tracks.at(0).recordCount, d88::MaxRecordsPerTrack);
+}
+
+// Slot s starts at record 163 - s of one track of 65,535 records of no
+// data: each slot's track starts before the last one walked, and holds it.
+Bytes everySlotOneRecordEarlier() {
+    Bytes image = everySlotAtOneTrack(d88::MaxRecordsPerTrack, 0);
+    for (int slot = 0; slot < d88::TrackSlots; ++slot) {
+        const int record = d88::TrackSlots - 1 - slot;
+        putLE32(image, trackTableField(0, slot),
+                static_cast<std::uint32_t>(d88::DiskHeaderSize + record * d88::SectorHeaderSize));
+    }
+    return image;
+}
+
+// The walk of a disk stops at the most records walked, where it names the
+// limit and the slot, even past the most problems kept; the tracks walked
+// are reported, and no later one.
+TEST(Problems, ADiskOfMoreRecordsThanWalkedEndsWithTheLimit) {
+    const ImageReport report = inspect(everySlotOneRecordEarlier(), true);
+    const auto limits = problemsWith(report, ProblemCode::TooManyRecordsWalked);
+    ASSERT_EQ(limits.size(), 1u);
+    const DiskReport& disk = report.disks.at(0);
+    std::int64_t walked = 0;
+    for (const TrackReport& track : disk.tracks) {
+        walked += track.recordCount;
+    }
+    const std::int64_t lastTrack = disk.tracks.back().recordCount;
+    EXPECT_GE(walked, MaxRecordsWalked);
+    EXPECT_LT(walked - lastTrack, MaxRecordsWalked);
+    EXPECT_EQ(limits[0]->slot, static_cast<std::int32_t>(disk.tracks.size()));
+    EXPECT_EQ(limits[0]->disk, 0);
+    EXPECT_NE(limits[0]->message.find(concat("the most d88info walks on one disk (",
+                                             MaxRecordsWalked, "): slot ", disk.tracks.size())),
+              std::string::npos)
+        << limits[0]->message;
+    EXPECT_EQ(severityName(problemKind(ProblemCode::TooManyRecordsWalked).severity),
+              std::string("error"));
 }
 
 TEST(Problems, OverlapNamesBothTracks) {
