@@ -252,11 +252,14 @@ private:
                 continue;
             }
             TrackReport* first = listedTrackAt(disk, image_.trackOffsetField(slot));
-            if (first == nullptr && walkLimitReached()) {
+            const std::optional<std::size_t> inside =
+                first == nullptr ? recordStartingTrack(disk, slot) : std::nullopt;
+            if (first == nullptr && !inside && walkLimitReached()) {
                 noteWalkLimit(disk, slot);
                 break;
             }
             disk.tracks.push_back(first != nullptr ? sharedTrack(disk, *first, slot)
+                                  : inside         ? trackInside(disk, slot, *inside)
                                                    : inspectTrack(disk, slot));
             disk.sectorCount += disk.tracks.back().recordCount;
         }
@@ -523,6 +526,90 @@ private:
                                  ": its verdict and its cut plan follow that reading")));
     }
 
+    // The record of the track walked last, after its first, where slot
+    // `slot`'s track starts: none where no record of it does. A table whose
+    // slots each start a record further into one track names such records.
+    std::optional<std::size_t> recordStartingTrack(const DiskReport& disk,
+                                                   std::int32_t slot) const {
+        const std::uint32_t offset = image_.trackOffsetField(slot);
+        if (listedSlot_ < 0 || listedRecords_ < 2 ||
+            !listsRecords(table_, offset, disk.sizeField)) {
+            return std::nullopt;
+        }
+        const std::int64_t start = disk.offset + offset;
+        const auto first = listing_.begin();
+        const auto last = first + static_cast<std::ptrdiff_t>(listedRecords_);
+        const auto at = std::partition_point(
+            first + 1, last, [start](const SectorRecordInfo& r) { return r.offset < start; });
+        if (at == last || at->offset != start) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(at - first);
+    }
+
+    // Whether the reader's sector search goes on past the record `index` of
+    // its walk, whose count is `sectorCount`; and whether it compares it
+    // (D88Image's search steps, which its listings report).
+    static bool searchGoesOn(std::int32_t index, std::int32_t sectorCount) {
+        return sectorCount != 0 && index != sectorCount - 1;
+    }
+
+    // The listing of a track that starts at record `k` of the track walked
+    // last, as the reader's walk of it makes it, from that track's records:
+    // none where the walk would read past them, through bytes not listed.
+    std::optional<d88::TrackListing> listingFrom(std::size_t k) const {
+        const std::size_t available = listedRecords_ - k;
+        const std::int32_t count = listing_[k].sectorCount;
+        d88::TrackListing listing{0, d88::ListingEnd::Complete, 0, false};
+        std::size_t records = 0;
+        if (count == 0) {
+            records = 0;  // an empty track: its first header, compared by no search
+        } else if (static_cast<std::size_t>(count) <= available) {
+            records = static_cast<std::size_t>(count);
+        } else if (listedEnd_ == d88::ListingEnd::DiskEnd ||
+                   listedEnd_ == d88::ListingEnd::FileEnd) {
+            records = available;  // the end that cut the track walked cuts this one
+            listing.end = listedEnd_;
+        } else {
+            return std::nullopt;
+        }
+        listing.records = static_cast<std::int32_t>(records);
+        const std::size_t searched = std::max<std::size_t>(records, 1);
+        for (std::size_t i = 0; i < searched && !listing.searchEnds; ++i) {
+            const std::int32_t recordCount = listing_[k + i].sectorCount;
+            const auto index = static_cast<std::int32_t>(i);
+            listing.searched += recordCount == 0 ? 0 : 1;
+            listing.searchEnds = !searchGoesOn(index, recordCount);
+        }
+        return listing;
+    }
+
+    // Slot `slot`, whose track starts at record `k` of the track walked
+    // last: reported as a walk of it reports it, from the records held, so
+    // that a table whose slots each start a record further into one track
+    // of 65,535 records costs one walk of it.
+    TrackReport trackInside(const DiskReport& disk, std::int32_t slot, std::size_t k) {
+        const std::optional<d88::TrackListing> listing = listingFrom(k);
+        if (!listing) {
+            return inspectTrack(disk, slot);
+        }
+        TrackReport track{};
+        track.slot = slot;
+        track.offset = image_.trackOffsetField(slot);
+        track.listed = true;
+        track.inside = TrackReport::Inside{listedSlot_, static_cast<std::int32_t>(k)};
+        highestListed_ = std::max(highestListed_, track.offset);
+        searchLeavesListing_.set(static_cast<std::size_t>(slot));
+        note(ProblemCode::TrackInside,
+             Place{disk.index, slot, {}, disk.offset + track.offset, listedSlot_},
+             concat("track offset ", track.offset, " is where record ", k, " of slot ", listedSlot_,
+                    "'s track starts: its records are that track's from there on, ",
+                    "listed under slot ", listedSlot_));
+        reportRecords(disk, track, *listing,
+                      Records{listing_.data() + k, static_cast<std::size_t>(listing->records)}, k);
+        return track;
+    }
+
     TrackReport inspectTrack(const DiskReport& disk, std::int32_t slot) {
         TrackReport track{};
         track.slot = slot;
@@ -546,13 +633,24 @@ private:
         highestListed_ = std::max(highestListed_, track.offset);
         d88::TrackListing listing{};
         const Records records = listTrack(slot, listing);
+        reportRecords(disk, track, listing, records, std::nullopt);
+        return track;
+    }
+
+    // What the records of a track listed say of it: its summary, their
+    // problems, what the verdict needs of them. `inside` is the record of
+    // the track walked last where the track starts, for a track not walked.
+    void reportRecords(const DiskReport& disk, TrackReport& track, const d88::TrackListing& listing,
+                       const Records& records, std::optional<std::size_t> inside) {
+        const std::int32_t slot = track.slot;
+        const std::int64_t start = disk.offset + track.offset;
         // Inside a disk whose size field reaches 2^31 or more, an offset
         // that far is out of the reader's reach, and so past the end of any
         // file it reads: the file ends before the track's first record.
         track.end = listing.end == d88::ListingEnd::Absent ? d88::ListingEnd::FileEnd : listing.end;
         track.recordCount = listing.records;
         checkRecords(disk, track, records);
-        if (checkWalk(disk, track, listing, records)) {
+        if (checkWalk(disk, track, listing, records, inside)) {
             searchLeavesListing_.reset(static_cast<std::size_t>(slot));
         }
         // Where the report keeps the records, the verdict reads track 0's there.
@@ -573,7 +671,6 @@ private:
             listedEnds_.push_back(ListedEnd{recordEnd(records.back()), slot, listing.records,
                                             records[0].c, records[0].h});
         }
-        return track;
     }
 
     // Track 0's records, listed again into the listing's array.
@@ -591,6 +688,7 @@ private:
         recordsWalked_ += listing.records;
         listedSlot_ = slot;
         listedRecords_ = static_cast<std::size_t>(listing.records);
+        listedEnd_ = listing.end;
         return Records{listing_.data(), static_cast<std::size_t>(listing.records)};
     }
 
@@ -672,13 +770,13 @@ private:
             previousAddress = address;
             const std::int64_t dataEnd = recordEnd(record);
             lastRunsPast = dataEnd > end;
-            if (lastRunsPast) {
+            if (lastRunsPast && !limitReached()) {
                 note(ProblemCode::RecordPastEnd, place(i),
                      concat("the data of record ", i, " runs ",
                             counted(dataEnd - end, "byte", "bytes"), " past the end of the ",
                             where(dataEnd)));
             }
-            if (record.sectorCount != records[0].sectorCount) {
+            if (record.sectorCount != records[0].sectorCount && !limitReached()) {
                 const std::int32_t count = record.sectorCount;
                 const std::int32_t firstCount = records[0].sectorCount;
                 note(ProblemCode::CountMismatch, place(i),
@@ -688,7 +786,10 @@ private:
                                          std::min(count, firstCount), " stored high byte first")
                                 : std::string()));
             }
-            if (!isPlainRecord(home, record)) {
+            // Past the most problems kept, a record's problems and damage
+            // are kept no more: a track of 65,535 damaged records is not
+            // made into messages that are let go.
+            if (!isPlainRecord(home, record) && !limitReached()) {
                 checkRecord(disk, slot, home, record, place(i));
             }
         }
@@ -710,7 +811,7 @@ private:
                               "; the header of record ", records.size, " runs past the end of the ",
                               past));
         }
-        if (!ascending) {
+        if (!ascending && !limitReached()) {
             checkDuplicates(disk, track, records);
         }
         checkMissingSectors(disk, track, numbers);
@@ -919,7 +1020,8 @@ private:
     // What tolvcut's sector search sees of a track, against the records
     // listed; true where it finds only records among them.
     bool checkWalk(const DiskReport& disk, const TrackReport& track,
-                   const d88::TrackListing& listing, const Records& records) {
+                   const d88::TrackListing& listing, const Records& records,
+                   std::optional<std::size_t> inside) {
         if (track.end != d88::ListingEnd::Complete) {
             // The end of the disk or the file cut the track, reported already;
             // a search is not cut by the disk's end.
@@ -929,7 +1031,7 @@ private:
         // one record far: enough to tell whether it goes on.
         const std::int32_t listed = listing.records;
         const std::int32_t reach =
-            listing.searchEnds ? listing.searched : image_.searchLength(track.slot, listed + 1);
+            listing.searchEnds ? listing.searched : searchReach(track.slot, listed, inside);
         if (reach > listed) {
             note(ProblemCode::WalkPastTrack,
                  Place{disk.index, track.slot, listed - 1, recordEnd(records.back()), {}},
@@ -948,6 +1050,19 @@ private:
                         " of the track cannot be read"));
         }
         return reach <= listed;
+    }
+
+    // How many records the reader's search of `slot` compares, `listed`
+    // records and one more at most, none of the `listed` ending it: found
+    // from the records of the track walked last where `slot`'s starts at
+    // its record `inside` and the one more is among them.
+    std::int32_t searchReach(std::int32_t slot, std::int32_t listed,
+                             std::optional<std::size_t> inside) {
+        const std::size_t next = inside.value_or(0) + static_cast<std::size_t>(listed);
+        if (!inside || next >= listedRecords_) {
+            return image_.searchLength(slot, listed + 1);
+        }
+        return listed + (listing_[next].sectorCount != 0 ? 1 : 0);
     }
 
     // Records of the track's C and H, whole and of the size their size code
@@ -1197,6 +1312,7 @@ private:
     std::vector<SectorRecordInfo> listing_;
     std::int32_t listedSlot_ = -1;   // the slot whose records it holds, the first
     std::size_t listedRecords_ = 0;  // of them
+    d88::ListingEnd listedEnd_ = d88::ListingEnd::Absent;  // and where their listing ended
     std::vector<std::size_t> order_;
     std::vector<SectorRecordInfo> trackZero_;           // the current disk's, for the verdict
     bool relistTrackZero_ = false;                      // or listed again for it

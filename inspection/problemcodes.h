@@ -43,6 +43,7 @@ enum class ProblemCode {
     DensityUnknown,
     CountBytesSwapped,
     TrackShared,
+    TrackInside,
     // single records
     DuplicateSector,
     SizeMismatch,
@@ -93,6 +94,7 @@ inline constexpr ProblemKind ProblemKinds[] = {
     {ProblemCode::DensityUnknown,         "density-unknown",           Severity::Warning, "a track holds records whose density byte is neither 0x00 (double density, MFM) nor 0x40 (single density, FM): readers differ on what the byte means"},
     {ProblemCode::CountBytesSwapped,      "count-bytes-swapped",       Severity::Warning, "a track's first record gives a sector count of 256 or more whose low byte is 0: likely the count stored high byte first (0x1000 for 16), a writer's fault that some readers take for the count it swaps to; tolvcut and d88info go by the count as stored"},
     {ProblemCode::TrackShared,            "track-shared",              Severity::Error,   "a track offset is the one a lower slot's track starts at: the two slots name one track, which d88info walks once, under the lower slot, and reports for the higher with the same records (its sectors listed under the lower slot alone); the message names that slot"},
+    {ProblemCode::TrackInside,            "track-inside",              Severity::Error,   "a track offset is where a record of the track a lower slot lists last starts, after its first: the slot's records are those of that track from there on, which d88info does not walk again but reports from the records it holds, as a walk finds them (its sectors listed under the lower slot alone); the message names that slot and the record"},
     {ProblemCode::DuplicateSector,        "duplicate-sector",          Severity::Warning, "the same C, H, R, N twice in one track: readers take the first"},
     {ProblemCode::SizeMismatch,           "size-mismatch",             Severity::Warning, "a record's data size differs from the 128 << N bytes its size code says"},
     {ProblemCode::SectorStatus,           "sector-status",             Severity::Warning, "a record's status byte is nonzero and not 0x10: the sector did not read cleanly when dumped"},

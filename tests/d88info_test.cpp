@@ -319,6 +319,21 @@ std::vector<Fixture> fixtures() {
          0, 2, nullopt, recordAt(0, 0),
          "track offset 688 is where slot 0's track starts: one track for both, listed under "
          "slot 0"},
+        // Slot 0's listing runs on to the disk's end (count-bytes-swapped):
+        // slot 1 starts at its record 16, and is reported from its records.
+        {"track-inside", "error",
+         [] {
+             return damagedDisk([](DiskLayout& d) {
+                 for (auto& track : d.tracks) {
+                     for (SectorRecord& record : track.second) {
+                         record.sectorCount = 0x1000;
+                     }
+                 }
+             });
+         },
+         0, 1, nullopt, recordAt(1, 0),
+         "track offset 5040 is where record 16 of slot 0's track starts: its records are that "
+         "track's from there on, listed under slot 0"},
         {"tracks-out-of-order", "info",
          [] {
              return patched(plainDisk(), [](Bytes& b) {
@@ -698,6 +713,106 @@ TEST(Problems, ADiskOfMoreRecordsThanWalkedEndsWithTheLimit) {
         << limits[0]->message;
     EXPECT_EQ(severityName(problemKind(ProblemCode::TooManyRecordsWalked).severity),
               std::string("error"));
+}
+
+// A track that starts inside the track walked before it is reported as a
+// walk of it reports it: the same fields, records and problems as where
+// that track is absent and this one walked.
+TEST(Problems, ATrackInsideAnotherIsReportedAsItsWalk) {
+    struct Case {
+        const char* what;
+        std::function<Bytes()> image;
+        bool fromItsRecords;  // or walked, where its walk reads past them
+    };
+    // Slot 1 at record `record` of slot 0, whose count is `count`; `then`
+    // changes more of the image.
+    const auto slotInside = [](int record, std::uint16_t count,
+                               std::function<void(Bytes&)> then = nullptr) {
+        return [=] {
+            Bytes image = patched(plainDisk(), [&](Bytes& b) {
+                putLE32(b, trackTableField(0, 1), static_cast<std::uint32_t>(recordAt(0, record)));
+                putLE16(b, static_cast<std::size_t>(recordAt(0, record)) + d88::SectorCountOffset,
+                        count);
+            });
+            if (then) {
+                then(image);
+            }
+            return image;
+        };
+    };
+    const auto countOf = [](std::uint16_t count, int tracks) {
+        return [=] {
+            return damagedDisk(
+                [count](DiskLayout& d) {
+                    for (auto& track : d.tracks) {
+                        for (SectorRecord& record : track.second) {
+                            record.sectorCount = count;
+                        }
+                    }
+                },
+                tracks);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"its count runs past the outer track", slotInside(1, 16), false},
+        {"at the last record, past it", slotInside(15, 16), false},
+        {"counts swapped, every listing to the disk's end", countOf(0x1000, 3), true},
+        {"33 records through the next track", countOf(33, 3), false},
+        {"a count of 0", slotInside(3, 0), true},
+        {"4 records, the search going on past them", slotInside(3, 4), true},
+        {"4 records, the search going on past the outer track", slotInside(12, 4), true},
+        {"4 records, the search ending at the second",
+         slotInside(
+             3, 4,
+             [](Bytes& b) {
+                 putLE16(b, static_cast<std::size_t>(recordAt(0, 4)) + d88::SectorCountOffset, 2);
+             }),
+         true},
+        {"the last record alone", slotInside(15, 1), true},
+    };
+    // The problems a walk of `slot` finds in its records.
+    const auto ownProblems = [](const ImageReport& report, std::int32_t slot) {
+        std::vector<std::pair<ProblemCode, std::string>> found;
+        for (const Problem& p : report.problems) {
+            if (p.slot == slot && p.code != ProblemCode::TrackInside &&
+                p.code != ProblemCode::TracksOverlap && p.code != ProblemCode::TracksOutOfOrder &&
+                p.code != ProblemCode::RecordsHidden) {
+                found.emplace_back(p.code, concat(p.record.value_or(-1), " ", p.message));
+            }
+        }
+        return found;
+    };
+    const auto trackOf = [](const ImageReport& report, std::int32_t slot) {
+        const auto& tracks = report.disks.at(0).tracks;
+        return *std::find_if(tracks.begin(), tracks.end(),
+                             [slot](const TrackReport& t) { return t.slot == slot; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes image = c.image();
+        Bytes walked = image;
+        putLE32(walked, trackTableField(0, 0), 0);
+        const ImageReport inside = inspect(image, true);
+        const ImageReport alone = inspect(walked, true);
+        const TrackReport a = trackOf(inside, 1);
+        const TrackReport b = trackOf(alone, 1);
+        ASSERT_EQ(a.inside.has_value(), c.fromItsRecords) << renderText(inside, {});
+        if (a.inside) {
+            EXPECT_EQ(a.inside->slot, 0);
+        }
+        EXPECT_FALSE(b.inside.has_value());
+        EXPECT_EQ(a.recordCount, b.recordCount);
+        EXPECT_EQ(a.end, b.end);
+        EXPECT_EQ(std::tie(a.c.low, a.c.high, a.h.low, a.h.high, a.r.low, a.r.high),
+                  std::tie(b.c.low, b.c.high, b.h.low, b.h.high, b.r.low, b.r.high));
+        EXPECT_EQ(std::tie(a.dataBytes, a.neededBytes, a.dataSizeCount, a.moreDataSizes),
+                  std::tie(b.dataBytes, b.neededBytes, b.dataSizeCount, b.moreDataSizes));
+        EXPECT_EQ(a.dataSizes, b.dataSizes);
+        EXPECT_EQ(a.records.size(), b.records.size());
+        EXPECT_EQ(ownProblems(inside, 1), ownProblems(alone, 1))
+            << renderText(inside, {}) << renderText(alone, {});
+        EXPECT_EQ(inside.disks.at(0).tolvcut.files.size(), alone.disks.at(0).tolvcut.files.size());
+    }
 }
 
 TEST(Problems, OverlapNamesBothTracks) {
@@ -1657,8 +1772,9 @@ TEST_F(RealImages, AllInOneFile) {
 // written, which the comparison leaves out.
 const std::set<std::string> LaterKeys = {"dataOffset",   "damage", "densityName", "layout",
                                          "looksLikeD88", "folder", "marks"};
-const std::set<std::string> LaterCodes = {"cut-file-damaged", "no-disk", "media-layout-mismatch",
-                                          "records-hidden", "deleted-status-disagree"};
+const std::set<std::string> LaterCodes = {
+    "cut-file-damaged",        "no-disk",      "media-layout-mismatch",  "records-hidden",
+    "deleted-status-disagree", "track-inside", "too-many-records-walked"};
 
 void dropLaterKeys(nlohmann::ordered_json& value) {
     if (value.is_object()) {
