@@ -663,7 +663,8 @@ private:
                 trackZero_.assign(records.begin(), records.end());
             }
         }
-        if (listSectors_) {
+        // A track inside another has its records listed under that one.
+        if (listSectors_ && !inside) {
             track.records.assign(records.begin(), records.end());
         }
         extents_.push_back(Extent{start, extentEnd(track, records, start), slot});

@@ -18,6 +18,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "inspection/filedamage.h"
 #include "inspection/folderstate.h"
 #include "inspection/inspection.h"
+#include "inspection/listedrecords.h"
 #include "inspection/memorybytes.h"
 #include "inspection/problemcodes.h"
 #include "tests/scratchdir.h"
@@ -808,7 +810,13 @@ TEST(Problems, ATrackInsideAnotherIsReportedAsItsWalk) {
         EXPECT_EQ(std::tie(a.dataBytes, a.neededBytes, a.dataSizeCount, a.moreDataSizes),
                   std::tie(b.dataBytes, b.neededBytes, b.dataSizeCount, b.moreDataSizes));
         EXPECT_EQ(a.dataSizes, b.dataSizes);
-        EXPECT_EQ(a.records.size(), b.records.size());
+        const ListedRecords listedA = listedRecords(inside.disks.at(0), a);
+        const ListedRecords listedB = listedRecords(alone.disks.at(0), b);
+        EXPECT_EQ(a.records.empty(), a.inside.has_value());
+        ASSERT_EQ(listedA.size(), listedB.size());
+        for (std::size_t i = 0; i < listedA.size(); ++i) {
+            EXPECT_EQ(std::memcmp(&listedA[i], &listedB[i], sizeof listedA[i]), 0) << i;
+        }
         EXPECT_EQ(ownProblems(inside, 1), ownProblems(alone, 1))
             << renderText(inside, {}) << renderText(alone, {});
         EXPECT_EQ(inside.disks.at(0).tolvcut.files.size(), alone.disks.at(0).tolvcut.files.size());
@@ -1795,10 +1803,47 @@ void dropLaterKeys(nlohmann::ordered_json& value) {
 // nothing else: its documents are those of schema 1 with the later keys.
 constexpr int EarlierSchema = 1;
 
+// The sectors of a track that starts inside a lower slot's, listed under
+// that slot from the record where it starts, put back where the earlier
+// program listed them: under its own slot.
+void relistTracksInside(nlohmann::ordered_json& json) {
+    for (const auto& warning : json["warnings"]) {
+        if (warning["code"] != "track-inside") {
+            continue;
+        }
+        nlohmann::ordered_json& disk = json["disks"][warning["disk"].get<std::size_t>()];
+        const auto slotOf = [&](std::int32_t slot) -> nlohmann::ordered_json& {
+            for (auto& track : disk["tracks"]) {
+                if (track["slot"] == slot) {
+                    return track;
+                }
+            }
+            throw std::logic_error("no such slot");
+        };
+        nlohmann::ordered_json& inside = slotOf(warning["slot"].get<std::int32_t>());
+        const nlohmann::ordered_json& outer = slotOf(warning["otherSlot"].get<std::int32_t>());
+        if (!outer["sectors"].is_array()) {
+            continue;  // no sectors listed
+        }
+        const std::int64_t dataOffset =
+            warning["offset"].get<std::int64_t>() + d88::SectorHeaderSize;
+        nlohmann::ordered_json sectors = nlohmann::ordered_json::array();
+        bool from = false;
+        for (const auto& sector : outer["sectors"]) {
+            from = from || sector["dataOffset"] == dataOffset;
+            if (from && sectors.size() < inside["records"].get<std::size_t>()) {
+                sectors.push_back(sector);
+            }
+        }
+        inside["sectors"] = sectors;
+    }
+}
+
 // `document` as the earlier program would have written it.
 std::string asEarlierDocument(const std::string& document) {
     nlohmann::ordered_json json = nlohmann::ordered_json::parse(document);
     json["schema"] = EarlierSchema;
+    relistTracksInside(json);
     nlohmann::ordered_json& warnings = json["warnings"];
     for (auto it = warnings.begin(); it != warnings.end();) {
         if (LaterCodes.count((*it)["code"].get<std::string>()) != 0) {
