@@ -557,7 +557,7 @@ private:
     // The listing of a track that starts at record `k` of the track walked
     // last, as the reader's walk of it makes it, from that track's records:
     // none where the walk would read past them, through bytes not listed.
-    std::optional<d88::TrackListing> listingFrom(std::size_t k) const {
+    std::optional<d88::TrackListing> listingFrom(const DiskReport& disk, std::size_t k) const {
         const std::size_t available = listedRecords_ - k;
         const std::int32_t count = listing_[k].sectorCount;
         d88::TrackListing listing{0, d88::ListingEnd::Complete, 0, false};
@@ -570,6 +570,12 @@ private:
                    listedEnd_ == d88::ListingEnd::FileEnd) {
             records = available;  // the end that cut the track walked cuts this one
             listing.end = listedEnd_;
+        } else if (recordEnd(listing_[listedRecords_ - 1]) + d88::SectorHeaderSize >
+                   disk.offset + disk.sizeField) {
+            // The track walked ends where no header fits before the disk's
+            // end: this one's walk, going on past it, ends there.
+            records = available;
+            listing.end = d88::ListingEnd::DiskEnd;
         } else {
             return std::nullopt;
         }
@@ -589,7 +595,7 @@ private:
     // that a table whose slots each start a record further into one track
     // of 65,535 records costs one walk of it.
     TrackReport trackInside(const DiskReport& disk, std::int32_t slot, std::size_t k) {
-        const std::optional<d88::TrackListing> listing = listingFrom(k);
+        const std::optional<d88::TrackListing> listing = listingFrom(disk, k);
         if (!listing) {
             return inspectTrack(disk, slot);
         }

@@ -724,7 +724,9 @@ TEST(Problems, ATrackInsideAnotherIsReportedAsItsWalk) {
     struct Case {
         const char* what;
         std::function<Bytes()> image;
-        bool fromItsRecords;  // or walked, where its walk reads past them
+        bool fromItsRecords;     // or walked, where its walk reads past them
+        std::int32_t outer = 0;  // the slot walked
+        std::int32_t inner = 1;  // the slot inside it
     };
     // Slot 1 at record `record` of slot 0, whose count is `count`; `then`
     // changes more of the image.
@@ -771,6 +773,13 @@ TEST(Problems, ATrackInsideAnotherIsReportedAsItsWalk) {
              }),
          true},
         {"the last record alone", slotInside(15, 1), true},
+        {"its count runs past the disk's last track, to the disk's end",
+         [] {
+             return patched(plainDisk(), [](Bytes& b) {
+                 putLE32(b, trackTableField(0, 2), static_cast<std::uint32_t>(recordAt(1, 3)));
+             });
+         },
+         true, 1, 2},
     };
     // The problems a walk of `slot` finds in its records.
     const auto ownProblems = [](const ImageReport& report, std::int32_t slot) {
@@ -793,14 +802,14 @@ TEST(Problems, ATrackInsideAnotherIsReportedAsItsWalk) {
         SCOPED_TRACE(c.what);
         const Bytes image = c.image();
         Bytes walked = image;
-        putLE32(walked, trackTableField(0, 0), 0);
+        putLE32(walked, trackTableField(0, c.outer), 0);
         const ImageReport inside = inspect(image, true);
         const ImageReport alone = inspect(walked, true);
-        const TrackReport a = trackOf(inside, 1);
-        const TrackReport b = trackOf(alone, 1);
+        const TrackReport a = trackOf(inside, c.inner);
+        const TrackReport b = trackOf(alone, c.inner);
         ASSERT_EQ(a.inside.has_value(), c.fromItsRecords) << renderText(inside, {});
         if (a.inside) {
-            EXPECT_EQ(a.inside->slot, 0);
+            EXPECT_EQ(a.inside->slot, c.outer);
         }
         EXPECT_FALSE(b.inside.has_value());
         EXPECT_EQ(a.recordCount, b.recordCount);
@@ -817,7 +826,7 @@ TEST(Problems, ATrackInsideAnotherIsReportedAsItsWalk) {
         for (std::size_t i = 0; i < listedA.size(); ++i) {
             EXPECT_EQ(std::memcmp(&listedA[i], &listedB[i], sizeof listedA[i]), 0) << i;
         }
-        EXPECT_EQ(ownProblems(inside, 1), ownProblems(alone, 1))
+        EXPECT_EQ(ownProblems(inside, c.inner), ownProblems(alone, c.inner))
             << renderText(inside, {}) << renderText(alone, {});
         EXPECT_EQ(inside.disks.at(0).tolvcut.files.size(), alone.disks.at(0).tolvcut.files.size());
     }
