@@ -25,10 +25,12 @@ constexpr std::size_t MaxProblems = 16384;
 
 // The most records the inspection of one disk walks, its tracks' listings
 // together, before it lists no later slot (too-many-records-walked): a
-// table whose 164 slots each start one record further into a track of
-// 65,535 records would else walk slots x records of it. Chosen far above
-// what any disk holds: 164 tracks of 26 records are 4,264.
-constexpr std::int64_t MaxRecordsWalked = 1'048'576;
+// table whose 164 slots each start one record before the last's in a
+// track of 65,535 records would else walk, and with --sectors keep, slots
+// x records of it. Chosen far above what any disk holds (164 tracks of 26
+// records are 4,264; of 256, 41,984), and low enough that the records a
+// report keeps stay within the memory the programs allow themselves.
+constexpr std::int64_t MaxRecordsWalked = 131'072;
 
 class DiskInspector {
 public:

@@ -104,7 +104,7 @@ inline constexpr ProblemKind ProblemKinds[] = {
     {ProblemCode::CutShort,               "cut-short",                 Severity::Warning, "tolvcut would write fewer bytes of a catalogued file than the catalogue says, or none"},
     {ProblemCode::CutFileDamaged,         "cut-file-damaged",          Severity::Warning, "a file tolvcut would cut is read from records whose read failed (a status such as a CRC error, or a size that differs from their size code): it may not hold the game's bytes. A deleted mark or an address that comes twice is no damage"},
     {ProblemCode::TooManyProblems,        "too-many-problems",         Severity::Error,   "the inspection found 16,384 problems, the most d88info keeps (a file of tracks of thousands of damaged records): it lists no later problem of the disks, and its report ends with the disk where it found the last"},
-    {ProblemCode::TooManyRecordsWalked,   "too-many-records-walked",   Severity::Error,   "the inspection of a disk walked 1,048,576 records, the most d88info walks on one disk, far more than any disk holds (a track table whose slots start inside one another's tracks of thousands of records): the disk's later slots are not listed, and its report ends with the slot where it stopped; this problem is kept even past the most problems kept"},
+    {ProblemCode::TooManyRecordsWalked,   "too-many-records-walked",   Severity::Error,   "the inspection of a disk walked 131,072 records, the most d88info walks on one disk, far more than any disk holds (a track table whose slots start inside one another's tracks of thousands of records): the disk's later slots are not listed, and its report ends with the slot where it stopped; this problem is kept even past the most problems kept"},
 };
 // clang-format on
 
