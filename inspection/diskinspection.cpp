@@ -168,8 +168,12 @@ struct DensityTally {
 // arrays they reuse, and the current disk's records and damage.
 class DiskInspector::Checks {
 public:
-    Checks(ImageWindow& window, d88::D88Image& reader, bool listSectors)
-        : window_(window), image_(reader), reach_(window.reach()), listSectors_(listSectors) {}
+    Checks(ImageWindow& window, d88::D88Image& reader, bool listSectors, RecordWalk walk)
+        : window_(window),
+          image_(reader),
+          reach_(window.reach()),
+          listSectors_(listSectors),
+          walk_(walk) {}
 
     DiskReport inspect(std::int32_t index, std::int64_t offset, std::vector<Problem>& problems) {
         problems_ = &problems;
@@ -288,7 +292,9 @@ private:
         return disk;
     }
 
-    bool walkLimitReached() const { return recordsWalked_ >= MaxRecordsWalked; }
+    bool walkLimitReached() const {
+        return walk_ == RecordWalk::Bounded && recordsWalked_ >= MaxRecordsWalked;
+    }
 
     // The walk stops before slot `slot`. Kept even where the problems have
     // reached the most kept, so that a report cut short says why.
@@ -1315,6 +1321,7 @@ private:
     d88::D88Image& image_;
     std::int64_t reach_;
     bool listSectors_;
+    RecordWalk walk_;
     std::vector<Problem>* problems_ = nullptr;
     std::vector<SectorRecordInfo> listing_;
     std::int32_t listedSlot_ = -1;   // the slot whose records it holds, the first
@@ -1335,8 +1342,9 @@ private:
     std::vector<std::uint8_t> run_;                     // what the verdict's runs read
 };
 
-DiskInspector::DiskInspector(ImageWindow& window, d88::D88Image& reader, bool listSectors)
-    : checks_(std::make_unique<Checks>(window, reader, listSectors)) {}
+DiskInspector::DiskInspector(ImageWindow& window, d88::D88Image& reader, bool listSectors,
+                             RecordWalk walk)
+    : checks_(std::make_unique<Checks>(window, reader, listSectors, walk)) {}
 
 DiskInspector::~DiskInspector() = default;
 

@@ -32,13 +32,19 @@ constexpr std::size_t MaxProblems = 16384;
 // report keeps stay within the memory the programs allow themselves.
 constexpr std::int64_t MaxRecordsWalked = 131'072;
 
+// Whether the inspection of a disk stops at MaxRecordsWalked. d88info's
+// report does, and says so; a comparison and a merge, which need every
+// track of both sides, walk them all.
+enum class RecordWalk { Bounded, Whole };
+
 class DiskInspector {
 public:
     // Inspects disks of the file `window` reads, through `reader`, which is
     // open on the window. `listSectors` keeps every sector in the report: the
     // records of each track, and the sectors each file tolvcut would cut is
     // read from. The tracks' summaries and every problem are there either way.
-    DiskInspector(ImageWindow& window, d88::D88Image& reader, bool listSectors);
+    DiskInspector(ImageWindow& window, d88::D88Image& reader, bool listSectors,
+                  RecordWalk walk = RecordWalk::Whole);
     ~DiskInspector();
     DiskInspector(const DiskInspector&) = delete;
     DiskInspector& operator=(const DiskInspector&) = delete;

@@ -696,7 +696,9 @@ Bytes everySlotOneRecordEarlier() {
 // limit and the slot, even past the most problems kept; the tracks walked
 // are reported, and no later one.
 TEST(Problems, ADiskOfMoreRecordsThanWalkedEndsWithTheLimit) {
-    const ImageReport report = inspect(everySlotOneRecordEarlier(), true);
+    const Bytes image = everySlotOneRecordEarlier();
+    const ImageReport report =
+        inspectImage("image.d88", image.data(), image.size(), true, RecordWalk::Bounded);
     const auto limits = problemsWith(report, ProblemCode::TooManyRecordsWalked);
     ASSERT_EQ(limits.size(), 1u);
     const DiskReport& disk = report.disks.at(0);
@@ -715,6 +717,10 @@ TEST(Problems, ADiskOfMoreRecordsThanWalkedEndsWithTheLimit) {
         << limits[0]->message;
     EXPECT_EQ(severityName(problemKind(ProblemCode::TooManyRecordsWalked).severity),
               std::string("error"));
+    // A comparison and a merge walk every track.
+    const ImageReport whole = inspect(image, true);
+    EXPECT_TRUE(problemsWith(whole, ProblemCode::TooManyRecordsWalked).empty());
+    EXPECT_EQ(whole.disks.at(0).tracks.size(), static_cast<std::size_t>(d88::TrackSlots));
 }
 
 // A track that starts inside the track walked before it is reported as a
