@@ -258,12 +258,14 @@ private:
             TrackReport* first = listedTrackAt(disk, image_.trackOffsetField(slot));
             const std::optional<std::size_t> inside =
                 first == nullptr ? recordStartingTrack(disk, slot) : std::nullopt;
-            if (first == nullptr && !inside && walkLimitReached()) {
+            const std::optional<d88::TrackListing> fromRecords =
+                inside ? listingFrom(disk, *inside) : std::nullopt;
+            if (first == nullptr && !fromRecords && walkLimitReached()) {
                 noteWalkLimit(disk, slot);
                 break;
             }
             disk.tracks.push_back(first != nullptr ? sharedTrack(disk, *first, slot)
-                                  : inside         ? trackInside(disk, slot, *inside)
+                                  : fromRecords    ? trackInside(disk, slot, *inside, *fromRecords)
                                                    : inspectTrack(disk, slot));
             disk.sectorCount += disk.tracks.back().recordCount;
         }
@@ -597,14 +599,12 @@ private:
     }
 
     // Slot `slot`, whose track starts at record `k` of the track walked
-    // last: reported as a walk of it reports it, from the records held, so
-    // that a table whose slots each start a record further into one track
-    // of 65,535 records costs one walk of it.
-    TrackReport trackInside(const DiskReport& disk, std::int32_t slot, std::size_t k) {
-        const std::optional<d88::TrackListing> listing = listingFrom(disk, k);
-        if (!listing) {
-            return inspectTrack(disk, slot);
-        }
+    // last and whose walk lists `listing` of its records: reported as a walk
+    // of it reports it, from the records held, so that a table whose slots
+    // each start a record further into one track of 65,535 records costs
+    // one walk of it.
+    TrackReport trackInside(const DiskReport& disk, std::int32_t slot, std::size_t k,
+                            const d88::TrackListing& listing) {
         TrackReport track{};
         track.slot = slot;
         track.offset = image_.trackOffsetField(slot);
@@ -617,8 +617,8 @@ private:
              concat("track offset ", track.offset, " is where record ", k, " of slot ", listedSlot_,
                     "'s track starts: its records are that track's from there on, ",
                     "listed under slot ", listedSlot_));
-        reportRecords(disk, track, *listing,
-                      Records{listing_.data() + k, static_cast<std::size_t>(listing->records)}, k);
+        reportRecords(disk, track, listing,
+                      Records{listing_.data() + k, static_cast<std::size_t>(listing.records)}, k);
         return track;
     }
 
