@@ -12,10 +12,13 @@
 //   inside   the disk of `empty`, but each slot starts a record after the
 //            last's: slot s at the track's record s, inside the track of
 //            the slots before it
+//   before   the disk of `empty`, each slot a record before the last's:
+//            slot s at record 163 - s, so that each starts before the track
+//            walked last and none is found among its records
 //
 // The records of a track are C 0 H 0 N 0, their R counting up from 0 and
 // wrapping at 256, each repeating the track's count.
-//   makehostile empty|full|sparse|inside IMAGE.d88
+//   makehostile empty|full|sparse|inside|before IMAGE.d88
 
 #include <cstdio>
 #include <cstring>
@@ -35,6 +38,7 @@ struct Kind {
     int disks;
     std::uint32_t diskSize;  // 0: the header and the track, nothing after
     bool staggered;          // each slot a record further into the track
+    bool backwards = false;  // and the slots in the records' reverse order
 };
 
 constexpr std::uint32_t SparseDiskSize = (32u << 20) - 1024u;
@@ -44,6 +48,7 @@ constexpr Kind Kinds[] = {
     {"full", 20000, 128, 1, 0, false},
     {"sparse", 20000, 128, MaxDisks, SparseDiskSize, false},
     {"inside", MaxRecordsPerTrack, 0, 1, 0, true},
+    {"before", MaxRecordsPerTrack, 0, 1, 0, true, true},
 };
 
 Bytes track(const Kind& kind) {
@@ -70,9 +75,10 @@ Bytes header(const Kind& kind, std::uint32_t diskSize) {
     std::memcpy(h.data(), name, sizeof name - 1);
     putLE32(h, diskSizeField(0), diskSize);
     for (int slot = 0; slot < TrackSlots; ++slot) {
+        const int record = kind.backwards ? TrackSlots - 1 - slot : slot;
         putLE32(
             h, trackTableField(0, slot),
-            static_cast<std::uint32_t>(DiskHeaderSize) + static_cast<std::uint32_t>(slot) * step);
+            static_cast<std::uint32_t>(DiskHeaderSize) + static_cast<std::uint32_t>(record) * step);
     }
     return h;
 }
@@ -87,7 +93,7 @@ int main(int argc, char* argv[]) {
         }
     }
     if (kind == nullptr) {
-        std::fprintf(stderr, "usage: %s empty|full|sparse|inside IMAGE.d88\n",
+        std::fprintf(stderr, "usage: %s empty|full|sparse|inside|before IMAGE.d88\n",
                      argc > 0 ? argv[0] : "makehostile");
         return 2;
     }

@@ -212,7 +212,9 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
     if (!openImage(image, path)) {
         return Failure;
     }
-    ImageInspector inspector(path, image, options.sectors || options.dump);
+    // The report stops at the most records walked, and says so.
+    ImageInspector inspector(path, image, options.sectors || options.dump, WindowSize,
+                             RecordWalk::Bounded);
     if (inspector.failed()) {
         sayCannot(path, inspector.failure());
         return Failure;

@@ -7,6 +7,7 @@
 
 #include "inspection/asciitext.h"
 #include "inspection/fieldnames.h"
+#include "inspection/listedrecords.h"
 #include "inspection/memorybytes.h"
 
 namespace d88info {
@@ -101,14 +102,6 @@ const TrackReport* findTrack(const DiskReport& disk, std::int32_t slot) {
     return track != disk.tracks.end() ? &*track : nullptr;
 }
 
-// The records listed of `track`: those of a track that a lower slot names
-// too are listed under that slot (track-shared).
-const std::vector<d88::SectorRecordInfo>& listedRecords(const DiskReport& disk,
-                                                        const TrackReport& track) {
-    const TrackReport* lister = track.sharedWith ? findTrack(disk, *track.sharedWith) : nullptr;
-    return lister != nullptr ? lister->records : track.records;
-}
-
 // The slot that holds C and H on `disk`: 2C + H for heads 0 and 1, or C
 // where a one-sided disk has one track a slot. None, and why in `error`,
 // where the layout has no slot for them.
@@ -196,7 +189,7 @@ bool dumpRecord(const DiskReport& disk, ImageWindow& window, const RecordPlaceNa
         error = concat("disk ", place.disk, " has no track in slot ", place.slot);
         return false;
     }
-    const std::vector<d88::SectorRecordInfo>& records = listedRecords(disk, *track);
+    const ListedRecords records = listedRecords(disk, *track);
     if (static_cast<std::size_t>(place.record) >= records.size()) {
         error =
             concat("slot ", place.slot, " of disk ", place.disk, " holds ",
@@ -249,7 +242,7 @@ bool dumpRecordByAddress(const DiskReport& disk, ImageWindow& window, d88::D88Im
         }
         error = concat("tolvcut's search of slot ", *slot, " of disk ", address.disk,
                        " finds no record ", named);
-        const std::vector<d88::SectorRecordInfo>& records = listedRecords(disk, *track);
+        const ListedRecords records = listedRecords(disk, *track);
         // A record the track lists with that address lies where the
         // search does not reach.
         const auto listed =
@@ -263,7 +256,7 @@ bool dumpRecordByAddress(const DiskReport& disk, ImageWindow& window, d88::D88Im
         return false;
     }
     if (track != nullptr) {
-        const std::vector<d88::SectorRecordInfo>& records = listedRecords(disk, *track);
+        const ListedRecords records = listedRecords(disk, *track);
         const auto listed =
             std::find_if(records.begin(), records.end(),
                          [&](const d88::SectorRecordInfo& r) { return r.offset == found; });

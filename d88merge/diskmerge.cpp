@@ -6,6 +6,7 @@
 #include "d88merge/mergedbytes.h"
 #include "d88merge/recordchoice.h"
 #include "d88merge/recordpairing.h"
+#include "inspection/listedrecords.h"
 #include "inspection/recorddamage.h"
 
 namespace d88merge {
@@ -28,6 +29,9 @@ std::int64_t recordEnd(const SectorRecordInfo& record) {
 struct SlotCopies {
     std::vector<const std::vector<SectorRecordInfo>*> tracks;  // by input; null: no track
     std::vector<std::vector<bool>> damaged;                    // by input, by record
+    // By input, the records of a track listed under another slot's
+    // (track-inside), copied out of that slot's for this one.
+    std::vector<std::vector<SectorRecordInfo>> listedElsewhere;
 };
 
 RecordAddress addressOf(std::int32_t slot, const SectorRecordInfo& record) {
@@ -77,10 +81,11 @@ public:
         SlotCopies slot;
         slot.tracks.resize(sources_.size());
         slot.damaged.resize(sources_.size());
+        slot.listedElsewhere.resize(sources_.size());
         for (std::int32_t s = 0; s < d88::TrackSlots && bytes.going(); ++s) {
             bool any = false;
             for (std::size_t i = 0; i < sources_.size(); ++i) {
-                slot.tracks[i] = trackOf(i, s, next[i]);
+                slot.tracks[i] = trackOf(i, s, next[i], slot.listedElsewhere[i]);
                 any = any || slot.tracks[i] != nullptr;
             }
             if (any) {
@@ -99,9 +104,11 @@ public:
 
 private:
     // Input `input`'s records of slot `slot`, where it holds the disk and
-    // the track with at least one record listed.
+    // the track with at least one record listed; those listed under another
+    // slot are copied into `copy`.
     const std::vector<SectorRecordInfo>* trackOf(std::size_t input, std::int32_t slot,
-                                                 std::size_t& cursor) const {
+                                                 std::size_t& cursor,
+                                                 std::vector<SectorRecordInfo>& copy) const {
         const d88info::DiskReport* disk = sources_[input].disk;
         if (disk == nullptr) {
             return nullptr;
@@ -119,6 +126,13 @@ private:
             track = &*std::find_if(tracks.begin(), tracks.end(), [&](const TrackReport& t) {
                 return t.slot == *track->sharedWith;
             });
+        }
+        // One that starts inside a lower slot's track is listed under that
+        // slot, from one of its records on.
+        if (track->inside) {
+            const d88info::ListedRecords records = d88info::listedRecords(*disk, *track);
+            copy.assign(records.begin(), records.end());
+            return copy.empty() ? nullptr : &copy;
         }
         return track->records.empty() ? nullptr : &track->records;
     }

@@ -168,8 +168,12 @@ struct DensityTally {
 // arrays they reuse, and the current disk's records and damage.
 class DiskInspector::Checks {
 public:
-    Checks(ImageWindow& window, d88::D88Image& reader, bool listSectors)
-        : window_(window), image_(reader), reach_(window.reach()), listSectors_(listSectors) {}
+    Checks(ImageWindow& window, d88::D88Image& reader, bool listSectors, RecordWalk walk)
+        : window_(window),
+          image_(reader),
+          reach_(window.reach()),
+          listSectors_(listSectors),
+          walk_(walk) {}
 
     DiskReport inspect(std::int32_t index, std::int64_t offset, std::vector<Problem>& problems) {
         problems_ = &problems;
@@ -245,13 +249,25 @@ private:
             }
         }
         disk.tracks.reserve(present);
+        recordsWalked_ = 0;
+        listedSlot_ = -1;
         for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
-            if (isPresent(disk, slot)) {
-                TrackReport* first = listedTrackAt(disk, image_.trackOffsetField(slot));
-                disk.tracks.push_back(first != nullptr ? sharedTrack(disk, *first, slot)
-                                                       : inspectTrack(disk, slot));
-                disk.sectorCount += disk.tracks.back().recordCount;
+            if (!isPresent(disk, slot)) {
+                continue;
             }
+            TrackReport* first = listedTrackAt(disk, image_.trackOffsetField(slot));
+            const std::optional<std::size_t> inside =
+                first == nullptr ? recordStartingTrack(disk, slot) : std::nullopt;
+            const std::optional<d88::TrackListing> fromRecords =
+                inside ? listingFrom(disk, *inside) : std::nullopt;
+            if (first == nullptr && !fromRecords && walkLimitReached()) {
+                noteWalkLimit(disk, slot);
+                break;
+            }
+            disk.tracks.push_back(first != nullptr ? sharedTrack(disk, *first, slot)
+                                  : fromRecords    ? trackInside(disk, slot, *inside, *fromRecords)
+                                                   : inspectTrack(disk, slot));
+            disk.sectorCount += disk.tracks.back().recordCount;
         }
         checkTrackOrder(disk);
         checkHiddenRecords(disk);
@@ -276,6 +292,25 @@ private:
         letGoIfLarge(trackZero_);
         letGoIfLarge(damage_);
         return disk;
+    }
+
+    bool walkLimitReached() const {
+        return walk_ == RecordWalk::Bounded && recordsWalked_ >= MaxRecordsWalked;
+    }
+
+    // The walk stops before slot `slot`. Kept even where the problems have
+    // reached the most kept, so that a report cut short says why.
+    void noteWalkLimit(const DiskReport& disk, std::int32_t slot) {
+        problems_->push_back(Problem{
+            ProblemCode::TooManyRecordsWalked,
+            disk.index,
+            slot,
+            {},
+            disk.offset + image_.trackOffsetField(slot),
+            {},
+            concat(recordsWalked_,
+                   " records walked on this disk, past the most d88info walks on one disk (",
+                   MaxRecordsWalked, "): slot ", slot, " and the slots after it are not listed")});
     }
 
     // Whether a slot holds a track to d88info: its offset is neither 0 nor
@@ -499,6 +534,94 @@ private:
                                  ": its verdict and its cut plan follow that reading")));
     }
 
+    // The record of the track walked last, after its first, where slot
+    // `slot`'s track starts: none where no record of it does. A table whose
+    // slots each start a record further into one track names such records.
+    std::optional<std::size_t> recordStartingTrack(const DiskReport& disk,
+                                                   std::int32_t slot) const {
+        const std::uint32_t offset = image_.trackOffsetField(slot);
+        if (listedSlot_ < 0 || listedRecords_ < 2 ||
+            !listsRecords(table_, offset, disk.sizeField)) {
+            return std::nullopt;
+        }
+        const std::int64_t start = disk.offset + offset;
+        const auto first = listing_.begin();
+        const auto last = first + static_cast<std::ptrdiff_t>(listedRecords_);
+        const auto at = std::partition_point(
+            first + 1, last, [start](const SectorRecordInfo& r) { return r.offset < start; });
+        if (at == last || at->offset != start) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(at - first);
+    }
+
+    // Whether the reader's sector search goes on past the record `index` of
+    // its walk, whose count is `sectorCount`; and whether it compares it
+    // (D88Image's search steps, which its listings report).
+    static bool searchGoesOn(std::int32_t index, std::int32_t sectorCount) {
+        return sectorCount != 0 && index != sectorCount - 1;
+    }
+
+    // The listing of a track that starts at record `k` of the track walked
+    // last, as the reader's walk of it makes it, from that track's records:
+    // none where the walk would read past them, through bytes not listed.
+    std::optional<d88::TrackListing> listingFrom(const DiskReport& disk, std::size_t k) const {
+        const std::size_t available = listedRecords_ - k;
+        const std::int32_t count = listing_[k].sectorCount;
+        d88::TrackListing listing{0, d88::ListingEnd::Complete, 0, false};
+        std::size_t records = 0;
+        if (count == 0) {
+            records = 0;  // an empty track: its first header, compared by no search
+        } else if (static_cast<std::size_t>(count) <= available) {
+            records = static_cast<std::size_t>(count);
+        } else if (listedEnd_ == d88::ListingEnd::DiskEnd ||
+                   listedEnd_ == d88::ListingEnd::FileEnd) {
+            records = available;  // the end that cut the track walked cuts this one
+            listing.end = listedEnd_;
+        } else if (recordEnd(listing_[listedRecords_ - 1]) + d88::SectorHeaderSize >
+                   disk.offset + disk.sizeField) {
+            // The track walked ends where no header fits before the disk's
+            // end: this one's walk, going on past it, ends there.
+            records = available;
+            listing.end = d88::ListingEnd::DiskEnd;
+        } else {
+            return std::nullopt;
+        }
+        listing.records = static_cast<std::int32_t>(records);
+        const std::size_t searched = std::max<std::size_t>(records, 1);
+        for (std::size_t i = 0; i < searched && !listing.searchEnds; ++i) {
+            const std::int32_t recordCount = listing_[k + i].sectorCount;
+            const auto index = static_cast<std::int32_t>(i);
+            listing.searched += recordCount == 0 ? 0 : 1;
+            listing.searchEnds = !searchGoesOn(index, recordCount);
+        }
+        return listing;
+    }
+
+    // Slot `slot`, whose track starts at record `k` of the track walked
+    // last and whose walk lists `listing` of its records: reported as a walk
+    // of it reports it, from the records held, so that a table whose slots
+    // each start a record further into one track of 65,535 records costs
+    // one walk of it.
+    TrackReport trackInside(const DiskReport& disk, std::int32_t slot, std::size_t k,
+                            const d88::TrackListing& listing) {
+        TrackReport track{};
+        track.slot = slot;
+        track.offset = image_.trackOffsetField(slot);
+        track.listed = true;
+        track.inside = TrackReport::Inside{listedSlot_, static_cast<std::int32_t>(k)};
+        highestListed_ = std::max(highestListed_, track.offset);
+        searchLeavesListing_.set(static_cast<std::size_t>(slot));
+        note(ProblemCode::TrackInside,
+             Place{disk.index, slot, {}, disk.offset + track.offset, listedSlot_},
+             concat("track offset ", track.offset, " is where record ", k, " of slot ", listedSlot_,
+                    "'s track starts: its records are that track's from there on, ",
+                    "listed under slot ", listedSlot_));
+        reportRecords(disk, track, listing,
+                      Records{listing_.data() + k, static_cast<std::size_t>(listing.records)}, k);
+        return track;
+    }
+
     TrackReport inspectTrack(const DiskReport& disk, std::int32_t slot) {
         TrackReport track{};
         track.slot = slot;
@@ -522,13 +645,24 @@ private:
         highestListed_ = std::max(highestListed_, track.offset);
         d88::TrackListing listing{};
         const Records records = listTrack(slot, listing);
+        reportRecords(disk, track, listing, records, std::nullopt);
+        return track;
+    }
+
+    // What the records of a track listed say of it: its summary, their
+    // problems, what the verdict needs of them. `inside` is the record of
+    // the track walked last where the track starts, for a track not walked.
+    void reportRecords(const DiskReport& disk, TrackReport& track, const d88::TrackListing& listing,
+                       const Records& records, std::optional<std::size_t> inside) {
+        const std::int32_t slot = track.slot;
+        const std::int64_t start = disk.offset + track.offset;
         // Inside a disk whose size field reaches 2^31 or more, an offset
         // that far is out of the reader's reach, and so past the end of any
         // file it reads: the file ends before the track's first record.
         track.end = listing.end == d88::ListingEnd::Absent ? d88::ListingEnd::FileEnd : listing.end;
         track.recordCount = listing.records;
         checkRecords(disk, track, records);
-        if (checkWalk(disk, track, listing, records)) {
+        if (checkWalk(disk, track, listing, records, inside)) {
             searchLeavesListing_.reset(static_cast<std::size_t>(slot));
         }
         // Where the report keeps the records, the verdict reads track 0's there.
@@ -541,7 +675,8 @@ private:
                 trackZero_.assign(records.begin(), records.end());
             }
         }
-        if (listSectors_) {
+        // A track inside another has its records listed under that one.
+        if (listSectors_ && !inside) {
             track.records.assign(records.begin(), records.end());
         }
         extents_.push_back(Extent{start, extentEnd(track, records, start), slot});
@@ -549,13 +684,13 @@ private:
             listedEnds_.push_back(ListedEnd{recordEnd(records.back()), slot, listing.records,
                                             records[0].c, records[0].h});
         }
-        return track;
     }
 
     // Track 0's records, listed again into the listing's array.
     const std::vector<SectorRecordInfo>& relistedTrackZero() {
         const d88::TrackListing listing = listTrackRecords(image_, series::LabelTrack, listing_);
         listing_.resize(static_cast<std::size_t>(listing.records));
+        listedSlot_ = -1;
         return listing_;
     }
 
@@ -563,6 +698,10 @@ private:
     // comparison lists them.
     Records listTrack(std::int32_t slot, d88::TrackListing& listing) {
         listing = listTrackRecords(image_, slot, listing_);
+        recordsWalked_ += listing.records;
+        listedSlot_ = slot;
+        listedRecords_ = static_cast<std::size_t>(listing.records);
+        listedEnd_ = listing.end;
         return Records{listing_.data(), static_cast<std::size_t>(listing.records)};
     }
 
@@ -644,13 +783,13 @@ private:
             previousAddress = address;
             const std::int64_t dataEnd = recordEnd(record);
             lastRunsPast = dataEnd > end;
-            if (lastRunsPast) {
+            if (lastRunsPast && !limitReached()) {
                 note(ProblemCode::RecordPastEnd, place(i),
                      concat("the data of record ", i, " runs ",
                             counted(dataEnd - end, "byte", "bytes"), " past the end of the ",
                             where(dataEnd)));
             }
-            if (record.sectorCount != records[0].sectorCount) {
+            if (record.sectorCount != records[0].sectorCount && !limitReached()) {
                 const std::int32_t count = record.sectorCount;
                 const std::int32_t firstCount = records[0].sectorCount;
                 note(ProblemCode::CountMismatch, place(i),
@@ -660,7 +799,10 @@ private:
                                          std::min(count, firstCount), " stored high byte first")
                                 : std::string()));
             }
-            if (!isPlainRecord(home, record)) {
+            // Past the most problems kept, a record's problems and damage
+            // are kept no more: a track of 65,535 damaged records is not
+            // made into messages that are let go.
+            if (!isPlainRecord(home, record) && !limitReached()) {
                 checkRecord(disk, slot, home, record, place(i));
             }
         }
@@ -682,7 +824,7 @@ private:
                               "; the header of record ", records.size, " runs past the end of the ",
                               past));
         }
-        if (!ascending) {
+        if (!ascending && !limitReached()) {
             checkDuplicates(disk, track, records);
         }
         checkMissingSectors(disk, track, numbers);
@@ -891,7 +1033,8 @@ private:
     // What tolvcut's sector search sees of a track, against the records
     // listed; true where it finds only records among them.
     bool checkWalk(const DiskReport& disk, const TrackReport& track,
-                   const d88::TrackListing& listing, const Records& records) {
+                   const d88::TrackListing& listing, const Records& records,
+                   std::optional<std::size_t> inside) {
         if (track.end != d88::ListingEnd::Complete) {
             // The end of the disk or the file cut the track, reported already;
             // a search is not cut by the disk's end.
@@ -901,7 +1044,7 @@ private:
         // one record far: enough to tell whether it goes on.
         const std::int32_t listed = listing.records;
         const std::int32_t reach =
-            listing.searchEnds ? listing.searched : image_.searchLength(track.slot, listed + 1);
+            listing.searchEnds ? listing.searched : searchReach(track.slot, listed, inside);
         if (reach > listed) {
             note(ProblemCode::WalkPastTrack,
                  Place{disk.index, track.slot, listed - 1, recordEnd(records.back()), {}},
@@ -920,6 +1063,19 @@ private:
                         " of the track cannot be read"));
         }
         return reach <= listed;
+    }
+
+    // How many records the reader's search of `slot` compares, `listed`
+    // records and one more at most, none of the `listed` ending it: found
+    // from the records of the track walked last where `slot`'s starts at
+    // its record `inside` and the one more is among them.
+    std::int32_t searchReach(std::int32_t slot, std::int32_t listed,
+                             std::optional<std::size_t> inside) {
+        const std::size_t next = inside.value_or(0) + static_cast<std::size_t>(listed);
+        if (!inside || next >= listedRecords_) {
+            return image_.searchLength(slot, listed + 1);
+        }
+        return listed + (listing_[next].sectorCount != 0 ? 1 : 0);
     }
 
     // Records of the track's C and H, whole and of the size their size code
@@ -1105,15 +1261,24 @@ private:
     }
 
     // The first record of `slot` whose data reaches `offset`: the track is
-    // listed again, which only an overlap costs.
+    // listed again, which only an overlap costs, and only where the
+    // listing's array holds another slot's: the tracks that overlap one
+    // track are found one after another.
     std::int32_t recordReaching(std::int32_t slot, std::int64_t offset) {
-        d88::TrackListing listing{};
-        const Records records = listTrack(slot, listing);
-        std::size_t record = 0;
-        while (record + 1 < records.size && recordEnd(records[record]) <= offset) {
-            ++record;
+        if (slot != listedSlot_) {
+            d88::TrackListing listing{};
+            listTrack(slot, listing);
         }
-        return static_cast<std::int32_t>(record);
+        const auto first = listing_.begin();
+        const auto last = first + static_cast<std::ptrdiff_t>(listedRecords_);
+        if (first == last) {
+            return 0;
+        }
+        // Records follow one another: their ends rise.
+        const auto reaching = std::partition_point(
+            first, last - 1,
+            [offset](const SectorRecordInfo& r) { return recordEnd(r) <= offset; });
+        return static_cast<std::int32_t>(reaching - first);
     }
 
     void checkCuts(const DiskReport& disk) {
@@ -1156,8 +1321,12 @@ private:
     d88::D88Image& image_;
     std::int64_t reach_;
     bool listSectors_;
+    RecordWalk walk_;
     std::vector<Problem>* problems_ = nullptr;
     std::vector<SectorRecordInfo> listing_;
+    std::int32_t listedSlot_ = -1;   // the slot whose records it holds, the first
+    std::size_t listedRecords_ = 0;  // of them
+    d88::ListingEnd listedEnd_ = d88::ListingEnd::Absent;  // and where their listing ended
     std::vector<std::size_t> order_;
     std::vector<SectorRecordInfo> trackZero_;           // the current disk's, for the verdict
     bool relistTrackZero_ = false;                      // or listed again for it
@@ -1169,11 +1338,13 @@ private:
     std::vector<std::int64_t> starts_;                  // where they start, in order
     std::vector<ListedEnd> listedEnds_;                 // the current disk's complete tracks
     std::uint32_t highestListed_ = 0;                   // and the highest offset of a listed one
+    std::int64_t recordsWalked_ = 0;                    // and the records its listings walked
     std::vector<std::uint8_t> run_;                     // what the verdict's runs read
 };
 
-DiskInspector::DiskInspector(ImageWindow& window, d88::D88Image& reader, bool listSectors)
-    : checks_(std::make_unique<Checks>(window, reader, listSectors)) {}
+DiskInspector::DiskInspector(ImageWindow& window, d88::D88Image& reader, bool listSectors,
+                             RecordWalk walk)
+    : checks_(std::make_unique<Checks>(window, reader, listSectors, walk)) {}
 
 DiskInspector::~DiskInspector() = default;
 

@@ -23,13 +23,28 @@ namespace d88info {
 // has 12,792.
 constexpr std::size_t MaxProblems = 16384;
 
+// The most records the inspection of one disk walks, its tracks' listings
+// together, before it lists no later slot (too-many-records-walked): a
+// table whose 164 slots each start one record before the last's in a
+// track of 65,535 records would else walk, and with --sectors keep, slots
+// x records of it. Chosen far above what any disk holds (164 tracks of 26
+// records are 4,264; of 256, 41,984), and low enough that the records a
+// report keeps stay within the memory the programs allow themselves.
+constexpr std::int64_t MaxRecordsWalked = 131'072;
+
+// Whether the inspection of a disk stops at MaxRecordsWalked. d88info's
+// report does, and says so; a comparison and a merge, which need every
+// track of both sides, walk them all.
+enum class RecordWalk { Bounded, Whole };
+
 class DiskInspector {
 public:
     // Inspects disks of the file `window` reads, through `reader`, which is
     // open on the window. `listSectors` keeps every sector in the report: the
     // records of each track, and the sectors each file tolvcut would cut is
     // read from. The tracks' summaries and every problem are there either way.
-    DiskInspector(ImageWindow& window, d88::D88Image& reader, bool listSectors);
+    DiskInspector(ImageWindow& window, d88::D88Image& reader, bool listSectors,
+                  RecordWalk walk = RecordWalk::Whole);
     ~DiskInspector();
     DiskInspector(const DiskInspector&) = delete;
     DiskInspector& operator=(const DiskInspector&) = delete;

@@ -9,10 +9,10 @@
 namespace d88info {
 
 ImageInspector::ImageInspector(const std::string& file, FileBytes& bytes, bool listSectors,
-                               std::size_t windowSize)
+                               std::size_t windowSize, RecordWalk walk)
     : window_(bytes, windowSize),
       chain_(walkDiskChain(window_)),
-      disks_(window_, reader_, listSectors),
+      disks_(window_, reader_, listSectors, walk),
       summary_{file, chain_.size, chain_.diskCount, false} {
     // The reader's directory is read from the headers the walk kept.
     reader_.openSource(window_);
@@ -44,8 +44,8 @@ void ImageInspector::finish() {
 }
 
 ImageReport inspectWhole(const std::string& file, FileBytes& bytes, bool listSectors,
-                         std::size_t windowSize) {
-    ImageInspector inspector(file, bytes, listSectors, windowSize);
+                         std::size_t windowSize, RecordWalk walk) {
+    ImageInspector inspector(file, bytes, listSectors, windowSize, walk);
     ImageReport report;
     report.file = file;
     report.size = inspector.summary().size;
@@ -62,9 +62,9 @@ ImageReport inspectWhole(const std::string& file, FileBytes& bytes, bool listSec
 }
 
 ImageReport inspectImage(const std::string& file, const std::uint8_t* bytes, std::size_t size,
-                         bool listSectors) {
+                         bool listSectors, RecordWalk walk) {
     MemoryBytes memory(bytes, size);
-    return inspectWhole(file, memory, listSectors);
+    return inspectWhole(file, memory, listSectors, WindowSize, walk);
 }
 
 }  // namespace d88info

@@ -25,10 +25,10 @@ constexpr std::size_t MaxImageSize = static_cast<std::size_t>(d88::MaxImagePosit
 class ImageInspector {
 public:
     // Walks the chain of disks of `bytes`, the image file `file`, at once.
-    // `listSectors` as DiskInspector takes it; the window holds `windowSize`
-    // bytes at most.
+    // `listSectors` and `walk` as DiskInspector takes them; the window
+    // holds `windowSize` bytes at most.
     ImageInspector(const std::string& file, FileBytes& bytes, bool listSectors,
-                   std::size_t windowSize = WindowSize);
+                   std::size_t windowSize = WindowSize, RecordWalk walk = RecordWalk::Whole);
     ImageInspector(const ImageInspector&) = delete;
     ImageInspector& operator=(const ImageInspector&) = delete;
 
@@ -89,10 +89,10 @@ private:
 // through a window of `windowSize` bytes: for the tests, and tools that want
 // every disk at once.
 ImageReport inspectWhole(const std::string& file, FileBytes& bytes, bool listSectors,
-                         std::size_t windowSize = WindowSize);
+                         std::size_t windowSize = WindowSize, RecordWalk walk = RecordWalk::Whole);
 
 // The same of the `size` bytes at `bytes`, which the caller holds in memory.
 ImageReport inspectImage(const std::string& file, const std::uint8_t* bytes, std::size_t size,
-                         bool listSectors);
+                         bool listSectors, RecordWalk walk = RecordWalk::Whole);
 
 }  // namespace d88info

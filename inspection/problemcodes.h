@@ -43,6 +43,7 @@ enum class ProblemCode {
     DensityUnknown,
     CountBytesSwapped,
     TrackShared,
+    TrackInside,
     // single records
     DuplicateSector,
     SizeMismatch,
@@ -55,6 +56,7 @@ enum class ProblemCode {
     CutFileDamaged,
     // what d88info can hold
     TooManyProblems,
+    TooManyRecordsWalked,
 };
 
 struct ProblemKind {
@@ -92,6 +94,7 @@ inline constexpr ProblemKind ProblemKinds[] = {
     {ProblemCode::DensityUnknown,         "density-unknown",           Severity::Warning, "a track holds records whose density byte is neither 0x00 (double density, MFM) nor 0x40 (single density, FM): readers differ on what the byte means"},
     {ProblemCode::CountBytesSwapped,      "count-bytes-swapped",       Severity::Warning, "a track's first record gives a sector count of 256 or more whose low byte is 0: likely the count stored high byte first (0x1000 for 16), a writer's fault that some readers take for the count it swaps to; tolvcut and d88info go by the count as stored"},
     {ProblemCode::TrackShared,            "track-shared",              Severity::Error,   "a track offset is the one a lower slot's track starts at: the two slots name one track, which d88info walks once, under the lower slot, and reports for the higher with the same records (its sectors listed under the lower slot alone); the message names that slot"},
+    {ProblemCode::TrackInside,            "track-inside",              Severity::Error,   "a track offset is where a record of the track a lower slot lists last starts, after its first: the slot's records are those of that track from there on, which d88info does not walk again but reports from the records it holds, as a walk finds them (its sectors listed under the lower slot alone); the message names that slot and the record"},
     {ProblemCode::DuplicateSector,        "duplicate-sector",          Severity::Warning, "the same C, H, R, N twice in one track: readers take the first"},
     {ProblemCode::SizeMismatch,           "size-mismatch",             Severity::Warning, "a record's data size differs from the 128 << N bytes its size code says"},
     {ProblemCode::SectorStatus,           "sector-status",             Severity::Warning, "a record's status byte is nonzero and not 0x10: the sector did not read cleanly when dumped"},
@@ -101,6 +104,7 @@ inline constexpr ProblemKind ProblemKinds[] = {
     {ProblemCode::CutShort,               "cut-short",                 Severity::Warning, "tolvcut would write fewer bytes of a catalogued file than the catalogue says, or none"},
     {ProblemCode::CutFileDamaged,         "cut-file-damaged",          Severity::Warning, "a file tolvcut would cut is read from records whose read failed (a status such as a CRC error, or a size that differs from their size code): it may not hold the game's bytes. A deleted mark or an address that comes twice is no damage"},
     {ProblemCode::TooManyProblems,        "too-many-problems",         Severity::Error,   "the inspection found 16,384 problems, the most d88info keeps (a file of tracks of thousands of damaged records): it lists no later problem of the disks, and its report ends with the disk where it found the last"},
+    {ProblemCode::TooManyRecordsWalked,   "too-many-records-walked",   Severity::Error,   "the inspection of a disk walked 131,072 records, the most d88info walks on one disk, far more than any disk holds (a track table whose slots start inside one another's tracks of thousands of records): the disk's later slots are not listed, and its report ends with the slot where it stopped; this problem is kept even past the most problems kept (a comparison, and d88merge, walk every track)"},
 };
 // clang-format on
 
@@ -129,7 +133,7 @@ constexpr bool tableFollowsTheEnumeration() {
             return false;
         }
     }
-    return ProblemKindCount == static_cast<std::size_t>(ProblemCode::TooManyProblems) + 1;
+    return ProblemKindCount == static_cast<std::size_t>(ProblemCode::TooManyRecordsWalked) + 1;
 }
 static_assert(tableFollowsTheEnumeration(), "ProblemKinds lists every code in order");
 

@@ -73,6 +73,13 @@ struct TrackReport {
     // The lower slot whose track starts at the same offset (track-shared):
     // this one's fields are that one's, and its records are that one's.
     std::optional<std::int32_t> sharedWith;
+    // The lower slot, and the record of its track, where this one's starts
+    // (track-inside): its records are that track's from that record on.
+    struct Inside {
+        std::int32_t slot;
+        std::int32_t record;
+    };
+    std::optional<Inside> inside;
 };
 
 // One sector of a run tolvcut reads for a catalogued file.

@@ -18,6 +18,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "inspection/filedamage.h"
 #include "inspection/folderstate.h"
 #include "inspection/inspection.h"
+#include "inspection/listedrecords.h"
 #include "inspection/memorybytes.h"
 #include "inspection/problemcodes.h"
 #include "tests/scratchdir.h"
@@ -319,6 +321,21 @@ std::vector<Fixture> fixtures() {
          0, 2, nullopt, recordAt(0, 0),
          "track offset 688 is where slot 0's track starts: one track for both, listed under "
          "slot 0"},
+        // Slot 0's listing runs on to the disk's end (count-bytes-swapped):
+        // slot 1 starts at its record 16, and is reported from its records.
+        {"track-inside", "error",
+         [] {
+             return damagedDisk([](DiskLayout& d) {
+                 for (auto& track : d.tracks) {
+                     for (SectorRecord& record : track.second) {
+                         record.sectorCount = 0x1000;
+                     }
+                 }
+             });
+         },
+         0, 1, nullopt, recordAt(1, 0),
+         "track offset 5040 is where record 16 of slot 0's track starts: its records are that "
+         "track's from there on, listed under slot 0"},
         {"tracks-out-of-order", "info",
          [] {
              return patched(plainDisk(), [](Bytes& b) {
@@ -566,8 +583,9 @@ TEST(Problems, EachCodeIsFoundWithItsSeverityAndPlace) {
     // A code whose image cannot be held in memory has its fixture where the
     // file is read as a sparse one (imagewindow_test.cpp).
     const std::set<std::string> coveredElsewhere = {
-        "beyond-reach",       // more than 2 GiB: ImageWindow.AFileBeyondTheReadersReach
-        "too-many-problems",  // Problems.AFileOfMoreProblemsThanKeptEndsWithTheLimit
+        "beyond-reach",             // more than 2 GiB: ImageWindow.AFileBeyondTheReadersReach
+        "too-many-problems",        // Problems.AFileOfMoreProblemsThanKeptEndsWithTheLimit
+        "too-many-records-walked",  // Problems.ADiskOfMoreRecordsThanWalkedEndsWithTheLimit
     };
     for (const ProblemKind& kind : ProblemKinds) {
         EXPECT_EQ(covered.count(kind.name) + coveredElsewhere.count(kind.name), 1u)
@@ -660,6 +678,164 @@ TEST(Problems, AFileOfMoreProblemsThanKeptEndsWithTheLimit) {
         << last.message;
     EXPECT_EQ(problemsWith(report, ProblemCode::TooManyProblems).size(), 1u);
     EXPECT_EQ(report.disks.at(0).tracks.at(0).recordCount, d88::MaxRecordsPerTrack);
+}
+
+// Slot s starts at record 163 - s of one track of 65,535 records of no
+// data: each slot's track starts before the last one walked, and holds it.
+Bytes everySlotOneRecordEarlier() {
+    Bytes image = everySlotAtOneTrack(d88::MaxRecordsPerTrack, 0);
+    for (int slot = 0; slot < d88::TrackSlots; ++slot) {
+        const int record = d88::TrackSlots - 1 - slot;
+        putLE32(image, trackTableField(0, slot),
+                static_cast<std::uint32_t>(d88::DiskHeaderSize + record * d88::SectorHeaderSize));
+    }
+    return image;
+}
+
+// The walk of a disk stops at the most records walked, where it names the
+// limit and the slot, even past the most problems kept; the tracks walked
+// are reported, and no later one.
+TEST(Problems, ADiskOfMoreRecordsThanWalkedEndsWithTheLimit) {
+    const Bytes image = everySlotOneRecordEarlier();
+    const ImageReport report =
+        inspectImage("image.d88", image.data(), image.size(), true, RecordWalk::Bounded);
+    const auto limits = problemsWith(report, ProblemCode::TooManyRecordsWalked);
+    ASSERT_EQ(limits.size(), 1u);
+    const DiskReport& disk = report.disks.at(0);
+    std::int64_t walked = 0;
+    for (const TrackReport& track : disk.tracks) {
+        walked += track.recordCount;
+    }
+    const std::int64_t lastTrack = disk.tracks.back().recordCount;
+    EXPECT_GE(walked, MaxRecordsWalked);
+    EXPECT_LT(walked - lastTrack, MaxRecordsWalked);
+    EXPECT_EQ(limits[0]->slot, static_cast<std::int32_t>(disk.tracks.size()));
+    EXPECT_EQ(limits[0]->disk, 0);
+    EXPECT_NE(limits[0]->message.find(concat("the most d88info walks on one disk (",
+                                             MaxRecordsWalked, "): slot ", disk.tracks.size())),
+              std::string::npos)
+        << limits[0]->message;
+    EXPECT_EQ(severityName(problemKind(ProblemCode::TooManyRecordsWalked).severity),
+              std::string("error"));
+    // A comparison and a merge walk every track.
+    const ImageReport whole = inspect(image, true);
+    EXPECT_TRUE(problemsWith(whole, ProblemCode::TooManyRecordsWalked).empty());
+    EXPECT_EQ(whole.disks.at(0).tracks.size(), static_cast<std::size_t>(d88::TrackSlots));
+}
+
+// A track that starts inside the track walked before it is reported as a
+// walk of it reports it: the same fields, records and problems as where
+// that track is absent and this one walked.
+TEST(Problems, ATrackInsideAnotherIsReportedAsItsWalk) {
+    struct Case {
+        const char* what;
+        std::function<Bytes()> image;
+        bool fromItsRecords;     // or walked, where its walk reads past them
+        std::int32_t outer = 0;  // the slot walked
+        std::int32_t inner = 1;  // the slot inside it
+    };
+    // Slot 1 at record `record` of slot 0, whose count is `count`; `then`
+    // changes more of the image.
+    const auto slotInside = [](int record, std::uint16_t count,
+                               std::function<void(Bytes&)> then = nullptr) {
+        return [=] {
+            Bytes image = patched(plainDisk(), [&](Bytes& b) {
+                putLE32(b, trackTableField(0, 1), static_cast<std::uint32_t>(recordAt(0, record)));
+                putLE16(b, static_cast<std::size_t>(recordAt(0, record)) + d88::SectorCountOffset,
+                        count);
+            });
+            if (then) {
+                then(image);
+            }
+            return image;
+        };
+    };
+    const auto countOf = [](std::uint16_t count, int tracks) {
+        return [=] {
+            return damagedDisk(
+                [count](DiskLayout& d) {
+                    for (auto& track : d.tracks) {
+                        for (SectorRecord& record : track.second) {
+                            record.sectorCount = count;
+                        }
+                    }
+                },
+                tracks);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"its count runs past the outer track", slotInside(1, 16), false},
+        {"at the last record, past it", slotInside(15, 16), false},
+        {"counts swapped, every listing to the disk's end", countOf(0x1000, 3), true},
+        {"33 records through the next track", countOf(33, 3), false},
+        {"a count of 0", slotInside(3, 0), true},
+        {"4 records, the search going on past them", slotInside(3, 4), true},
+        {"4 records, the search going on past the outer track", slotInside(12, 4), true},
+        {"4 records, the search ending at the second",
+         slotInside(
+             3, 4,
+             [](Bytes& b) {
+                 putLE16(b, static_cast<std::size_t>(recordAt(0, 4)) + d88::SectorCountOffset, 2);
+             }),
+         true},
+        {"the last record alone", slotInside(15, 1), true},
+        {"its count runs past the disk's last track, to the disk's end",
+         [] {
+             return patched(plainDisk(), [](Bytes& b) {
+                 putLE32(b, trackTableField(0, 2), static_cast<std::uint32_t>(recordAt(1, 3)));
+             });
+         },
+         true, 1, 2},
+    };
+    // The problems a walk of `slot` finds in its records.
+    const auto ownProblems = [](const ImageReport& report, std::int32_t slot) {
+        std::vector<std::pair<ProblemCode, std::string>> found;
+        for (const Problem& p : report.problems) {
+            if (p.slot == slot && p.code != ProblemCode::TrackInside &&
+                p.code != ProblemCode::TracksOverlap && p.code != ProblemCode::TracksOutOfOrder &&
+                p.code != ProblemCode::RecordsHidden) {
+                found.emplace_back(p.code, concat(p.record.value_or(-1), " ", p.message));
+            }
+        }
+        return found;
+    };
+    const auto trackOf = [](const ImageReport& report, std::int32_t slot) {
+        const auto& tracks = report.disks.at(0).tracks;
+        return *std::find_if(tracks.begin(), tracks.end(),
+                             [slot](const TrackReport& t) { return t.slot == slot; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes image = c.image();
+        Bytes walked = image;
+        putLE32(walked, trackTableField(0, c.outer), 0);
+        const ImageReport inside = inspect(image, true);
+        const ImageReport alone = inspect(walked, true);
+        const TrackReport a = trackOf(inside, c.inner);
+        const TrackReport b = trackOf(alone, c.inner);
+        ASSERT_EQ(a.inside.has_value(), c.fromItsRecords) << renderText(inside, {});
+        if (a.inside) {
+            EXPECT_EQ(a.inside->slot, c.outer);
+        }
+        EXPECT_FALSE(b.inside.has_value());
+        EXPECT_EQ(a.recordCount, b.recordCount);
+        EXPECT_EQ(a.end, b.end);
+        EXPECT_EQ(std::tie(a.c.low, a.c.high, a.h.low, a.h.high, a.r.low, a.r.high),
+                  std::tie(b.c.low, b.c.high, b.h.low, b.h.high, b.r.low, b.r.high));
+        EXPECT_EQ(std::tie(a.dataBytes, a.neededBytes, a.dataSizeCount, a.moreDataSizes),
+                  std::tie(b.dataBytes, b.neededBytes, b.dataSizeCount, b.moreDataSizes));
+        EXPECT_EQ(a.dataSizes, b.dataSizes);
+        const ListedRecords listedA = listedRecords(inside.disks.at(0), a);
+        const ListedRecords listedB = listedRecords(alone.disks.at(0), b);
+        EXPECT_EQ(a.records.empty(), a.inside.has_value());
+        ASSERT_EQ(listedA.size(), listedB.size());
+        for (std::size_t i = 0; i < listedA.size(); ++i) {
+            EXPECT_EQ(std::memcmp(&listedA[i], &listedB[i], sizeof listedA[i]), 0) << i;
+        }
+        EXPECT_EQ(ownProblems(inside, c.inner), ownProblems(alone, c.inner))
+            << renderText(inside, {}) << renderText(alone, {});
+        EXPECT_EQ(inside.disks.at(0).tolvcut.files.size(), alone.disks.at(0).tolvcut.files.size());
+    }
 }
 
 TEST(Problems, OverlapNamesBothTracks) {
@@ -1619,8 +1795,9 @@ TEST_F(RealImages, AllInOneFile) {
 // written, which the comparison leaves out.
 const std::set<std::string> LaterKeys = {"dataOffset",   "damage", "densityName", "layout",
                                          "looksLikeD88", "folder", "marks",       "absent"};
-const std::set<std::string> LaterCodes = {"cut-file-damaged", "no-disk", "media-layout-mismatch",
-                                          "records-hidden", "deleted-status-disagree"};
+const std::set<std::string> LaterCodes = {
+    "cut-file-damaged",        "no-disk",      "media-layout-mismatch",  "records-hidden",
+    "deleted-status-disagree", "track-inside", "too-many-records-walked"};
 
 void dropLaterKeys(nlohmann::ordered_json& value) {
     if (value.is_object()) {
@@ -1641,10 +1818,47 @@ void dropLaterKeys(nlohmann::ordered_json& value) {
 // nothing else: its documents are those of schema 1 with the later keys.
 constexpr int EarlierSchema = 1;
 
+// The sectors of a track that starts inside a lower slot's, listed under
+// that slot from the record where it starts, put back where the earlier
+// program listed them: under its own slot.
+void relistTracksInside(nlohmann::ordered_json& json) {
+    for (const auto& warning : json["warnings"]) {
+        if (warning["code"] != "track-inside") {
+            continue;
+        }
+        nlohmann::ordered_json& disk = json["disks"][warning["disk"].get<std::size_t>()];
+        const auto slotOf = [&](std::int32_t slot) -> nlohmann::ordered_json& {
+            for (auto& track : disk["tracks"]) {
+                if (track["slot"] == slot) {
+                    return track;
+                }
+            }
+            throw std::logic_error("no such slot");
+        };
+        nlohmann::ordered_json& inside = slotOf(warning["slot"].get<std::int32_t>());
+        const nlohmann::ordered_json& outer = slotOf(warning["otherSlot"].get<std::int32_t>());
+        if (!outer["sectors"].is_array()) {
+            continue;  // no sectors listed
+        }
+        const std::int64_t dataOffset =
+            warning["offset"].get<std::int64_t>() + d88::SectorHeaderSize;
+        nlohmann::ordered_json sectors = nlohmann::ordered_json::array();
+        bool from = false;
+        for (const auto& sector : outer["sectors"]) {
+            from = from || sector["dataOffset"] == dataOffset;
+            if (from && sectors.size() < inside["records"].get<std::size_t>()) {
+                sectors.push_back(sector);
+            }
+        }
+        inside["sectors"] = sectors;
+    }
+}
+
 // `document` as the earlier program would have written it.
 std::string asEarlierDocument(const std::string& document) {
     nlohmann::ordered_json json = nlohmann::ordered_json::parse(document);
     json["schema"] = EarlierSchema;
+    relistTracksInside(json);
     nlohmann::ordered_json& warnings = json["warnings"];
     for (auto it = warnings.begin(); it != warnings.end();) {
         if (LaterCodes.count((*it)["code"].get<std::string>()) != 0) {
