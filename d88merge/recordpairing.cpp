@@ -1,7 +1,6 @@
 #include "d88merge/recordpairing.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "inspection/addresskey.h"
 
@@ -19,91 +18,85 @@ constexpr std::uint64_t pairingKey(std::uint32_t address, std::uint32_t repeat) 
     return std::uint64_t{address} << 32 | repeat;
 }
 
-// The pairing keys of a track's records, each with its index, sorted by key
-// for the look-ups.
-struct KeyedRecord {
-    std::uint64_t key;
-    std::int32_t index;
-};
-
-std::vector<std::uint64_t> keysOf(const std::vector<SectorRecordInfo>& records) {
-    std::vector<std::uint64_t> keys(records.size());
-    std::vector<std::pair<std::uint32_t, std::size_t>> order(records.size());
+// The pairing keys of `records` into `keys`, and their indices in the order
+// of their keys into `order`. Sorted by address, repeats in stored order:
+// each repeat's number is its place in its run of equal addresses, so the
+// order by address is the order by key too.
+void keysOf(const std::vector<SectorRecordInfo>& records, std::vector<std::uint64_t>& keys,
+            std::vector<std::int32_t>& order) {
+    order.resize(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
-        order[i] = {addressKey(records[i]), i};
+        order[i] = static_cast<std::int32_t>(i);
     }
-    // Sorted by address, repeats in stored order: each repeat's number is
-    // its place in its run of equal addresses.
+    const auto address = [&](std::int32_t i) {
+        return addressKey(records[static_cast<std::size_t>(i)]);
+    };
     std::stable_sort(order.begin(), order.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
+                     [&](std::int32_t x, std::int32_t y) { return address(x) < address(y); });
+    keys.resize(records.size());
     std::uint32_t repeat = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        repeat = i > 0 && order[i - 1].first == order[i].first ? repeat + 1 : 0;
-        keys[order[i].second] = pairingKey(order[i].first, repeat);
+        repeat = i > 0 && address(order[i - 1]) == address(order[i]) ? repeat + 1 : 0;
+        keys[static_cast<std::size_t>(order[i])] = pairingKey(address(order[i]), repeat);
     }
-    return keys;
 }
 
-std::vector<KeyedRecord> sortedKeys(const std::vector<std::uint64_t>& keys) {
-    std::vector<KeyedRecord> sorted(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        sorted[i] = KeyedRecord{keys[i], static_cast<std::int32_t>(i)};
-    }
-    std::sort(sorted.begin(), sorted.end(),
-              [](const KeyedRecord& x, const KeyedRecord& y) { return x.key < y.key; });
-    return sorted;
-}
-
-std::int32_t find(const std::vector<KeyedRecord>& sorted, std::uint64_t key) {
-    const auto at =
-        std::lower_bound(sorted.begin(), sorted.end(), key,
-                         [](const KeyedRecord& x, std::uint64_t k) { return x.key < k; });
-    return at != sorted.end() && at->key == key ? at->index : NoCopy;
+std::int32_t find(const std::vector<std::uint64_t>& keys, const std::vector<std::int32_t>& order,
+                  std::uint64_t key) {
+    const auto at = std::lower_bound(
+        order.begin(), order.end(), key,
+        [&](std::int32_t i, std::uint64_t k) { return keys[static_cast<std::size_t>(i)] < k; });
+    return at != order.end() && keys[static_cast<std::size_t>(*at)] == key ? *at : NoCopy;
 }
 
 }  // namespace
 
-std::vector<PairedRecord> pairRecords(
-    const std::vector<const std::vector<SectorRecordInfo>*>& tracks, std::size_t base) {
-    const std::size_t inputs = tracks.size();
-    std::vector<std::vector<std::uint64_t>> keys(inputs);
-    std::vector<std::vector<KeyedRecord>> sorted(inputs);
-    for (std::size_t i = 0; i < inputs; ++i) {
+void RecordPairing::pair(const SlotTracks& tracks, std::size_t base) {
+    inputs_ = tracks.size();
+    keys_.resize(inputs_);
+    order_.resize(inputs_);
+    taken_.resize(inputs_);
+    for (std::size_t i = 0; i < inputs_; ++i) {
+        keys_[i].clear();
+        order_[i].clear();
         if (tracks[i] != nullptr) {
-            keys[i] = keysOf(*tracks[i]);
-            sorted[i] = sortedKeys(keys[i]);
+            keysOf(*tracks[i], keys_[i], order_[i]);
         }
+        taken_[i].assign(keys_[i].size(), false);
     }
-    std::vector<PairedRecord> paired;
-    paired.reserve(keys[base].size());
-    // Whether each input's record is paired already.
-    std::vector<std::vector<bool>> taken(inputs);
-    for (std::size_t i = 0; i < inputs; ++i) {
-        taken[i].assign(keys[i].size(), false);
-    }
-    const auto pairAll = [&](std::uint64_t key, bool inBase) {
-        PairedRecord record{std::vector<std::int32_t>(inputs, NoCopy), inBase};
-        for (std::size_t i = 0; i < inputs; ++i) {
-            if (tracks[i] == nullptr) {
-                continue;
-            }
-            const std::int32_t index = find(sorted[i], key);
+    copies_.clear();
+    copies_.reserve(keys_[base].size() * inputs_);
+    const auto pairAll = [&](std::uint64_t key) {
+        for (std::size_t i = 0; i < inputs_; ++i) {
+            const std::int32_t index = find(keys_[i], order_[i], key);
             if (index != NoCopy) {
-                record.copies[i] = index;
-                taken[i][static_cast<std::size_t>(index)] = true;
+                taken_[i][static_cast<std::size_t>(index)] = true;
             }
+            copies_.push_back(index);
         }
-        paired.push_back(std::move(record));
     };
-    for (const std::uint64_t key : keys[base]) {
-        pairAll(key, true);
+    for (const std::uint64_t key : keys_[base]) {
+        pairAll(key);
     }
-    for (std::size_t i = 0; i < inputs; ++i) {
-        for (std::size_t j = 0; j < keys[i].size(); ++j) {
-            if (!taken[i][j]) {
-                pairAll(keys[i][j], false);
+    inBase_ = keys_[base].size();
+    for (std::size_t i = 0; i < inputs_; ++i) {
+        for (std::size_t j = 0; j < keys_[i].size(); ++j) {
+            if (!taken_[i][j]) {
+                pairAll(keys_[i][j]);
             }
         }
+    }
+}
+
+std::vector<PairedRecord> pairRecords(const SlotTracks& tracks, std::size_t base) {
+    RecordPairing pairing;
+    pairing.pair(tracks, base);
+    std::vector<PairedRecord> paired(pairing.size());
+    for (std::size_t k = 0; k < paired.size(); ++k) {
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            paired[k].copies.push_back(pairing.copy(k, i));
+        }
+        paired[k].inBase = pairing.inBase(k);
     }
     return paired;
 }
