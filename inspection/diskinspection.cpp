@@ -173,6 +173,7 @@ public:
 
     DiskReport inspect(std::int32_t index, std::int64_t offset, std::vector<Problem>& problems) {
         problems_ = &problems;
+        counted_ = 0;
         const std::uint8_t* header = window_.header(offset);
         const std::int64_t sizeField =
             header != nullptr ? std::int64_t{d88::readLE32(header + d88::DiskSizeOffset)} : 0;
@@ -187,9 +188,13 @@ public:
         return inspectDisk(index, offset);
     }
 
+    void keepNoProblems() { countOnly_ = true; }
+
 private:
     void note(ProblemCode code, const Place& place, std::string message) {
-        if (problems_->size() + 1 < MaxProblems) {
+        if (countOnly_) {
+            counted_ = std::min(counted_ + 1, MaxProblems);
+        } else if (problems_->size() + 1 < MaxProblems) {
             problems_->push_back(Problem{code, place.disk, place.slot, place.record, place.offset,
                                          place.otherSlot, std::move(message)});
         } else if (problems_->size() + 1 == MaxProblems) {
@@ -208,7 +213,7 @@ private:
 
     // Whether the file's problems have reached the most kept: the damage of
     // the records is then kept no more either.
-    bool limitReached() const { return problems_->size() >= MaxProblems; }
+    bool limitReached() const { return (countOnly_ ? counted_ : problems_->size()) >= MaxProblems; }
 
     void note(ProblemCode code, const RecordPlace& place, std::string message) {
         note(code,
@@ -1157,6 +1162,10 @@ private:
     std::int64_t reach_;
     bool listSectors_;
     std::vector<Problem>* problems_ = nullptr;
+    // Problems counted and not kept: the current disk's, as the most kept
+    // would count them had each disk's been let go before it.
+    bool countOnly_ = false;
+    std::size_t counted_ = 0;
     std::vector<SectorRecordInfo> listing_;
     std::vector<std::size_t> order_;
     std::vector<SectorRecordInfo> trackZero_;           // the current disk's, for the verdict
@@ -1180,6 +1189,10 @@ DiskInspector::~DiskInspector() = default;
 DiskReport DiskInspector::inspect(std::int32_t index, std::int64_t offset,
                                   std::vector<Problem>& problems) {
     return checks_->inspect(index, offset, problems);
+}
+
+void DiskInspector::keepNoProblems() {
+    checks_->keepNoProblems();
 }
 
 }  // namespace d88info
