@@ -47,9 +47,16 @@ private:
     std::size_t inputs_ = 0;
     std::size_t inBase_ = 0;
     std::vector<std::int32_t> copies_;  // by record, then by input
-    // By input: each record's pairing key, the records' indices in the
-    // order of their keys, and whether each is paired already.
-    std::vector<std::vector<std::uint64_t>> keys_;
+    // The pairing key of input `input`'s record `index`.
+    std::uint64_t keyOf(std::size_t input, std::size_t index) const;
+    // Input `input`'s record of key `key`, or NoCopy.
+    std::int32_t find(std::size_t input, std::uint64_t key) const;
+
+    const SlotTracks* tracks_ = nullptr;
+    // By input: which repeat of its address within the track each record
+    // is, the records' indices in the order of their keys, and whether each
+    // is paired already.
+    std::vector<std::vector<std::uint16_t>> repeats_;
     std::vector<std::vector<std::int32_t>> order_;
     std::vector<std::vector<bool>> taken_;
 };
