@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "d88merge/mergedbytes.h"
 #include "d88merge/recordchoice.h"
@@ -252,7 +253,7 @@ private:
                         conflict.inputs.push_back(copy.input);
                     }
                 }
-                report.conflicts.push_back(conflict);
+                report.conflicts.push_back(std::move(conflict));
                 break;
             }
             case ChoiceKind::StillDamaged: {
@@ -264,15 +265,17 @@ private:
                     break;
                 }
                 StillDamaged damaged{address, {}, from, choice.majority};
+                damaged.copies.reserve(copies_.size());
                 for (const RecordCopy& copy : copies_) {
                     std::string what;
                     copyDamage(recordOf(slot, record, copy.input), *sources_[copy.input].window,
                                what);
-                    damaged.copies.push_back(CopyDamage{copy.input, what});
+                    damaged.copies.push_back(
+                        CopyDamage{copy.input, *report.damageTexts->insert(std::move(what)).first});
                 }
-                keptDamage = damaged.copies[choice.copy].what;
+                keptDamage = std::string(damaged.copies[choice.copy].what);
                 if (listed) {
-                    report.damaged.push_back(damaged);
+                    report.damaged.push_back(std::move(damaged));
                 }
                 break;
             }
