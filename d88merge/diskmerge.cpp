@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "d88merge/mergedbytes.h"
 #include "d88merge/recordchoice.h"
 #include "d88merge/recordpairing.h"
+#include "image/recordread.h"
 #include "inspection/listedrecords.h"
 #include "inspection/recorddamage.h"
 
@@ -27,12 +29,18 @@ std::int64_t recordEnd(const SectorRecordInfo& record) {
 
 // The records of each input's track of one slot, and how each copy fares.
 struct SlotCopies {
-    std::vector<const std::vector<SectorRecordInfo>*> tracks;  // by input; null: no track
-    std::vector<std::vector<bool>> damaged;                    // by input, by record
+    SlotTracks tracks;                       // by input; null: no track
+    std::vector<std::vector<bool>> damaged;  // by input, by record
     // By input, the records of a track listed under another slot's
     // (track-inside), copied out of that slot's for this one.
     std::vector<std::vector<SectorRecordInfo>> listedElsewhere;
 };
+
+// Whether a copy is damaged, as copyDamage says, without naming how: what
+// every copy of every record is asked.
+bool isDamaged(const SectorRecordInfo& record, const ImageWindow& window) {
+    return d88::recordReadFailed(record) || recordEnd(record) > window.size();
+}
 
 RecordAddress addressOf(std::int32_t slot, const SectorRecordInfo& record) {
     return RecordAddress{slot, record.c, record.h, record.r, record.n};
@@ -151,8 +159,7 @@ private:
             holders.push_back(i);
             std::size_t undamaged = 0;
             for (const SectorRecordInfo& record : *slot.tracks[i]) {
-                std::string what;
-                const bool damaged = copyDamage(record, *sources_[i].window, what);
+                const bool damaged = isDamaged(record, *sources_[i].window);
                 slot.damaged[i].push_back(damaged);
                 undamaged += damaged ? 0 : 1;
             }
@@ -164,14 +171,15 @@ private:
         if (holders.size() < report.holders.size()) {
             report.partialTracks.push_back(PartialTrack{s, holders, base});
         }
-        const std::vector<PairedRecord> paired = pairRecords(slot.tracks, base);
+        pairing_.pair(slot.tracks, base);
+        const RecordPairing& paired = pairing_;
         // A track holds at most 65,535 records: what the base lacks beyond
         // that has no room, and is reported.
         const std::size_t room =
             std::min(paired.size(), static_cast<std::size_t>(d88::MaxRecordsPerTrack));
         bytes.beginTrack(s, room);
         for (std::size_t i = 0; i < room && bytes.going(); ++i) {
-            mergeRecord(s, slot, paired[i], base, holders.size(), bytes, merged);
+            mergeRecord(s, slot, i, base, holders.size(), bytes, merged);
         }
         if (room < paired.size()) {
             report.leftOut.push_back(LeftOut{s, static_cast<std::int64_t>(paired.size() - room)});
@@ -179,15 +187,14 @@ private:
         bytes.endTrack();
     }
 
-    void mergeRecord(std::int32_t s, const SlotCopies& slot, const PairedRecord& record,
-                     std::size_t base, std::size_t trackHolders, MergedDiskBytes& bytes,
-                     MergedDisk& merged) {
+    void mergeRecord(std::int32_t s, const SlotCopies& slot, std::size_t record, std::size_t base,
+                     std::size_t trackHolders, MergedDiskBytes& bytes, MergedDisk& merged) {
         DiskMerge& report = merged.report;
         copies_.clear();
         inputs_.clear();
         std::size_t baseCopy = 0;
-        for (std::size_t i = 0; i < record.copies.size(); ++i) {
-            const std::int32_t index = record.copies[i];
+        for (std::size_t i = 0; i < slot.tracks.size(); ++i) {
+            const std::int32_t index = pairing_.copy(record, i);
             if (index == NoCopy) {
                 continue;
             }
@@ -207,7 +214,8 @@ private:
             inputs_.push_back(i);
         }
         // A record the base lacks counts the earliest input's copy as the base's.
-        if (!record.inBase) {
+        const bool inBase = pairing_.inBase(record);
+        if (!inBase) {
             baseCopy = 0;
         }
         const RecordChoice choice = chooseCopy(copies_, baseCopy);
@@ -217,7 +225,7 @@ private:
         const std::size_t baseInput = copies_[baseCopy].input;
         std::string keptDamage;
         ChoiceKind kind = choice.kind;
-        if (!record.inBase && (kind == ChoiceKind::Repaired || kind == ChoiceKind::Outvoted)) {
+        if (!inBase && (kind == ChoiceKind::Repaired || kind == ChoiceKind::Outvoted)) {
             // Added, not replaced: the base has no copy for it to replace.
             // It is listed with the records only some inputs hold, below.
             kind = ChoiceKind::Base;
@@ -259,7 +267,7 @@ private:
                         conflict.inputs.push_back(copy.input);
                     }
                 }
-                report.conflicts.push_back(conflict);
+                report.conflicts.push_back(std::move(conflict));
                 break;
             }
             case ChoiceKind::StillDamaged: {
@@ -271,15 +279,17 @@ private:
                     break;
                 }
                 StillDamaged damaged{address, {}, from, choice.majority};
+                damaged.copies.reserve(copies_.size());
                 for (const RecordCopy& copy : copies_) {
                     std::string what;
                     copyDamage(recordOf(slot, record, copy.input), *sources_[copy.input].window,
                                what);
-                    damaged.copies.push_back(CopyDamage{copy.input, what});
+                    damaged.copies.push_back(
+                        CopyDamage{copy.input, *report.damageTexts->insert(std::move(what)).first});
                 }
-                keptDamage = damaged.copies[choice.copy].what;
+                keptDamage = std::string(damaged.copies[choice.copy].what);
                 if (listed) {
-                    report.damaged.push_back(damaged);
+                    report.damaged.push_back(std::move(damaged));
                 }
                 break;
             }
@@ -308,9 +318,9 @@ private:
         return false;
     }
 
-    static const SectorRecordInfo& recordOf(const SlotCopies& slot, const PairedRecord& record,
-                                            std::size_t input) {
-        return (*slot.tracks[input])[static_cast<std::size_t>(record.copies[input])];
+    const SectorRecordInfo& recordOf(const SlotCopies& slot, std::size_t record,
+                                     std::size_t input) const {
+        return (*slot.tracks[input])[static_cast<std::size_t>(pairing_.copy(record, input))];
     }
 
     // Whether copies `x` of input `a` and `y` of input `b` hold the same
@@ -353,6 +363,7 @@ private:
     std::size_t listRoom_;
     std::vector<RecordCopy> copies_;
     std::vector<std::size_t> inputs_;
+    RecordPairing pairing_;
 };
 
 }  // namespace

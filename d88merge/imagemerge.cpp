@@ -110,8 +110,11 @@ MergeEnd mergeImages(const MergeInputs& inputs, const DiskSameness& sameness, Im
                      MergeReport& report, std::string& error) {
     const std::size_t count = inputs.inspectors.size();
     std::size_t disks = 0;
-    for (const d88info::ImageInspector* inspector : inputs.inspectors) {
+    for (d88info::ImageInspector* inspector : inputs.inspectors) {
         disks = std::max(disks, inspector->summary().diskCount);
+        // The merge reports no problem of the inspection's own: none is
+        // kept, each disk's only counted.
+        inspector->keepNoProblems();
     }
     std::int64_t written = 0;
     std::size_t listed = 0;  // entries of the report's lists of records
@@ -129,9 +132,6 @@ MergeEnd mergeImages(const MergeInputs& inputs, const DiskSameness& sameness, Im
                 error = d88info::pathForText(inputs.paths[i]) + ": " + inspector.failure();
                 return MergeEnd::ReadFailed;
             }
-            // The merge reports no problem of the inspection's own: each
-            // disk's are let go, not kept to the end of the image.
-            inspector.forgetProblems();
             sources[i].disk = &inspected[i];
         }
         // The disk may take what D88's positions leave after the disks before it.

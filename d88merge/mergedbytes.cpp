@@ -78,6 +78,11 @@ void MergedDiskBytes::beginTrack(std::int32_t slot, std::optional<std::size_t> r
     trackRecords_.clear();
     trackCount_ = 0;
     declared_ = records;
+    // A track of more records than a disk held may have is let go of at
+    // once, not once that many are held beside its working lists.
+    if (held_ && sink_ != nullptr && records && records_ + *records > MaxHeldRecords) {
+        release();
+    }
     putLE32(header_.data() + d88::TrackTableOffset +
                 d88::TrackTableEntrySize * static_cast<std::size_t>(slot),
             static_cast<std::uint32_t>(size_));

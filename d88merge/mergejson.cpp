@@ -97,7 +97,7 @@ void writeDisk(JsonWriter& json, const DiskMerge& disk) {
         writeAddress(j, damaged.address);
         j.key("copies");
         j.objectsOf(damaged.copies, [](JsonWriter& k, const CopyDamage& copy) {
-            k.member("input", inputName(copy.input)).member("damage", copy.what);
+            k.member("input", inputName(copy.input)).member("damage", std::string(copy.what));
         });
         j.member("kept", inputName(damaged.kept)).member("majority", damaged.majority);
     });

@@ -7,7 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/d88layout.h"
@@ -31,10 +34,12 @@ struct InputSummary {
 };
 
 // What one copy of a record is damaged by, for people: "data CRC error",
-// "data size 0 for 256", "data cut short by the end of the file".
+// "data size 0 for 256", "data cut short by the end of the file". The text
+// is one of its disk's damage texts (DiskMerge::damageTexts), each held
+// once: a track of thousands of damaged records names a few kinds of damage.
 struct CopyDamage {
     std::size_t input;
-    std::string what;
+    std::string_view what;
 };
 
 // A record of the merged disk whose copy is not the track's base's own: the
@@ -124,6 +129,9 @@ struct DiskMerge {
     std::vector<Replacement> replaced;
     std::vector<Conflict> conflicts;
     std::vector<StillDamaged> damaged;
+    // The texts the damaged copies name, each once; shared by the copies of
+    // this report, so that their texts stay wherever it goes.
+    std::shared_ptr<std::set<std::string>> damageTexts = std::make_shared<std::set<std::string>>();
     std::vector<PartialRecord> partialRecords;
     std::vector<PartialTrack> partialTracks;
     std::vector<LeftOut> leftOut;

@@ -70,12 +70,13 @@ void renderDisk(std::string& text, const DiskMerge& disk, std::size_t inputs) {
         if (damaged.copies.size() == 1) {
             const CopyDamage& only = damaged.copies.front();
             text += "  damaged " + addressText(damaged.address) + " in " + inputName(only.input) +
-                    ", the only input that holds it (" + only.what + ")\n";
+                    ", the only input that holds it (" + std::string(only.what) + ")\n";
             continue;
         }
         std::string copies;
         for (const CopyDamage& copy : damaged.copies) {
-            copies += (copies.empty() ? "" : "; ") + inputName(copy.input) + ": " + copy.what;
+            copies += (copies.empty() ? "" : "; ") + inputName(copy.input) + ": " +
+                      std::string(copy.what);
         }
         text += "  damaged " + addressText(damaged.address) + " in every input (" + copies +
                 "); kept " + inputName(damaged.kept) +

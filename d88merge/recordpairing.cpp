@@ -1,8 +1,9 @@
 #include "d88merge/recordpairing.h"
 
 #include <algorithm>
-#include <utility>
+#include <limits>
 
+#include "image/d88image.h"
 #include "inspection/addresskey.h"
 
 namespace d88merge {
@@ -12,98 +13,104 @@ namespace {
 using d88::SectorRecordInfo;
 using d88info::addressKey;
 
+// A track holds at most 65,535 records, so a repeat fits in 16 bits.
+static_assert(d88::MaxRecordsPerTrack - 1 <= std::numeric_limits<std::uint16_t>::max(),
+              "a record's repeat fits in 16 bits");
+
 // A record's address and which repeat of it within its track it is (0 for
 // the first), in one number: what pairs it with a record of another input.
-// A track holds at most 65,535 records, so the repeat fits in 32 bits.
 constexpr std::uint64_t pairingKey(std::uint32_t address, std::uint32_t repeat) {
     return std::uint64_t{address} << 32 | repeat;
 }
 
-// The pairing keys of a track's records, each with its index, sorted by key
-// for the look-ups.
-struct KeyedRecord {
-    std::uint64_t key;
-    std::int32_t index;
-};
-
-std::vector<std::uint64_t> keysOf(const std::vector<SectorRecordInfo>& records) {
-    std::vector<std::uint64_t> keys(records.size());
-    std::vector<std::pair<std::uint32_t, std::size_t>> order(records.size());
+// Each record's repeat of its address into `repeats`, and the records'
+// indices in the order of their keys into `order`. Sorted by address,
+// repeats in stored order: each repeat's number is its place in its run of
+// equal addresses, so the order by address is the order by key too.
+void repeatsOf(const std::vector<SectorRecordInfo>& records, std::vector<std::uint16_t>& repeats,
+               std::vector<std::int32_t>& order) {
+    order.resize(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
-        order[i] = {addressKey(records[i]), i};
+        order[i] = static_cast<std::int32_t>(i);
     }
-    // Sorted by address, repeats in stored order: each repeat's number is
-    // its place in its run of equal addresses.
+    const auto address = [&](std::int32_t i) {
+        return addressKey(records[static_cast<std::size_t>(i)]);
+    };
     std::stable_sort(order.begin(), order.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
-    std::uint32_t repeat = 0;
+                     [&](std::int32_t x, std::int32_t y) { return address(x) < address(y); });
+    repeats.resize(records.size());
+    std::uint16_t repeat = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        repeat = i > 0 && order[i - 1].first == order[i].first ? repeat + 1 : 0;
-        keys[order[i].second] = pairingKey(order[i].first, repeat);
+        repeat = i > 0 && address(order[i - 1]) == address(order[i])
+                     ? static_cast<std::uint16_t>(repeat + 1)
+                     : std::uint16_t{0};
+        repeats[static_cast<std::size_t>(order[i])] = repeat;
     }
-    return keys;
-}
-
-std::vector<KeyedRecord> sortedKeys(const std::vector<std::uint64_t>& keys) {
-    std::vector<KeyedRecord> sorted(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        sorted[i] = KeyedRecord{keys[i], static_cast<std::int32_t>(i)};
-    }
-    std::sort(sorted.begin(), sorted.end(),
-              [](const KeyedRecord& x, const KeyedRecord& y) { return x.key < y.key; });
-    return sorted;
-}
-
-std::int32_t find(const std::vector<KeyedRecord>& sorted, std::uint64_t key) {
-    const auto at =
-        std::lower_bound(sorted.begin(), sorted.end(), key,
-                         [](const KeyedRecord& x, std::uint64_t k) { return x.key < k; });
-    return at != sorted.end() && at->key == key ? at->index : NoCopy;
 }
 
 }  // namespace
 
-std::vector<PairedRecord> pairRecords(
-    const std::vector<const std::vector<SectorRecordInfo>*>& tracks, std::size_t base) {
-    const std::size_t inputs = tracks.size();
-    std::vector<std::vector<std::uint64_t>> keys(inputs);
-    std::vector<std::vector<KeyedRecord>> sorted(inputs);
-    for (std::size_t i = 0; i < inputs; ++i) {
+std::uint64_t RecordPairing::keyOf(std::size_t input, std::size_t index) const {
+    return pairingKey(addressKey((*(*tracks_)[input])[index]), repeats_[input][index]);
+}
+
+std::int32_t RecordPairing::find(std::size_t input, std::uint64_t key) const {
+    const std::vector<std::int32_t>& order = order_[input];
+    const auto at =
+        std::lower_bound(order.begin(), order.end(), key, [&](std::int32_t i, std::uint64_t k) {
+            return keyOf(input, static_cast<std::size_t>(i)) < k;
+        });
+    return at != order.end() && keyOf(input, static_cast<std::size_t>(*at)) == key ? *at : NoCopy;
+}
+
+void RecordPairing::pair(const SlotTracks& tracks, std::size_t base) {
+    tracks_ = &tracks;
+    inputs_ = tracks.size();
+    repeats_.resize(inputs_);
+    order_.resize(inputs_);
+    taken_.resize(inputs_);
+    for (std::size_t i = 0; i < inputs_; ++i) {
+        repeats_[i].clear();
+        order_[i].clear();
         if (tracks[i] != nullptr) {
-            keys[i] = keysOf(*tracks[i]);
-            sorted[i] = sortedKeys(keys[i]);
+            repeatsOf(*tracks[i], repeats_[i], order_[i]);
         }
+        taken_[i].assign(repeats_[i].size(), false);
     }
-    std::vector<PairedRecord> paired;
-    paired.reserve(keys[base].size());
-    // Whether each input's record is paired already.
-    std::vector<std::vector<bool>> taken(inputs);
-    for (std::size_t i = 0; i < inputs; ++i) {
-        taken[i].assign(keys[i].size(), false);
-    }
-    const auto pairAll = [&](std::uint64_t key, bool inBase) {
-        PairedRecord record{std::vector<std::int32_t>(inputs, NoCopy), inBase};
-        for (std::size_t i = 0; i < inputs; ++i) {
-            if (tracks[i] == nullptr) {
-                continue;
-            }
-            const std::int32_t index = find(sorted[i], key);
+    copies_.clear();
+    copies_.reserve(repeats_[base].size() * inputs_);
+    const auto pairAll = [&](std::uint64_t key) {
+        for (std::size_t i = 0; i < inputs_; ++i) {
+            const std::int32_t index = find(i, key);
             if (index != NoCopy) {
-                record.copies[i] = index;
-                taken[i][static_cast<std::size_t>(index)] = true;
+                taken_[i][static_cast<std::size_t>(index)] = true;
             }
+            copies_.push_back(index);
         }
-        paired.push_back(std::move(record));
     };
-    for (const std::uint64_t key : keys[base]) {
-        pairAll(key, true);
+    for (std::size_t j = 0; j < repeats_[base].size(); ++j) {
+        pairAll(keyOf(base, j));
     }
-    for (std::size_t i = 0; i < inputs; ++i) {
-        for (std::size_t j = 0; j < keys[i].size(); ++j) {
-            if (!taken[i][j]) {
-                pairAll(keys[i][j], false);
+    inBase_ = repeats_[base].size();
+    for (std::size_t i = 0; i < inputs_; ++i) {
+        for (std::size_t j = 0; j < repeats_[i].size(); ++j) {
+            if (!taken_[i][j]) {
+                pairAll(keyOf(i, j));
             }
         }
+    }
+    tracks_ = nullptr;
+}
+
+std::vector<PairedRecord> pairRecords(const SlotTracks& tracks, std::size_t base) {
+    RecordPairing pairing;
+    pairing.pair(tracks, base);
+    std::vector<PairedRecord> paired(pairing.size());
+    for (std::size_t k = 0; k < paired.size(); ++k) {
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            paired[k].copies.push_back(pairing.copy(k, i));
+        }
+        paired[k].inBase = pairing.inBase(k);
     }
     return paired;
 }

@@ -177,6 +177,7 @@ public:
 
     DiskReport inspect(std::int32_t index, std::int64_t offset, std::vector<Problem>& problems) {
         problems_ = &problems;
+        counted_ = 0;
         const std::uint8_t* header = window_.header(offset);
         const std::int64_t sizeField =
             header != nullptr ? std::int64_t{d88::readLE32(header + d88::DiskSizeOffset)} : 0;
@@ -191,9 +192,13 @@ public:
         return inspectDisk(index, offset);
     }
 
+    void keepNoProblems() { countOnly_ = true; }
+
 private:
     void note(ProblemCode code, const Place& place, std::string message) {
-        if (problems_->size() + 1 < MaxProblems) {
+        if (countOnly_) {
+            counted_ = std::min(counted_ + 1, MaxProblems);
+        } else if (problems_->size() + 1 < MaxProblems) {
             problems_->push_back(Problem{code, place.disk, place.slot, place.record, place.offset,
                                          place.otherSlot, std::move(message)});
         } else if (problems_->size() + 1 == MaxProblems) {
@@ -212,7 +217,7 @@ private:
 
     // Whether the file's problems have reached the most kept: the damage of
     // the records is then kept no more either.
-    bool limitReached() const { return problems_->size() >= MaxProblems; }
+    bool limitReached() const { return (countOnly_ ? counted_ : problems_->size()) >= MaxProblems; }
 
     void note(ProblemCode code, const RecordPlace& place, std::string message) {
         note(code,
@@ -1323,6 +1328,10 @@ private:
     bool listSectors_;
     RecordWalk walk_;
     std::vector<Problem>* problems_ = nullptr;
+    // Problems counted and not kept: the current disk's, as the most kept
+    // would count them had each disk's been let go before it.
+    bool countOnly_ = false;
+    std::size_t counted_ = 0;
     std::vector<SectorRecordInfo> listing_;
     std::int32_t listedSlot_ = -1;   // the slot whose records it holds, the first
     std::size_t listedRecords_ = 0;  // of them
@@ -1351,6 +1360,10 @@ DiskInspector::~DiskInspector() = default;
 DiskReport DiskInspector::inspect(std::int32_t index, std::int64_t offset,
                                   std::vector<Problem>& problems) {
     return checks_->inspect(index, offset, problems);
+}
+
+void DiskInspector::keepNoProblems() {
+    checks_->keepNoProblems();
 }
 
 }  // namespace d88info

@@ -54,6 +54,12 @@ public:
     // window tells) the report is not the disk's.
     DiskReport inspect(std::int32_t index, std::int64_t offset, std::vector<Problem>& problems);
 
+    // From the next disk on, adds no problem to `problems`, for a caller
+    // that reports none: each disk's are counted from zero and let go, so
+    // that the records' damage is kept as far as it would be had the caller
+    // let each disk's problems go, without their messages held meanwhile.
+    void keepNoProblems();
+
 private:
     class Checks;
     std::unique_ptr<Checks> checks_;

@@ -64,6 +64,11 @@ public:
     // the most kept counts from the next disk.
     void forgetProblems() { std::vector<Problem>().swap(problems_); }
 
+    // Keeps no problem of the disks from the next one on, for a caller that
+    // reports none (a merge): as if each disk's were forgotten once it is
+    // inspected, without holding them meanwhile (DiskInspector).
+    void keepNoProblems() { disks_.keepNoProblems(); }
+
     // Whether the problems have reached the most the inspection keeps
     // (MaxProblems), the last of them too-many-problems.
     bool problemsFull() const { return problems_.size() >= MaxProblems; }

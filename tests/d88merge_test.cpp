@@ -21,6 +21,7 @@
 #include "d88merge/recordpairing.h"
 #include "image/d88image.h"
 #include "inspection/inspection.h"
+#include "inspection/memorybytes.h"
 #include "series/catalogue.h"
 #include "series/labelsector.h"
 #include "tools/d88writer.h"
@@ -177,6 +178,42 @@ TEST(RecordPairing, PairsByAddressAndRepeat) {
     for (std::size_t i = 0; i < copies.size(); ++i) {
         EXPECT_EQ(paired[i].copies, copies[i]) << i;
         EXPECT_EQ(paired[i].inBase, i < 4) << i;
+    }
+}
+
+// One pairing kept from slot to slot, as the merge keeps it, pairs each slot
+// as a fresh one does: nothing of a larger slot before it is left over.
+TEST(RecordPairing, AKeptPairingPairsEachSlotAfresh) {
+    const auto track = [](std::initializer_list<int> rs) {
+        std::vector<d88::SectorRecordInfo> records;
+        for (const int r : rs) {
+            d88::SectorRecordInfo info{};
+            info.r = r;
+            info.n = 1;
+            records.push_back(info);
+        }
+        return records;
+    };
+    const std::vector<d88::SectorRecordInfo> large = track({1, 2, 3, 4, 5, 6, 7, 8, 2, 2});
+    const std::vector<d88::SectorRecordInfo> other = track({8, 7, 6, 5, 4, 3, 2, 1, 9});
+    const std::vector<d88::SectorRecordInfo> small = track({2, 1});
+    const std::vector<d88::SectorRecordInfo> none;
+    const std::vector<std::pair<d88merge::SlotTracks, std::size_t>> slots = {
+        {{&large, &other}, 0}, {{&small, &other}, 1}, {{&small, nullptr}, 0},
+        {{&none, &small}, 1},  {{&large, &small}, 1}, {{nullptr, &small}, 1},
+    };
+    d88merge::RecordPairing kept;
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+        const auto& [tracks, base] = slots[s];
+        kept.pair(tracks, base);
+        const std::vector<d88merge::PairedRecord> fresh = d88merge::pairRecords(tracks, base);
+        ASSERT_EQ(kept.size(), fresh.size()) << s;
+        for (std::size_t k = 0; k < fresh.size(); ++k) {
+            EXPECT_EQ(kept.inBase(k), fresh[k].inBase) << s << " " << k;
+            for (std::size_t i = 0; i < tracks.size(); ++i) {
+                EXPECT_EQ(kept.copy(k, i), fresh[k].copies[i]) << s << " " << k << " " << i;
+            }
+        }
     }
 }
 
@@ -1056,6 +1093,42 @@ TEST(Merge, OneTrackForEverySlotIsMergedWithinBounds) {
         EXPECT_EQ(json["disks"][0]["unlisted"], disk.unlisted);
         EXPECT_EQ(json["damagedRecords"], merged.report.damagedRecords);
     }
+}
+
+// An inspection that keeps no problem (the merge's) keeps none, and keeps
+// each disk's records' damage as far as one whose every disk's problems are
+// let go once it is inspected: the most kept counts each disk's alone, also
+// after a disk of more problems than that.
+TEST(Merge, AnInspectionKeepingNoProblemCountsEachDisksAlone) {
+    DiskLayout game = gameDisk();
+    damage(game, Mus103Slot, 6);
+    Bytes image = oneTrackForEverySlot(16300, 0);
+    append(image, writeDisk(game));
+    const auto damageOf = [&](bool keepNone) {
+        d88info::MemoryBytes bytes(image.data(), image.size());
+        d88info::ImageInspector inspector("image", bytes, true);
+        if (keepNone) {
+            inspector.keepNoProblems();
+        }
+        std::vector<std::size_t> damage;
+        while (inspector.moreDisks()) {
+            const d88info::DiskReport disk = inspector.nextDisk();
+            std::size_t entries = 0;
+            for (const d88info::PlannedFile& file : disk.tolvcut.files) {
+                entries += file.damage.size();
+            }
+            damage.push_back(entries);
+            if (keepNone) {
+                EXPECT_TRUE(inspector.problems().empty());
+            } else {
+                inspector.forgetProblems();
+            }
+        }
+        return damage;
+    };
+    const std::vector<std::size_t> forgotten = damageOf(false);
+    EXPECT_EQ(forgotten, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(damageOf(true), forgotten);
 }
 
 // With somewhere to go, a disk's bytes go there as they are made, the
