@@ -52,6 +52,10 @@
             item.append(element('span', 'name', file.name));
         }
         item.append(' ', element('span', 'size', t.bytes(file.bytes)));
+        const hashes = fileHashes(file, result);
+        if (hashes !== null) {
+            item.append(' ', hashPart(hashes, t, 'file-hash'));
+        }
         if (!known) {
             return item;
         }
@@ -183,9 +187,21 @@
             outcome.append(line);
         }
         section.append(outcome);
+        const matches = matchesPart(result, t);
+        if (matches !== null) {
+            section.append(matches);
+        }
 
-        if (files.length > 0) {
+        const hashes = imageHashes(result);
+        if (files.length > 0 || hashes !== null) {
             section.append(element('h3', null, t.files));
+        }
+        if (hashes !== null) {
+            const line = element('p', 'image-hashes', `${result.name}: ${t.bytes(result.file.size)} `);
+            line.append(hashPart(hashes, t, 'image-hash'));
+            section.append(line);
+        }
+        if (files.length > 0) {
             const list = element('ul', 'files');
             const failed = failedReads(result.cut);
             files.forEach((file) => list.append(fileItem(file, result, t, failed)));
