@@ -101,7 +101,7 @@
         const files = [...(fileList || [])];
         const kept = state.kept;
         state.kept = null;
-        return kept && compareChoice.checked && files.length === 1 ? [kept, ...files] : files;
+        return kept && compareChoice.checked && files.filter((file) => !isList(file)).length === 1 ? [kept, ...files] : files;
     }
 
     const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
