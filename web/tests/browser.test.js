@@ -286,15 +286,6 @@ async function download(page, selector) {
 const sha1Hex = (bytes) => require('node:crypto').createHash('sha1').update(bytes).digest('hex');
 const hexCrc32 = (bytes) => require('node:zlib').crc32(bytes).toString(16).padStart(8, '0');
 
-// Whether this build's d88info checks images against lists with hashes it is given.
-function matchesLists() {
-    if (d88info === undefined) {
-        return false;
-    }
-    const help = spawnSync(d88info.native, ['--help']);
-    return String(help.stdout).includes('--hash-values');
-}
-
 // The zip behind the link `selector`, unpacked.
 async function unzipped(page, selector) {
     return unzipSync(new Uint8Array((await download(page, selector)).bytes));
@@ -1302,7 +1293,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             await context.close();
         });
 
-        await t.test('served: a list given beside the image, matched as d88info --match does', { skip: !matchesLists() && 'this d88info has no --match' }, async () => {
+        await t.test('served: a list given beside the image, matched as d88info --match does', { skip: !support.matchesLists() && 'this d88info has no --match' }, async () => {
             const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
             const list = {
                 name: 'verified.dat',
@@ -1336,6 +1327,25 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.equal(failed.length, 1);
             assert.match(failed[0], /^Known dumps \(the lists given\): The lists could not be read: .*notes\.xml/);
             await axe(page, 'with a list that is no list');
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        const catalogued = path.resolve(support.top, '../shared/catalogued/mz2500-brown-unk6.d88');
+        const mz2500 = '/usr/share/games/mame/hash/mz2500.xml';
+        const withoutReal = !support.matchesLists() ? 'this d88info has no --match'
+            : !fs.existsSync(catalogued) ? 'no ../shared/catalogued' : !fs.existsSync(mz2500) && 'no mame-data';
+        await t.test('served: a real image and the real list that lists it', { skip: withoutReal }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const image = { name: path.basename(catalogued), bytes: fs.readFileSync(catalogued) };
+            const before = Number(await page.getAttribute(activity, 'data-run'));
+            await page.setInputFiles('input[type=file]', [image, mz2500].map(asFile));
+            await waitForRuns(page, before + 1, Date.now());
+            const said = await page.evaluate(() => [...document.querySelectorAll('[data-testid=match]')].map((item) => item.textContent));
+            // The whole file, one trailing byte included, is the entry; its disk alone is nothing listed.
+            assert.deepEqual(said, ['the whole file: the same as unk6 (“Unknown Disk 6 (Brown)”) in mz2500.xml, unk6.d88',
+                ...nativeReport(image).disks.map((disk) => `disk ${disk.index}: nothing matches`)]);
+            await axe(page, 'a real image matched');
             expectQuiet(watch, served);
             await context.close();
         });
