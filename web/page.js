@@ -388,6 +388,8 @@
             });
             await Promise.all([cutting, hashing, inspecting]);
             if (batch.lists.length > 0 && result.inspection.report) {
+                // d88info's worker takes one job at a time: the text report first.
+                await describing;
                 await matchLists(result, batch.lists);
             }
             result.run = state.runs + 1;
@@ -425,9 +427,18 @@
     // does not hash.
     async function matchLists(result, lists) {
         const ranges = result.inspection.report.disks.map((disk) => ({ offset: disk.offset, length: disk.bytesPresent }));
-        await programs.run('match', { image: { name: result.name, file: result.file }, lists, ranges }, (part) => {
-            result.matches = part;
-        });
+        const given = lists.map((file) => ({ name: file.name, file }));
+        try {
+            await programs.run('match', { image: { name: result.name, file: result.file }, lists: given, ranges }, (part) => {
+                result.matches = part;
+            });
+        } catch (error) {
+            // What went wrong with the lists is said with them; the image's result stands.
+            if (error instanceof Cancelled) {
+                throw error;
+            }
+            result.matches = { error: String((error && error.message) || error) };
+        }
     }
 
     async function handleComparison(batch) {
