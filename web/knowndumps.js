@@ -17,7 +17,7 @@
         const list = element('ul', 'matches');
         for (const group of groups) {
             for (const line of group.lines) {
-                const item = element('li', null, `${group.place}: ${line}`);
+                const item = element('li', null, matchLine(group, line));
                 item.dataset.testid = 'match';
                 if (group.disk !== undefined) {
                     item.dataset.disk = String(group.disk);

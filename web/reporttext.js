@@ -62,17 +62,17 @@
 
     // What the lists say of the whole file and of each disk: [{ place, lines }],
     // one line a match, or "nothing matches"; null where no list was given,
-    // a line of its own where d88info could not check them.
+    // a line of no place where d88info could not check them.
     function matchGroups(result, t) {
         const answer = result.matches;
         if (!answer) {
             return null;
         }
         if (answer.missing) {
-            return [{ place: t.knownDumps, lines: [t.noInspector] }];
+            return [{ place: null, lines: [t.noInspector] }];
         }
         if (answer.error !== undefined) {
-            return [{ place: t.knownDumps, lines: [t.listsFailed(answer.error)] }];
+            return [{ place: null, lines: [t.listsFailed(answer.error)] }];
         }
         const lines = (matches) => ((matches || []).length === 0 ? [t.nothingMatches]
             : matches.map((match) => (match.match === 'same' ? t.matchSame : t.matchDiffers)({ ...match, list: listName(match.list) })));
@@ -83,13 +83,18 @@
         ];
     }
 
+    // A line of the matches with its place: "disk 0: nothing matches".
+    function placed(group, line) {
+        return group.place === null ? line : `${group.place}: ${line}`;
+    }
+
     // report.txt's lines of the lists' matches, indented under a heading.
     function matchReportLines(result, t) {
         const groups = matchGroups(result, t);
         if (groups === null) {
             return [];
         }
-        return ['', t.knownDumps, ...groups.flatMap((group) => group.lines.map((line) => `  ${group.place}: ${line}`))];
+        return ['', t.knownDumps, ...groups.flatMap((group) => group.lines.map((line) => `  ${placed(group, line)}`))];
     }
 
     // result: as page.js keeps it; said: its imageVerdict; recognised: the
@@ -138,4 +143,5 @@
     root.imageHashes = imageHashes;
     root.fileHashes = fileHashes;
     root.matchGroups = matchGroups;
+    root.matchLine = placed;
 })(this);

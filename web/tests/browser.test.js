@@ -1325,7 +1325,7 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             await choose(page, sampleImage);
             const failed = await matches();
             assert.equal(failed.length, 1);
-            assert.match(failed[0], /^Known dumps \(the lists given\): The lists could not be read: .*notes\.xml/);
+            assert.match(failed[0], /^The lists could not be read: .*notes\.xml/);
             await axe(page, 'with a list that is no list');
             expectQuiet(watch, served);
             await context.close();
