@@ -1,13 +1,16 @@
 // The hashes that catalogues of verified dumps list: CRC-32, MD5 and SHA-1,
 // by hash-wasm (the browser's crypto.subtle exists only in a secure
 // context, not on http to a LAN address). A large range is hashed a piece
-// at a time, with a turn of the event loop between pieces, so that where
-// this runs on the page's own thread the page is never held for long.
+// at a time; on the page's own thread (where the browser allows no worker)
+// with a turn of the event loop between pieces, so that the page is never
+// held for long.
 (function (root) {
     'use strict';
 
-    // About 10 ms of SHA-1 a piece.
+    // A few milliseconds of hashing a piece.
     const PieceBytes = 1 << 20;
+    // A worker holds no page: there the pieces follow each other at once.
+    const onPageThread = typeof document === 'object';
     const takeTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
 
     // { crc32, md5, sha1 } of `bytes` from `offset`, `length` bytes, in
@@ -18,7 +21,7 @@
         for (let at = offset; at < offset + length; at += PieceBytes) {
             const piece = bytes.subarray(at, Math.min(offset + length, at + PieceBytes));
             hashers.forEach((hasher) => hasher.update(piece));
-            if (length > PieceBytes) {
+            if (onPageThread && length > PieceBytes) {
                 await takeTurn();
             }
         }
