@@ -35,7 +35,12 @@
         line.dataset.testid = testid;
         line.dataset.crc32 = hashes.crc32;
         line.dataset.sha1 = hashes.sha1;
-        line.append('CRC-32 ', element('code', null, hashes.crc32), ' SHA-1 ', element('code', null, hashes.sha1));
+        const pair = (name, value) => {
+            const part = element('span', 'hash', `${name} `);
+            part.append(element('code', null, value));
+            return part;
+        };
+        line.append(pair('CRC-32', hashes.crc32), ' ', pair('SHA-1', hashes.sha1));
         line.title = t.hashesTitle;
         return line;
     }

@@ -53,16 +53,19 @@
         }
         item.append(' ', element('span', 'size', t.bytes(file.bytes)));
         const hashes = fileHashes(file, result);
-        if (hashes !== null) {
-            item.append(' ', hashPart(hashes, t, 'file-hash'));
-        }
         if (!known) {
+            if (hashes !== null) {
+                item.append(' ', hashPart(hashes, t, 'file-hash'));
+            }
             return item;
         }
         item.append(' ', element('span', 'state', fileStateWords(file, t)));
         const origin = fileOrigin(file, t);
         if (origin !== '') {
             item.append(' ', element('span', 'origin', origin));
+        }
+        if (hashes !== null) {
+            item.append(' ', hashPart(hashes, t, 'file-hash'));
         }
         if (failed.has(file.name)) {
             const warning = element('p', 'failed-read', t.failedRead(failed.get(file.name)));
