@@ -536,8 +536,8 @@
     const isList = (file) => /\.(xml|dat)$/i.test(file.name);
 
     // Batches in the order they come; each starts when the last one ends.
-    // Lists given beside images check them; lists given alone are kept for
-    // the images that come next.
+    // The lists last given, beside images or alone, check every image from
+    // then on, until other lists are given.
     function take(fileList) {
         const given = [...(fileList || [])];
         const files = given.filter((file) => !isList(file));
