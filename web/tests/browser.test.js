@@ -1289,6 +1289,16 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             await page.click('[data-language=ja]');
             assert.equal(await page.getAttribute('[data-testid=image-hash]', 'data-sha1'), sha1);
             await axe(page, 'with the hashes, in Japanese');
+
+            // A list given alone is no image: it is kept, and checks the next image, whose part says what came of it.
+            await page.click('[data-language=en]');
+            await page.setInputFiles('input[type=file]', [asFile({ name: 'verified.dat', bytes: Buffer.from('<datafile/>\n') })]);
+            assert.equal(await page.textContent('#phase'), 'Lists kept for the next images: verified.dat.');
+            await choose(page, sampleImage);
+            assert.deepEqual((await shown(page)).sections, ['sample.d88']);
+            assert.equal(await page.locator('[data-testid=matches] h3').textContent(), 'Known dumps (the lists given)');
+            assert.ok(await page.locator('[data-testid=match]').count() > 0);
+            await axe(page, 'with a list given');
             expectQuiet(watch, served);
             await context.close();
         });
