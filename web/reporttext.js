@@ -79,7 +79,7 @@
         const report = answer.report;
         return [
             { place: t.wholeFile, lines: lines(report.matches) },
-            ...report.disks.map((disk) => ({ place: t.diskAt(disk.index), lines: lines(disk.matches), disk: disk.index })),
+            ...(report.diskMatches || []).map((disk) => ({ place: t.diskAt(disk.index), lines: lines(disk.matches), disk: disk.index })),
         ];
     }
 
