@@ -1349,7 +1349,8 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
             const image = { name: path.basename(catalogued), bytes: fs.readFileSync(catalogued) };
             const before = Number(await page.getAttribute(activity, 'data-run'));
-            await page.setInputFiles('input[type=file]', [image, mz2500].map(asFile));
+            const list = { name: path.basename(mz2500), bytes: fs.readFileSync(mz2500) };
+            await page.setInputFiles('input[type=file]', [image, list].map(asFile));
             await waitForRuns(page, before + 1, Date.now());
             const said = await page.evaluate(() => [...document.querySelectorAll('[data-testid=match]')].map((item) => item.textContent));
             // The whole file, one trailing byte included, is the entry; its disk alone is nothing listed.

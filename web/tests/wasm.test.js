@@ -149,15 +149,16 @@ test('d88info --match: WebAssembly with the page\'s hashes and native agree', { 
         const disk = report.disks[report.disks.length - 1];
         return image.bytes.subarray(disk.offset, disk.offset + disk.bytesPresent);
     };
-    // Each list made for the image and its native report.
+    // Each list made for the image and its native report; what it says of
+    // the whole file and of the last disk (null: the list is refused).
     const cases = [
-        ['the whole file listed', one, (image) => datafile([['sample', 'sample.d88', image.bytes]])],
-        ['its last disk listed', support.multiDiskImage(sample), (image, report) => datafile([['disk', 'disk.d88', lastDisk(image, report)]])],
-        ['a rom of its name and size, another hash', one, (image) => datafile([['other', 'sample.d88', new Uint8Array(image.bytes.length)]])],
-        ['nothing listed', one, () => datafile([])],
-        ['a file that is no list', one, () => Buffer.from('<html><body/></html>\n')],
+        ['the whole file listed', one, (image) => datafile([['sample', 'sample.d88', image.bytes]]), [['same'], []]],
+        ['its last disk listed', support.multiDiskImage(sample), (image, report) => datafile([['disk', 'disk.d88', lastDisk(image, report)]]), [[], ['same']]],
+        ['a rom of its name and size, another hash', one, (image) => datafile([['other', 'sample.d88', new Uint8Array(image.bytes.length)]]), [['differs'], []]],
+        ['nothing listed', one, () => datafile([]), [[], []]],
+        ['a file that is no list', one, () => Buffer.from('<html><body/></html>\n'), null],
     ];
-    for (const [what, image, listFor] of cases) {
+    for (const [what, image, listFor, wanted] of cases) {
         await t.test(what, async () => {
             const imagePath = `../image/${image.name}`;
             const report = JSON.parse(Buffer.from(support.nativeRun(program, { image, options: ['--json'] }).stdout).toString());
@@ -170,7 +171,15 @@ test('d88info --match: WebAssembly with the page\'s hashes and native agree', { 
                 images: [['lists', { name: 'verified.dat', bytes: list }], ['values', { name: 'hash-values.json', bytes: Buffer.from(values) }]],
                 args: ['--json', '--match=../image/lists/verified.dat', ...extra, imagePath],
             });
-            sameRun(await support.wasmRun(program, run(['--hash-values=../image/values/hash-values.json'])), support.nativeRun(program, run([])));
+            const wasm = await support.wasmRun(program, run(['--hash-values=../image/values/hash-values.json']));
+            sameRun(wasm, support.nativeRun(program, run([])));
+            if (wanted === null) {
+                assert.equal(wasm.status, 1);
+                return;
+            }
+            const matched = JSON.parse(Buffer.from(wasm.stdout).toString());
+            const kinds = (matches) => matches.map((match) => match.match);
+            assert.deepEqual([kinds(matched.matches), kinds(matched.diskMatches[matched.diskMatches.length - 1].matches)], wanted);
         });
     }
 });
