@@ -84,6 +84,17 @@
             post({ part: 'cut', status: result.status, log: result.log, files: result.files });
         },
 
+        // The hashes of the image and of the files cut from it (their bytes),
+        // made where the image is read: off the page's thread where there is
+        // a worker.
+        async hash({ image, files }, post) {
+            const hashes = { image: await hashRange((await withBytes(image)).bytes), files: [] };
+            for (const bytes of files) {
+                hashes.files.push(await hashRange(bytes));
+            }
+            post({ part: 'hashes', ...hashes });
+        },
+
         async inspect({ image: given }, post) {
             if (!hasInspector()) {
                 post({ part: 'report', missing: true });
@@ -113,6 +124,35 @@
             }
             const text = await run(createD88info, 'd88info', [], [await withBytes(image)]);
             post({ part: 'text', text: [0, 2].includes(text.status) ? text.asGiven(utf8.decode(text.stdout)) : null });
+        },
+
+        // d88info's JSON with --match, each list (a file, { name, file })
+        // in a folder of its own, as two may share a name; the whole file's
+        // hashes and each disk's ({ offset, length }: the disk's bytes, as
+        // d88info's JSON gives them) supplied in a --hash-values document, as
+        // this build has no hashing of its own.
+        async match({ image: given, lists, ranges }, post) {
+            if (!hasInspector()) {
+                post({ part: 'matches', missing: true });
+                return;
+            }
+            const image = await withBytes(given);
+            const path = `..${ImageFolder}/${imageName(image.name)}`;
+            const inputs = { [path.slice(2)]: image.bytes };
+            const options = ['--json'];
+            for (const [i, list] of lists.entries()) {
+                const listPath = `/lists/${i + 1}/${imageName(list.name)}`;
+                inputs[listPath] = new Uint8Array(await list.file.arrayBuffer());
+                options.push(`--match=..${listPath}`);
+            }
+            const whole = { offset: 0, length: image.bytes.length };
+            inputs['/hash-values.json'] = new TextEncoder().encode(
+                await hashValuesDocument([{ name: path, bytes: image.bytes, ranges: [whole, ...ranges] }]));
+            options.push('--hash-values=../hash-values.json');
+            const result = await runProgram(createD88info, {
+                programName: 'd88info', inputs, cwd: WorkFolder, args: [...options, path],
+            });
+            post({ part: 'matches', ...reportOf(result, [0, 2]) });
         },
 
         async compare({ images }, post) {

@@ -31,6 +31,7 @@
         maps: 0,          // files whose maps are drawn (or will not be)
         batch: null,      // the last batch: see handleBatch
         kept: null,       // the image a new dump is to be compared with
+        lists: [],        // the catalogues of verified dumps the images are checked against
         nextId: 1,
     };
     let queue = Promise.resolve();
@@ -56,6 +57,7 @@
         await programs.run('cut', { image }, (piece) => {
             part.cut = { status: piece.status, log: piece.log, files: piece.files };
         });
+        await hashCut(image, part.cut);
         let byIndex = null;
         await programs.run('inspect', { image }, (piece) => {
             if (piece.part === 'report') {
@@ -77,6 +79,13 @@
         return zip;
     }
 
+    // The hashes of the image and of each file cut from it, into `cut`.
+    function hashCut(image, cut) {
+        return programs.run('hash', { image, files: cut.files.map((file) => file.bytes) }, (part) => {
+            cut.hashes = { image: part.image, files: part.files };
+        });
+    }
+
     // "Compare with a new dump": "compare" set and the file chooser opened,
     // the image kept to be the first of the two; one file chosen then is
     // compared with it.
@@ -92,7 +101,7 @@
         const files = [...(fileList || [])];
         const kept = state.kept;
         state.kept = null;
-        return kept && compareChoice.checked && files.length === 1 ? [kept, ...files] : files;
+        return kept && compareChoice.checked && files.filter((file) => !isList(file)).length === 1 ? [kept, ...files] : files;
     }
 
     const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
@@ -357,6 +366,8 @@
                     renderActivity();
                 }
             });
+            // The hashes after the cut, in tolvcut's worker while d88info works.
+            const hashing = cutting.then(() => hashCut(image, result.cut));
             if (!programs.watchable) {
                 await cutting;
                 await setPhase(batch, 'inspecting');
@@ -383,7 +394,12 @@
                     describing = describe();
                 }
             });
-            await Promise.all([cutting, inspecting]);
+            await Promise.all([cutting, hashing, inspecting]);
+            if (batch.lists.length > 0 && result.inspection.report) {
+                // d88info's worker takes one job at a time: the text report first.
+                await describing;
+                await matchLists(result, batch.lists);
+            }
             result.run = state.runs + 1;
             renderResult(result);
             state.runs += 1;
@@ -411,6 +427,26 @@
         }
         state.maps = state.runs;
         renderActivity();
+    }
+
+    // The image checked against the lists given beside it, as d88info's
+    // --match does: the page hashes the whole file and each disk (its bytes
+    // as d88info's JSON places them) for d88info, whose WebAssembly build
+    // does not hash.
+    async function matchLists(result, lists) {
+        const ranges = result.inspection.report.disks.map((disk) => ({ offset: disk.offset, length: disk.bytesPresent }));
+        const given = lists.map((file) => ({ name: file.name, file }));
+        try {
+            await programs.run('match', { image: { name: result.name, file: result.file }, lists: given, ranges }, (part) => {
+                result.matches = part;
+            });
+        } catch (error) {
+            // What went wrong with the lists is said with them; the image's result stands.
+            if (error instanceof Cancelled) {
+                throw error;
+            }
+            result.matches = { error: String((error && error.message) || error) };
+        }
     }
 
     async function handleComparison(batch) {
@@ -458,7 +494,7 @@
         return written ? answer.image : null;
     }
 
-    async function handleBatch(files, compare) {
+    async function handleBatch(files, compare, lists) {
         reset();
         // files: as chosen, after the merged image where two were merged;
         // results: one a file begun; comparison: { names, answer } with
@@ -467,7 +503,7 @@
         // phase: where the batch is; done; cancelRequested: the Cancel button
         // was pressed; cancelled: the batch stopped for it.
         const batch = {
-            files, results: [], comparison: null, merge: null, zipAll: null, index: 0, phase: 'reading', done: false,
+            files, lists, results: [], comparison: null, merge: null, zipAll: null, index: 0, phase: 'reading', done: false,
             cancelRequested: false, cancelled: false,
         };
         state.batch = batch;
@@ -503,14 +539,29 @@
         }
     }
 
+    // A catalogue of verified dumps, not an image: the XML of ROM managers
+    // (.dat) or of software lists (.xml).
+    const isList = (file) => /\.(xml|dat)$/i.test(file.name);
+
     // Batches in the order they come; each starts when the last one ends.
+    // The lists last given, beside images or alone, check every image from
+    // then on, until other lists are given.
     function take(fileList) {
-        const files = [...(fileList || [])];
+        const given = [...(fileList || [])];
+        const files = given.filter((file) => !isList(file));
+        const lists = given.filter(isList);
+        if (lists.length > 0) {
+            state.lists = lists;
+        }
         if (files.length === 0) {
+            if (lists.length > 0) {
+                phaseLine.textContent = t().listsKept(lists.map((list) => list.name));
+            }
             return;
         }
         const compare = compareChoice.checked;
-        queue = queue.then(() => handleBatch(files, compare)).catch((error) => {
+        const checkWith = state.lists;
+        queue = queue.then(() => handleBatch(files, compare, checkWith)).catch((error) => {
             // What went wrong in the page itself: said in the activity line,
             // and the next batch is taken all the same.
             if (state.batch) {

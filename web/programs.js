@@ -18,7 +18,7 @@
 
     const ProgramScripts = ['runprogram.js', 'tolvcut.js', 'd88info.js', 'd88merge.js'];
     // The program each job runs: the worker that takes it.
-    const ProgramOfJob = { cut: 'tolvcut', inspect: 'd88info', describe: 'd88info', compare: 'd88info', merge: 'd88merge' };
+    const ProgramOfJob = { cut: 'tolvcut', hash: 'tolvcut', inspect: 'd88info', describe: 'd88info', compare: 'd88info', match: 'd88info', merge: 'd88merge' };
 
     function loadScript(src) {
         return new Promise((resolve) => {

@@ -1,5 +1,6 @@
 // The report.txt that goes into every zip beside the files: what the outcome
-// said of the image, every file with its state, and d88info's own text
+// said of the image, its hashes, every file with its state and hashes, what
+// the lists of verified dumps given beside it say, and d88info's own text
 // report, so that a file that may be damaged never travels without its note.
 // CR LF and a byte order mark, as Notepad needs to show UTF-8 as it is.
 (function (root) {
@@ -64,12 +65,75 @@
         return printable === '' ? line : `${line} (${printable})`;
     }
 
+    // The list's file as the user gave it: d88info names it by the path the
+    // page gave it (in a folder of its own).
+    function listName(path) {
+        return path.slice(path.lastIndexOf('/') + 1);
+    }
+
+    // "CRC-32 2457a9c9  SHA-1 ffb0..." of `hashes` ({ crc32, sha1 }), or ''.
+    function hashWords(hashes, t) {
+        return hashes ? t.hashes(hashes.crc32, hashes.sha1) : '';
+    }
+
+    // The image's hashes, of the whole file.
+    function imageHashes(result) {
+        return result.cut && result.cut.hashes ? result.cut.hashes.image : null;
+    }
+
+    // The hashes of the file of the files list, or null where it was not cut.
+    function fileHashes(file, result) {
+        const hashes = result.cut && result.cut.hashes;
+        return hashes && file.index !== null && file.index !== undefined ? hashes.files[file.index] : null;
+    }
+
+    // What the lists say of the whole file and of each disk: [{ place, lines }],
+    // one line a match, or "nothing matches"; null where no list was given,
+    // a line of no place where d88info could not check them.
+    function matchGroups(result, t) {
+        const answer = result.matches;
+        if (!answer) {
+            return null;
+        }
+        if (answer.missing) {
+            return [{ place: null, lines: [t.noInspector] }];
+        }
+        if (answer.error !== undefined) {
+            return [{ place: null, lines: [t.listsFailed(answer.error)] }];
+        }
+        const lines = (matches) => ((matches || []).length === 0 ? [t.nothingMatches]
+            : matches.map((match) => (match.match === 'same' ? t.matchSame : t.matchDiffers)({ ...match, list: listName(match.list) })));
+        const report = answer.report;
+        return [
+            { place: t.wholeFile, lines: lines(report.matches) },
+            ...(report.diskMatches || []).map((disk) => ({ place: t.diskAt(disk.index), lines: lines(disk.matches), disk: disk.index })),
+        ];
+    }
+
+    // A line of the matches with its place: "disk 0: nothing matches".
+    function placed(group, line) {
+        return group.place === null ? line : `${group.place}: ${line}`;
+    }
+
+    // report.txt's lines of the lists' matches, indented under a heading.
+    function matchReportLines(result, t) {
+        const groups = matchGroups(result, t);
+        if (groups === null) {
+            return [];
+        }
+        return ['', t.knownDumps, ...groups.flatMap((group) => group.lines.map((line) => `  ${placed(group, line)}`))];
+    }
+
     // result: as page.js keeps it; said: its imageVerdict; recognised: the
     // sentence on its disks, or null. Returns the report's bytes.
     function reportText(result, said, recognised, t) {
         const lines = [t.reportTitle(result.name), '', ...said.sentences];
         if (recognised) {
             lines.push(recognised);
+        }
+        const hashes = imageHashes(result);
+        if (hashes !== null) {
+            lines.push(t.imageHashes(result.name, result.file.size, hashWords(hashes, t)));
         }
         if (said.files.length > 0) {
             lines.push('', t.files);
@@ -84,8 +148,13 @@
                 for (const line of damagedRecordLines(file.damage, report, t)) {
                     lines.push(under + line);
                 }
+                const fileHash = fileHashes(file, result);
+                if (fileHash !== null) {
+                    lines.push(under + hashWords(fileHash, t));
+                }
             }
         }
+        lines.push(...matchReportLines(result, t));
         const inspection = result.inspection;
         if (inspection && typeof inspection.text === 'string') {
             lines.push('', t.report, '', ...inspection.text.replace(/\n$/, '').split('\n').map(nameDecoded));
@@ -97,4 +166,9 @@
     root.reportText = reportText;
     root.fileStateWords = stateWords;
     root.fileOrigin = originWords;
+    root.hashWords = hashWords;
+    root.imageHashes = imageHashes;
+    root.fileHashes = fileHashes;
+    root.matchGroups = matchGroups;
+    root.matchLine = placed;
 })(this);

@@ -52,7 +52,11 @@
             item.append(element('span', 'name', file.name));
         }
         item.append(' ', element('span', 'size', t.bytes(file.bytes)));
+        const hashes = fileHashes(file, result);
         if (!known) {
+            if (hashes !== null) {
+                item.append(' ', hashPart(hashes, t, 'file-hash'));
+            }
             return item;
         }
         item.append(' ', element('span', 'state', fileStateWords(file, t)));
@@ -60,6 +64,9 @@
         // later disks that should have held it and do not.
         if (file.origin && file.notOn.length > 0) {
             item.append(' ', element('span', 'origin', t.notOnDisks(file.notOn.map((disk) => t.diskAt(disk.index)))));
+        }
+        if (hashes !== null) {
+            item.append(' ', hashPart(hashes, t, 'file-hash'));
         }
         if (failed.has(file.name)) {
             const warning = element('p', 'failed-read', t.failedRead(failed.get(file.name)));
@@ -234,9 +241,22 @@
             outcome.append(line);
         }
         section.append(outcome);
+        const matches = matchesPart(result, t);
+        if (matches !== null) {
+            section.append(matches);
+        }
 
+        const hashes = imageHashes(result);
+        if (files.length > 0 || hashes !== null) {
+            section.append(element('h3', null, t.files));
+        }
+        if (hashes !== null) {
+            const line = element('p', 'image-hashes', `${result.name}: ${t.bytes(result.file.size)} `);
+            line.append(hashPart(hashes, t, 'image-hash'));
+            section.append(line);
+        }
         if (files.length > 0) {
-            section.append(element('h3', null, t.files), ...fileGroups(files, result, t, failedReads(result.cut)));
+            section.append(...fileGroups(files, result, t, failedReads(result.cut)));
         }
         // What only a closer look needs, in one fold under the answer.
         const details = element('details', 'image-details');

@@ -8,8 +8,8 @@
 const CacheName = 'tolvcut-site';
 const SiteFiles = [
     './', 'index.html', 'style.css', 'manifest.webmanifest', 'icon.svg',
-    'fflate.js', 'texts.js', 'problemtexts.js', 'logtexts.js', 'dom.js', 'damage.js', 'jobs.js', 'programs.js', 'diskmap.js', 'records.js',
-    'report.js', 'verdict.js', 'reporttext.js', 'overview.js', 'nextstep.js', 'result.js', 'compare.js', 'merge.js', 'page.js', 'worker.js',
+    'fflate.js', 'hash-wasm.js', 'hashes.js', 'texts.js', 'problemtexts.js', 'logtexts.js', 'dom.js', 'damage.js', 'jobs.js', 'programs.js', 'diskmap.js', 'records.js',
+    'report.js', 'verdict.js', 'reporttext.js', 'knowndumps.js', 'overview.js', 'nextstep.js', 'result.js', 'compare.js', 'merge.js', 'page.js', 'worker.js',
     'runprogram.js', 'tolvcut.js', 'd88info.js', 'd88merge.js',
 ];
 

@@ -5,7 +5,7 @@
 // { id, part... }, then { id, done } or { id, failed }.
 'use strict';
 
-importScripts('runprogram.js', 'jobs.js');
+importScripts('runprogram.js', 'hash-wasm.js', 'hashes.js', 'jobs.js');
 // By its name, not its URL: a worker the service worker answers from its
 // copy of the site has the copy's URL, without what followed it.
 const ProgramScript = { d88info: 'd88info.js', d88merge: 'd88merge.js' };

@@ -286,6 +286,19 @@ async function download(page, selector) {
     return { name: file.suggestedFilename(), bytes: fs.readFileSync(await file.path()) };
 }
 
+const sha1Hex = (bytes) => require('node:crypto').createHash('sha1').update(bytes).digest('hex');
+const hexCrc32 = (bytes) => require('node:zlib').crc32(bytes).toString(16).padStart(8, '0');
+
+// The zip behind the link `selector`, unpacked.
+async function unzipped(page, selector) {
+    return unzipSync(new Uint8Array((await download(page, selector)).bytes));
+}
+
+// report.txt's lines, without its byte order mark.
+function reportLines(bytes) {
+    return new TextDecoder('utf-8').decode(bytes).split('\r\n');
+}
+
 function nativeReport(image, options = ['--json']) {
     return JSON.parse(Buffer.from(support.nativeRun(d88info, { image, options }).stdout).toString());
 }
@@ -1345,6 +1358,107 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             expectQuiet(watch, [own.origin + '/', 'blob:' + own.origin + '/', 'data:']);
             await context.close();
             await own.stop();
+        });
+
+        await t.test('served: the hashes of the image and of each file, on the page and in report.txt', async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            await choose(page, sampleImage);
+            const native = support.nativeRun(tolvcut, { image: sampleImage });
+            const shownHashes = await page.evaluate(() => ({
+                image: { ...document.querySelector('[data-testid=image-hash]').dataset },
+                files: Object.fromEntries([...document.querySelectorAll('[data-testid=file]')]
+                    .filter((item) => item.querySelector('[data-testid=file-hash]') !== null)
+                    .map((item) => [item.dataset.name, { ...item.querySelector('[data-testid=file-hash]').dataset }])),
+            }));
+            const wanted = (bytes) => ({ crc32: hexCrc32(bytes), sha1: sha1Hex(bytes) });
+            assert.deepEqual(shownHashes.image, { testid: 'image-hash', ...wanted(sample) });
+            assert.deepEqual(Object.keys(shownHashes.files).sort(), native.files.map((file) => file.name).sort());
+            for (const file of native.files) {
+                assert.deepEqual(shownHashes.files[file.name], { testid: 'file-hash', ...wanted(file.bytes) }, file.name);
+            }
+            const lines = reportLines((await unzipped(page, '[data-testid=zip]'))['report.txt']);
+            const { crc32, sha1 } = wanted(sample);
+            assert.ok(lines.includes(`sample.d88: ${sample.length.toLocaleString('en')} bytes, CRC-32 ${crc32}  SHA-1 ${sha1}`), 'the image\'s hashes');
+            for (const file of native.files) {
+                const at = lines.findIndex((line) => line.startsWith(`  ${file.name} `));
+                const hashes = wanted(file.bytes);
+                assert.equal(lines[at + 1].trim(), `CRC-32 ${hashes.crc32}  SHA-1 ${hashes.sha1}`, file.name);
+            }
+            await axe(page, 'with the hashes');
+            // In Japanese too, the same values.
+            await page.click('[data-language=ja]');
+            assert.equal(await page.getAttribute('[data-testid=image-hash]', 'data-sha1'), sha1);
+            await axe(page, 'with the hashes, in Japanese');
+
+            // A list given alone is no image: it is kept, and checks the next image, whose part says what came of it.
+            await page.click('[data-language=en]');
+            await page.setInputFiles('input[type=file]', [asFile({ name: 'verified.dat', bytes: Buffer.from('<datafile/>\n') })]);
+            assert.equal(await page.textContent('#phase'), 'Lists kept for the next images: verified.dat.');
+            await choose(page, sampleImage);
+            assert.deepEqual((await shown(page)).sections, ['sample.d88']);
+            assert.equal(await page.locator('[data-testid=matches] h3').textContent(), 'Known dumps (the lists given)');
+            assert.ok(await page.locator('[data-testid=match]').count() > 0);
+            await axe(page, 'with a list given');
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        await t.test('served: a list given beside the image, matched as d88info --match does', { skip: !support.matchesLists() && 'this d88info has no --match' }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const list = {
+                name: 'verified.dat',
+                bytes: Buffer.from('<?xml version="1.0"?>\n<datafile>\n<header><name>verified</name><description>verified</description>' +
+                    '<version>1</version><author>test</author></header>\n<game name="sample"><description>The sample</description>' +
+                    `<rom name="sample.d88" size="${sample.length}" crc="${hexCrc32(sample)}" sha1="${sha1Hex(sample)}"/></game>\n` +
+                    // Of the sample's name and size, but not its hashes.
+                    `<game name="disk0"><description>Another dump</description><rom name="sample.d88" size="${sample.length}" crc="00000000" sha1="${'0'.repeat(40)}"/></game>\n` +
+                    '</datafile>\n'),
+            };
+            const before = Number(await page.getAttribute(activity, 'data-run'));
+            await page.setInputFiles('input[type=file]', [sampleImage, list].map(asFile));
+            await waitForRuns(page, before + 1, Date.now());
+            const matches = () => page.evaluate(() => [...document.querySelectorAll('[data-testid=match]')].map((item) => item.textContent));
+            const report = nativeReport(sampleImage);
+            const said = await matches();
+            assert.equal(said[0], 'the whole file: the same as sample (“The sample”) in verified.dat, sample.d88');
+            assert.match(said[1], /^the whole file: differs from disk0 \(“Another dump”\) in verified\.dat, sample\.d88: /);
+            assert.deepEqual(said.slice(2), report.disks.map((disk) => `disk ${disk.index}: nothing matches`));
+            const lines = reportLines((await unzipped(page, '[data-testid=zip]'))['report.txt']);
+            const at = lines.indexOf('Known dumps (the lists given)');
+            assert.ok(at > 0, 'the matches in report.txt');
+            assert.deepEqual(lines.slice(at + 1, at + 1 + said.length), said.map((line) => `  ${line}`));
+            await axe(page, 'with a list matched');
+
+            // A list given alone is kept for the next image; an .xml that is no list shows d88info's error.
+            await page.setInputFiles('input[type=file]', [asFile({ name: 'notes.xml', bytes: Buffer.from('<html><body/></html>\n') })]);
+            assert.match(await page.textContent('#phase'), /notes\.xml/);
+            await choose(page, sampleImage);
+            const failed = await matches();
+            assert.equal(failed.length, 1);
+            assert.match(failed[0], /^The lists could not be read: .*notes\.xml/);
+            await axe(page, 'with a list that is no list');
+            expectQuiet(watch, served);
+            await context.close();
+        });
+
+        const catalogued = path.resolve(support.top, '../shared/catalogued/mz2500-brown-unk6.d88');
+        const mz2500 = '/usr/share/games/mame/hash/mz2500.xml';
+        const withoutReal = !support.matchesLists() ? 'this d88info has no --match'
+            : !fs.existsSync(catalogued) ? 'no ../shared/catalogued' : !fs.existsSync(mz2500) && 'no mame-data';
+        await t.test('served: a real image and the real list that lists it', { skip: withoutReal }, async () => {
+            const { context, page, watch } = await openPage(browser, `${origin}/index.html`, 'en-US');
+            const image = { name: path.basename(catalogued), bytes: fs.readFileSync(catalogued) };
+            const before = Number(await page.getAttribute(activity, 'data-run'));
+            const list = { name: path.basename(mz2500), bytes: fs.readFileSync(mz2500) };
+            await page.setInputFiles('input[type=file]', [image, list].map(asFile));
+            await waitForRuns(page, before + 1, Date.now());
+            const said = await page.evaluate(() => [...document.querySelectorAll('[data-testid=match]')].map((item) => item.textContent));
+            // The whole file, one trailing byte included, is the entry; its disk alone is nothing listed.
+            assert.deepEqual(said, ['the whole file: the same as unk6 (“Unknown Disk 6 (Brown)”) in mz2500.xml, unk6.d88',
+                ...nativeReport(image).disks.map((disk) => `disk ${disk.index}: nothing matches`)]);
+            await axe(page, 'a real image matched');
+            expectQuiet(watch, served);
+            await context.close();
         });
 
         await t.test('served: offline, the page reloads from its service worker', async () => {

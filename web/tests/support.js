@@ -72,6 +72,13 @@ function programs() {
     return found;
 }
 
+// Whether the native d88info checks images against lists with hashes it is
+// given (--match, --hash-values), as the page has it do.
+function matchesLists() {
+    const found = programs();
+    return found.length > 1 && String(spawnSync(found[1].native, ['--help']).stdout).includes('--hash-values');
+}
+
 // d88merge of both builds, where the project has it (it is built with d88info).
 function merger() {
     const isFile = (file) => fs.existsSync(file) && fs.statSync(file).isFile();
@@ -288,6 +295,6 @@ function multiDiskImage(sample) {
 }
 
 module.exports = {
-    top, nativeBuild, site, withoutBuild, programs, merger, scratchDir, filesIn, nativeRun, wasmRun,
+    top, nativeBuild, site, withoutBuild, programs, merger, matchesLists, scratchDir, filesIn, nativeRun, wasmRun,
     sampleImage, realImages, damagedImages, firstDiskImages, withoutTitle2Mus100, complementaryDumps, multiDiskImage,
 };

@@ -126,3 +126,60 @@ test('tolvcut: a fresh instance for every run', async () => {
     assert.equal(second.files.length, 0);
     assert.equal(second.log.length, 0);
 });
+
+// d88info --match in WebAssembly, with the hashes the page supplies (made by
+// the site's own hashes.js), against the native d88info hashing for itself.
+test('d88info --match: WebAssembly with the page\'s hashes and native agree', { skip: !support.matchesLists() && 'this d88info has no --match' }, async (t) => {
+    const program = support.programs()[1];
+    const fs = require('node:fs');
+    const path = require('node:path');
+    const vm = require('node:vm');
+    const page = vm.createContext({ setTimeout });
+    for (const file of ['hash-wasm.js', 'hashes.js']) {
+        vm.runInContext(fs.readFileSync(path.join(support.site, file), 'utf8'), page);
+    }
+    const crypto = require('node:crypto');
+    const sha1 = (bytes) => crypto.createHash('sha1').update(bytes).digest('hex');
+    const datafile = (games) => Buffer.from('<?xml version="1.0"?>\n<datafile>\n<header><name>verified</name>' +
+        '<description>verified</description><version>1</version><author>test</author></header>\n' +
+        games.map(([name, rom, bytes]) => `<game name="${name}"><description>${name}</description>` +
+            `<rom name="${rom}" size="${bytes.length}" sha1="${sha1(bytes)}"/></game>\n`).join('') + '</datafile>\n');
+    const one = { name: 'sample.d88', bytes: sample };
+    const lastDisk = (image, report) => {
+        const disk = report.disks[report.disks.length - 1];
+        return image.bytes.subarray(disk.offset, disk.offset + disk.bytesPresent);
+    };
+    // Each list made for the image and its native report; what it says of
+    // the whole file and of the last disk (null: the list is refused).
+    const cases = [
+        ['the whole file listed', one, (image) => datafile([['sample', 'sample.d88', image.bytes]]), [['same'], []]],
+        ['its last disk listed', support.multiDiskImage(sample), (image, report) => datafile([['disk', 'disk.d88', lastDisk(image, report)]]), [[], ['same']]],
+        ['a rom of its name and size, another hash', one, (image) => datafile([['other', 'sample.d88', new Uint8Array(image.bytes.length)]]), [['differs'], []]],
+        ['nothing listed', one, () => datafile([]), [[], []]],
+        ['a file that is no list', one, () => Buffer.from('<html><body/></html>\n'), null],
+    ];
+    for (const [what, image, listFor, wanted] of cases) {
+        await t.test(what, async () => {
+            const imagePath = `../image/${image.name}`;
+            const report = JSON.parse(Buffer.from(support.nativeRun(program, { image, options: ['--json'] }).stdout).toString());
+            const list = listFor(image, report);
+            const ranges = [{ offset: 0, length: image.bytes.length },
+                ...report.disks.map((disk) => ({ offset: disk.offset, length: disk.bytesPresent }))];
+            const values = await page.hashValuesDocument([{ name: imagePath, bytes: image.bytes, ranges }]);
+            const run = (extra) => ({
+                image,
+                images: [['lists', { name: 'verified.dat', bytes: list }], ['values', { name: 'hash-values.json', bytes: Buffer.from(values) }]],
+                args: ['--json', '--match=../image/lists/verified.dat', ...extra, imagePath],
+            });
+            const wasm = await support.wasmRun(program, run(['--hash-values=../image/values/hash-values.json']));
+            sameRun(wasm, support.nativeRun(program, run([])));
+            if (wanted === null) {
+                assert.equal(wasm.status, 1);
+                return;
+            }
+            const matched = JSON.parse(Buffer.from(wasm.stdout).toString());
+            const kinds = (matches) => matches.map((match) => match.match);
+            assert.deepEqual([kinds(matched.matches), kinds(matched.diskMatches[matched.diskMatches.length - 1].matches)], wanted);
+        });
+    }
+});
