@@ -152,6 +152,12 @@ std::string renderMergeJson(const MergeReport& report) {
         .member("leftOut", report.leftOut)
         .member("unreadInputs", report.unreadInputs)
         .member("clean", report.clean());
+    json.key("sha1");
+    if (report.sha1.empty()) {
+        json.null();
+    } else {
+        json.value(report.sha1);
+    }
     json.endObject();
     json.pass(true);
     return document + "\n";

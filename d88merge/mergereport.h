@@ -156,6 +156,9 @@ struct MergeReport {
     std::size_t damagedFiles = 0;  // cut from damaged records, or short
     std::int64_t leftOut = 0;      // records with no room in their merged track
     std::size_t unreadInputs = 0;  // inputs with bytes the merge cannot read
+    // The merged image's SHA-1, lower-case hex, read back from the finished
+    // file (its header is written last); empty in a build without libgcrypt.
+    std::string sha1;
 
     bool clean() const {
         return damagedRecords == 0 && conflicts == 0 && damagedFiles == 0 && leftOut == 0 &&

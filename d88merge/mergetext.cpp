@@ -138,6 +138,15 @@ void renderDisk(std::string& text, const DiskMerge& disk, std::size_t inputs) {
 
 }  // namespace
 
+namespace {
+
+// The merged image's SHA-1, where this build computes one.
+std::string sha1Line(const MergeReport& report) {
+    return report.sha1.empty() ? "" : "merged image: SHA-1 " + report.sha1 + "\n";
+}
+
+}  // namespace
+
 std::string renderMergeText(const MergeReport& report) {
     std::string text = "d88merge: " + counted(report.inputs.size(), "image", "images") +
                        " merged into " + d88info::pathForText(report.output) + "\n";
@@ -163,7 +172,7 @@ std::string renderMergeText(const MergeReport& report) {
     }
     if (report.clean()) {
         text += "merged image: clean\n";
-        return text;
+        return text + sha1Line(report);
     }
     std::string why;
     const auto add = [&](std::size_t count, const char* one, const char* many) {
@@ -177,7 +186,7 @@ std::string renderMergeText(const MergeReport& report) {
     add(static_cast<std::size_t>(report.leftOut), "record left out", "records left out");
     add(report.unreadInputs, "input not read to its end", "inputs not read to their ends");
     text += "merged image: not clean: " + why + "\n";
-    return text;
+    return text + sha1Line(report);
 }
 
 }  // namespace d88merge

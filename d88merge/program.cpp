@@ -14,7 +14,9 @@
 #include "d88merge/mergetext.h"
 #include "files/fileidentity.h"
 #include "inspection/asciitext.h"
+#include "inspection/hexdigest.h"
 #include "inspection/imagefile.h"
+#include "inspection/imagehashes.h"
 #include "inspection/inspection.h"
 
 namespace d88merge {
@@ -158,6 +160,27 @@ bool printReport(const MergeReport& report, bool json) {
     return true;
 }
 
+// The finished image read back for its SHA-1 (its header is written last,
+// so no hash taken on the way would be of the file as it is), where this
+// build has a hashing library. Said on standard error where it cannot be.
+bool hashMergedImage(const std::string& path, MergeReport& report) {
+#ifdef TOLVCUT_HAVE_GCRYPT
+    d88info::ImageFile image;
+    std::string why;
+    d88info::ImageHashes hashes;
+    if (!image.open(path, why) || !d88info::hashFile(image, {}, hashes)) {
+        say(path, "cannot read the merged image back for its SHA-1: " +
+                      (why.empty() ? image.failure() : why) + "; it is written all the same");
+        return false;
+    }
+    report.sha1 = d88info::hexOf(hashes.file.sha1);
+#else
+    (void)path;
+    (void)report;
+#endif
+    return true;
+}
+
 // The merged image into its new file.
 class MergedImageFile final : public ImageOutput {
 public:
@@ -226,6 +249,9 @@ int mergeFiles(const Options& given) {
     }
     if (!output.commit(error)) {
         say(options.output, "cannot write: " + error);
+        return Failure;
+    }
+    if (!hashMergedImage(options.output, report)) {
         return Failure;
     }
     if (!printReport(report, options.json)) {
