@@ -21,4 +21,3 @@ int runProgram(int argc, char* argv[]) {
     }
     return d88merge::mergeFiles(options);
 }
-

@@ -140,9 +140,25 @@ void renderDisk(std::string& text, const DiskMerge& disk, std::size_t inputs) {
 
 namespace {
 
-// The merged image's SHA-1, where this build computes one.
+// The merged image's SHA-1, where this build computes one, and with
+// --match a line for each rom it or a disk of it matches.
 std::string sha1Line(const MergeReport& report) {
-    return report.sha1.empty() ? "" : "merged image: SHA-1 " + report.sha1 + "\n";
+    std::string text = report.sha1.empty() ? "" : "merged image: SHA-1 " + report.sha1 + "\n";
+    if (!report.matched) {
+        return text;
+    }
+    for (const MergeMatch& found : report.matches) {
+        text += (found.disk < 0 ? std::string("merged image")
+                                : "merged disk " + std::to_string(found.disk)) +
+                (found.same ? ": same as " : ": differs from ") + d88info::escapeBytes(found.rom) +
+                " of " + d88info::escapeBytes(found.entry) + " \"" +
+                d88info::escapeBytes(found.description) + "\" in " +
+                d88info::pathForText(found.list) + "\n";
+    }
+    if (report.matches.empty()) {
+        text += "merged image: in none of the lists\n";
+    }
+    return text;
 }
 
 }  // namespace
