@@ -21,3 +21,4 @@ int runProgram(int argc, char* argv[]) {
     }
     return d88merge::mergeFiles(options);
 }
+
