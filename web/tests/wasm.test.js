@@ -105,10 +105,20 @@ test('d88merge: WebAssembly and native agree', { skip: support.merger() === unde
                 images: [['A', { name: 'first.d88', bytes: first }], ['B', { name: 'second.d88', bytes: second }]],
                 args: [...options, '--output=first-merged.d88', '../image/A/first.d88', '../image/B/second.d88'],
             };
-            sameRun(await support.wasmRun(program, run), support.nativeRun(program, run));
+            sameRun(await support.wasmRun(program, run), withoutMergedSha1(support.nativeRun(program, run)));
         });
     }
 });
+
+// The native d88merge's report with the merged image's SHA-1 as a build
+// without a hashing library (the WebAssembly one) gives it: its text line
+// left out, its JSON null.
+function withoutMergedSha1(run) {
+    const strip = (bytes) => new Uint8Array(Buffer.from(Buffer.from(bytes).toString('latin1')
+        .replace(/merged image: SHA-1 [0-9a-f]{40}\r?\n/, '')
+        .replace(/"sha1":"[0-9a-f]{40}"/, '"sha1":null'), 'latin1'));
+    return { ...run, stdout: strip(run.stdout), combined: strip(run.combined) };
+}
 
 test('tolvcut: the sample is cut as the README says', async () => {
     const run = await support.wasmRun(support.programs()[0], { image: { name: 'sample.d88', bytes: sample } });
