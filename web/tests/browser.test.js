@@ -1165,7 +1165,9 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const merge = await mergeShown(page);
             assert.equal(merge.outcome, 'clean');
             assert.equal(merge.said, 'd88merge merged the two into first-merged.d88, taking each record from a dump that read it cleanly: the merged image is clean.');
-            assert.equal(merge.report, new TextDecoder().decode(native.combined), 'd88merge\'s report as it printed it');
+            // The WebAssembly d88merge has no hashing library: its report leaves the SHA-1 line out.
+            assert.equal(merge.report, new TextDecoder().decode(native.combined).replace(/merged image: SHA-1 [0-9a-f]{40}\n/, ''),
+                'd88merge\'s report as it printed it');
             assert.match(merge.report, /MUS103: clean \(slot 26 R 6 from B\)/);
             assert.ok(merge.comparisonAfterMerged, 'the merge leads, the merged image\'s result next, then the comparison');
             assert.ok(merge.download);
