@@ -69,6 +69,12 @@ constexpr const char* DatMissing = "RapidXML";
 constexpr const char* DatMissing = "libgcrypt";
 #endif
 
+#ifdef TOLVCUT_HAVE_RAPIDXML
+constexpr const char* MatchMissing = nullptr;
+#else
+constexpr const char* MatchMissing = "RapidXML";
+#endif
+
 // What the help says of an option this build leaves out.
 std::string builtWithout(const char* missing) {
     return missing == nullptr ? "" : std::string(" (not in this build: it needs ") + missing + ")";
@@ -97,6 +103,26 @@ void addHashOptions(CLI::App& app, Options& options) {
         dat->excludes(app.get_option(other));
     }
     dat->excludes(hashes);
+    CLI::Option* match =
+        app.add_option("--match", options.matchLists,
+                       "Check the whole file and each disk against the catalogue of verified dumps "
+                       "LIST (a Logiqx datafile or a software list; a folder: every *.xml in it): "
+                       "the entries of the same size and SHA-1 (or CRC-32), or of the same name "
+                       "and size and other bytes; repeatable" +
+                           builtWithout(MatchMissing))
+            ->type_name("LIST")
+            ->allow_extra_args(false);
+    for (const char* other : {"--compare", "--dump", "--raw", "--dat"}) {
+        match->excludes(app.get_option(other));
+    }
+    CLI::Option* hashValues = app.add_option(
+        "--hash-values", options.hashValues,
+        "Take the hashes of each file and its disks for --match and --hashes from FILE, a JSON "
+        "document of hash values (as the page writes it), in place of computing them");
+    hashValues->type_name("FILE");
+    for (const char* other : {"--compare", "--dump", "--raw", "--dat"}) {
+        hashValues->excludes(app.get_option(other));
+    }
 }
 
 // The option given, which this build left out: a usage error.
@@ -159,8 +185,12 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
         std::fprintf(stderr, "d88info: --dump takes one IMAGE\n");
         return Failure;
     }
-    if (refuseMissing(options.hashes, "--hashes", HashesMissing) ||
-        refuseMissing(options.dat, "--dat", DatMissing)) {
+    // Hashes given by --hash-values stand in for the library that computes them.
+    const bool hashesGiven = options.hashValues.has_value();
+    if (refuseMissing(options.hashes && !hashesGiven, "--hashes", HashesMissing) ||
+        refuseMissing(options.dat, "--dat", DatMissing) ||
+        refuseMissing(!options.matchLists.empty(), "--match", MatchMissing) ||
+        refuseMissing(!options.matchLists.empty() && !hashesGiven, "--match", HashesMissing)) {
         return Failure;
     }
     if (options.compare && options.images.size() != 2) {

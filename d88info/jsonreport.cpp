@@ -335,7 +335,8 @@ void JsonReportWriter::disk(const DiskReport& disk) {
 }
 
 void JsonReportWriter::end(const FolderState* folder, const std::vector<Problem>& problems,
-                           bool looksLikeD88, const ImageHashes* hashes) {
+                           bool looksLikeD88, const ImageHashes* hashes,
+                           const std::function<void(JsonWriter&)>& more) {
     JsonWriter& json = *json_;
     json.endArray();
     json.key("folder");
@@ -362,6 +363,9 @@ void JsonReportWriter::end(const FolderState* folder, const std::vector<Problem>
     if (hashes != nullptr) {
         json.key("hashes");
         writeJsonHashes(json, *hashes);
+    }
+    if (more) {
+        more(json);
     }
     json.endObject();
     json.pass(true);

@@ -4,6 +4,7 @@
 // schema version, and new keys may be added.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,9 +39,11 @@ public:
     void begin(const ImageSummary& summary);
     void disk(const DiskReport& disk);
     // `folder` null: the report is of one disk alone, and its `folder` null.
-    // `hashes`, with --hashes: the document's last member.
+    // `hashes`, with --hashes, then what `more` writes (--match), are the
+    // document's last members.
     void end(const FolderState* folder, const std::vector<Problem>& problems, bool looksLikeD88,
-             const ImageHashes* hashes = nullptr);
+             const ImageHashes* hashes = nullptr,
+             const std::function<void(JsonWriter&)>& more = {});
 
     // The document is given up part way (the file changed while being
     // read), as JsonWriter::abandon says: true where some of it went out,

@@ -41,7 +41,7 @@ std::optional<std::string> hashOf(bool given, const std::array<std::uint8_t, N>&
 
 }  // namespace
 
-void writeMatches(JsonWriter& json, const Catalogue& catalogue,
+void writeMatches(JsonWriter& json, const DumpCatalogue& catalogue,
                   const std::vector<CatalogueMatch>& matches) {
     json.objectsOf(matches, [&](JsonWriter& out, const CatalogueMatch& found) {
         const CatalogueRom& rom = *found.rom;

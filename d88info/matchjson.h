@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "inspection/catalogue.h"
 #include "inspection/cataloguematch.h"
+#include "inspection/dumpcatalogue.h"
 #include "inspection/jsonwriter.h"
 
 namespace d88info {
@@ -19,7 +19,7 @@ namespace d88info {
 // with the rom's hashes as the list gives them, lower-case hex, and its
 // texts escaped as the report's "file" is (asciitext.h). Empty where nothing
 // matches.
-void writeMatches(JsonWriter& json, const Catalogue& catalogue,
+void writeMatches(JsonWriter& json, const DumpCatalogue& catalogue,
                   const std::vector<CatalogueMatch>& matches);
 
 }  // namespace d88info

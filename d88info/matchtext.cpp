@@ -9,7 +9,7 @@ namespace {
 // The label in the column of the disk's fields ("  tolvcut        ...").
 constexpr const char* kLabel = "  catalogue      ";
 
-std::string romPhrase(const Catalogue& catalogue, const CatalogueRom& rom) {
+std::string romPhrase(const DumpCatalogue& catalogue, const CatalogueRom& rom) {
     std::string phrase =
         concat(escapeBytes(rom.romName), " of ", escapeBytes(rom.entryName), " \"",
                escapeBytes(rom.description), "\" in ", pathForText(catalogue.listFile(rom)));
@@ -21,7 +21,7 @@ std::string romPhrase(const Catalogue& catalogue, const CatalogueRom& rom) {
 
 }  // namespace
 
-std::string renderMatchLines(const Catalogue& catalogue,
+std::string renderMatchLines(const DumpCatalogue& catalogue,
                              const std::vector<CatalogueMatch>& matches) {
     if (matches.empty()) {
         return concat(kLabel, "in none of the lists\n");

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "inspection/catalogue.h"
 #include "inspection/cataloguematch.h"
+#include "inspection/dumpcatalogue.h"
 
 namespace d88info {
 
@@ -17,7 +17,7 @@ namespace d88info {
 // with the rom's status where the list gives one ("baddump"), and one line
 // saying so where nothing matches. Names and descriptions are escaped as
 // every text of the report is (asciitext.h).
-std::string renderMatchLines(const Catalogue& catalogue,
+std::string renderMatchLines(const DumpCatalogue& catalogue,
                              const std::vector<CatalogueMatch>& matches);
 
 }  // namespace d88info

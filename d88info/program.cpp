@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,13 +19,16 @@
 #include "d88info/datfile.h"
 #include "d88info/decodedtext.h"
 #include "d88info/hashesreport.h"
+#include "d88info/imagematches.h"
 #include "d88info/jsonreport.h"
 #include "d88info/recorddump.h"
 #include "d88info/textreport.h"
 #include "inspection/asciitext.h"
 #include "inspection/comparison.h"
+#include "inspection/dumpcatalogue.h"
 #include "inspection/imagefile.h"
 #include "inspection/inspection.h"
+#include "inspection/suppliedhashes.h"
 
 namespace d88info {
 
@@ -163,10 +167,21 @@ public:
 
     // `folder` null: a report of one disk alone, which has no end state.
     // `hashes` with --hashes, after the rest.
+    // `matches` (written by `checks`' catalogue) with --match, after them.
     void end(const FolderState* folder, const std::vector<Problem>& problems, bool looksLikeD88,
-             const ImageHashes* hashes) {
+             const ImageHashes* hashes, const Checks& checks, const ImageMatches* found) {
+#ifndef TOLVCUT_HAVE_RAPIDXML
+        (void)checks;
+        (void)found;
+#endif
         if (json_) {
-            json_->end(folder, problems, looksLikeD88, hashes);
+            std::function<void(JsonWriter&)> more;
+#ifdef TOLVCUT_HAVE_RAPIDXML
+            if (found != nullptr) {
+                more = [&](JsonWriter& json) { writeJsonMatches(json, *checks.catalogue, *found); };
+            }
+#endif
+            json_->end(folder, problems, looksLikeD88, hashes, more);
             output_.put("\n", 1);
         } else {
             if (folder != nullptr) {
@@ -176,6 +191,11 @@ public:
             if (hashes != nullptr) {
                 output_.put(renderTextHashes(*hashes));
             }
+#ifdef TOLVCUT_HAVE_RAPIDXML
+            if (found != nullptr) {
+                output_.put(renderTextMatches(*checks.catalogue, *found));
+            }
+#endif
         }
     }
 
@@ -201,13 +221,73 @@ private:
     std::unique_ptr<JsonReportWriter> json_;
 };
 
+// The hashes of the file and of the disks of `spans`: from `checks`' hash
+// values where there are some, else computed. False, with the reason in
+// `failure`, where a read fails or a range has no hash values.
+bool hashImage(const std::string& path, ImageFile& image, const std::vector<DiskSpan>& spans,
+               const Checks& checks, ImageHashes& hashes, std::string& failure) {
+    if (checks.supplied != nullptr) {
+        const auto take = [&](std::int64_t offset, std::int64_t length, FileHashes& into) {
+            const FileHashes* given = checks.supplied->find(path, offset, length);
+            if (given == nullptr) {
+                failure = "the hash values give no range at " + std::to_string(offset) + " of " +
+                          std::to_string(length) + " bytes of it";
+                return false;
+            }
+            into = *given;
+            return true;
+        };
+        if (!take(0, image.size(), hashes.file)) {
+            return false;
+        }
+        for (const DiskSpan& span : spans) {
+            hashes.disks.push_back({span, {}});
+            if (!take(span.offset, span.bytesPresent, hashes.disks.back().hashes)) {
+                return false;
+            }
+        }
+        return true;
+    }
+#ifdef TOLVCUT_HAVE_GCRYPT
+    if (!hashFile(image, spans, hashes)) {
+        failure = image.failure();
+        return false;
+    }
+    return true;
+#else
+    failure = "this d88info is built without libgcrypt, and no hash values are given";
+    return false;
+#endif
+}
+
 }  // namespace
+
+bool readChecks(const Options& options, DumpCatalogue& catalogue, SuppliedHashes& supplied) {
+    if (options.hashValues) {
+        if (const auto why = supplied.read(*options.hashValues)) {
+            sayCannot(*options.hashValues, *why);
+            return false;
+        }
+    }
+#ifdef TOLVCUT_HAVE_RAPIDXML
+    for (const std::string& list : options.matchLists) {
+        if (const auto error = catalogue.addList(list)) {
+            std::fprintf(stderr, "d88info: %s\n", escapeBytes(error->message()).c_str());
+            return false;
+        }
+    }
+#else
+    (void)catalogue;
+#endif
+    return true;
+}
 
 int worseStatus(int a, int b) {
     return rank(a) >= rank(b) ? a : b;
 }
 
-int reportOnFile(const std::string& path, const Options& options, Output& output) {
+int reportOnFile(const std::string& path, const Options& options, Output& output,
+                 const Checks& checks) {
     ImageFile image;
     if (!openImage(image, path)) {
         return Failure;
@@ -231,7 +311,9 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
         }
         inspector.skipTo(static_cast<std::size_t>(*options.disk));
     }
-    // With --hashes, what the hashes need of each disk is kept as it goes.
+    // With --hashes or --match, what the hashes need of each disk is kept as
+    // it goes.
+    const bool hashed = options.hashes || checks.catalogue != nullptr;
     std::vector<DiskSpan> spans;
 #ifdef TOLVCUT_HAVE_GCRYPT
     CutFileHasher cuts;
@@ -250,9 +332,11 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
             sayCannot(path, inspector.failure());
             return Failure;
         }
+        if (hashed) {
+            spans.push_back(spanOf(disk));
+        }
 #ifdef TOLVCUT_HAVE_GCRYPT
         if (options.hashes) {
-            spans.push_back(spanOf(disk));
             if (!cuts.addDisk(inspector.reader(), disk)) {
                 report.abandon(inspector.folder());
                 written.finish();
@@ -274,20 +358,28 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
         inspector.finish();
     }
     std::optional<ImageHashes> hashes;
-#ifdef TOLVCUT_HAVE_GCRYPT
-    if (options.hashes && !written.failed()) {
+    if (hashed && !written.failed()) {
         hashes.emplace();
-        if (!hashFile(image, spans, *hashes)) {
+        std::string failure;
+        if (!hashImage(path, image, spans, checks, *hashes, failure)) {
             report.abandon(inspector.folder());
             written.finish();
-            sayCannot(path, image.failure());
+            sayCannot(path, failure);
             return Failure;
         }
+#ifdef TOLVCUT_HAVE_GCRYPT
         hashes->files = cuts.files();
+#endif
+    }
+    std::optional<ImageMatches> matches;
+#ifdef TOLVCUT_HAVE_RAPIDXML
+    if (hashes && checks.catalogue != nullptr) {
+        matches = matchImage(*checks.catalogue, path, *hashes);
     }
 #endif
     report.end(inspector.folder(), inspector.problems(), summary.looksLikeD88,
-               hashes ? &*hashes : nullptr);
+               options.hashes && hashes ? &*hashes : nullptr, checks,
+               matches ? &*matches : nullptr);
     if (!written.finish()) {
         output.failed = true;
         return Failure;

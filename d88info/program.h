@@ -23,12 +23,30 @@ struct Output {
     bool failed = false;  // standard output could not be written: no later report can be
 };
 
+class DumpCatalogue;
+class SuppliedHashes;
+
+// What the files are checked against, read once before the first report:
+// the catalogues of --match, and the hashes of --hash-values. Null: not
+// asked for.
+struct Checks {
+    const DumpCatalogue* catalogue = nullptr;
+    const SuppliedHashes* supplied = nullptr;
+};
+
 // Reads the image at `path`, inspects it, prints the report as `options`
 // ask on standard output and returns the file's exit status. A file that
 // cannot be read, or a report that cannot be written, is reported on
 // standard error. `output` is updated by what this report made of the
 // standard output.
-int reportOnFile(const std::string& path, const Options& options, Output& output);
+int reportOnFile(const std::string& path, const Options& options, Output& output,
+                 const Checks& checks = {});
+
+// Reads every list of --match into `catalogue` and the document of
+// --hash-values into `supplied`, before any report: false where one cannot
+// be read, said on standard error (the file and the line), and then no
+// report is made.
+bool readChecks(const Options& options, DumpCatalogue& catalogue, SuppliedHashes& supplied);
 
 // The exit status of a comparison whose images differ; the same images give
 // Clean, a file not read or a comparison not written Failure, whatever

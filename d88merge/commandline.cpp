@@ -19,6 +19,11 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
         ->type_name("OUT")
         ->required();
     app.add_flag("--json", options.json, "The report as one JSON document, on one line");
+    app.add_option("--match", options.matchLists,
+                   "Check the merged image, whole and disk by disk, against the catalogue of "
+                   "verified dumps LIST (a folder: every *.xml in it); repeatable")
+        ->type_name("LIST")
+        ->allow_extra_args(false);
     app.add_option("IMAGE", options.images, "Two or more dumps of the same disks")->required();
     try {
         app.parse(argc, argv);
@@ -30,6 +35,13 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
         std::fprintf(stderr, "d88merge: give two or more IMAGEs to merge\n");
         return Failure;
     }
+#if !defined(TOLVCUT_HAVE_GCRYPT) || !defined(TOLVCUT_HAVE_RAPIDXML)
+    if (!options.matchLists.empty()) {
+        std::fprintf(stderr,
+                     "d88merge: --match: this d88merge is built without libgcrypt or RapidXML\n");
+        return Failure;
+    }
+#endif
     if (options.output.empty()) {
         std::fprintf(stderr, "d88merge: -o takes the name of the merged image\n");
         return Failure;

@@ -1,5 +1,5 @@
 #pragma once
-// The command line of d88merge: d88merge [--json] -o OUT IMAGE IMAGE...
+// The command line of d88merge: d88merge [--json] [--match LIST]... -o OUT IMAGE IMAGE...
 
 #include <optional>
 #include <string>
@@ -8,9 +8,10 @@
 namespace d88merge {
 
 struct Options {
-    std::vector<std::string> images;  // two or more
-    std::string output;               // -o OUT
-    bool json = false;                // --json
+    std::vector<std::string> images;      // two or more
+    std::string output;                   // -o OUT
+    bool json = false;                    // --json
+    std::vector<std::string> matchLists;  // --match LIST...: the merged image checked against these
 };
 
 // Exit statuses.

@@ -152,6 +152,28 @@ std::string renderMergeJson(const MergeReport& report) {
         .member("leftOut", report.leftOut)
         .member("unreadInputs", report.unreadInputs)
         .member("clean", report.clean());
+    json.key("sha1");
+    if (report.sha1.empty()) {
+        json.null();
+    } else {
+        json.value(report.sha1);
+    }
+    if (report.matched) {
+        json.key("matches");
+        json.objectsOf(report.matches, [](JsonWriter& j, const MergeMatch& found) {
+            j.key("disk");
+            if (found.disk < 0) {
+                j.null();
+            } else {
+                j.value(found.disk);
+            }
+            j.member("match", found.same ? "same" : "differs")
+                .member("list", d88info::escapeBytes(found.list))
+                .member("entry", d88info::escapeBytes(found.entry))
+                .member("description", d88info::escapeBytes(found.description))
+                .member("rom", d88info::escapeBytes(found.rom));
+        });
+    }
     json.endObject();
     json.pass(true);
     return document + "\n";

@@ -153,6 +153,18 @@ struct DiskMerge {
     std::vector<MergedFile> files;
 };
 
+// A rom of a catalogue of verified dumps that the merged image, or one of
+// its disks as a file of its own, is (same) or has the name and size of
+// with other bytes.
+struct MergeMatch {
+    std::int32_t disk = -1;  // -1: the whole image
+    bool same = true;
+    std::string list;
+    std::string entry;
+    std::string description;
+    std::string rom;
+};
+
 struct MergeReport {
     std::string output;  // OUT as given
     std::vector<InputSummary> inputs;
@@ -164,6 +176,13 @@ struct MergeReport {
     std::size_t damagedFiles = 0;  // cut from damaged records, or short
     std::int64_t leftOut = 0;      // records with no room in their merged track
     std::size_t unreadInputs = 0;  // inputs with bytes the merge cannot read
+    // The merged image's SHA-1, lower-case hex, read back from the finished
+    // file (its header is written last); empty in a build without libgcrypt.
+    std::string sha1;
+    // With --match: the roms the merged image matches; `matched` false
+    // without --match, and the report says nothing of catalogues.
+    bool matched = false;
+    std::vector<MergeMatch> matches;
 
     bool clean() const {
         return damagedRecords == 0 && conflicts == 0 && damagedFiles == 0 && leftOut == 0 &&

@@ -139,6 +139,31 @@ void renderDisk(std::string& text, const DiskMerge& disk, std::size_t inputs) {
 
 }  // namespace
 
+namespace {
+
+// The merged image's SHA-1, where this build computes one, and with
+// --match a line for each rom it or a disk of it matches.
+std::string sha1Line(const MergeReport& report) {
+    std::string text = report.sha1.empty() ? "" : "merged image: SHA-1 " + report.sha1 + "\n";
+    if (!report.matched) {
+        return text;
+    }
+    for (const MergeMatch& found : report.matches) {
+        text += (found.disk < 0 ? std::string("merged image")
+                                : "merged disk " + std::to_string(found.disk)) +
+                (found.same ? ": same as " : ": differs from ") + d88info::escapeBytes(found.rom) +
+                " of " + d88info::escapeBytes(found.entry) + " \"" +
+                d88info::escapeBytes(found.description) + "\" in " +
+                d88info::pathForText(found.list) + "\n";
+    }
+    if (report.matches.empty()) {
+        text += "merged image: in none of the lists\n";
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string renderMergeText(const MergeReport& report) {
     std::string text = "d88merge: " + counted(report.inputs.size(), "image", "images") +
                        " merged into " + d88info::pathForText(report.output) + "\n";
@@ -164,7 +189,7 @@ std::string renderMergeText(const MergeReport& report) {
     }
     if (report.clean()) {
         text += "merged image: clean\n";
-        return text;
+        return text + sha1Line(report);
     }
     std::string why;
     const auto add = [&](std::size_t count, const char* one, const char* many) {
@@ -178,7 +203,7 @@ std::string renderMergeText(const MergeReport& report) {
     add(static_cast<std::size_t>(report.leftOut), "record left out", "records left out");
     add(report.unreadInputs, "input not read to its end", "inputs not read to their ends");
     text += "merged image: not clean: " + why + "\n";
-    return text;
+    return text + sha1Line(report);
 }
 
 }  // namespace d88merge

@@ -1,5 +1,6 @@
 #include "d88merge/program.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,11 @@
 #include "d88merge/sizebound.h"
 #include "files/fileidentity.h"
 #include "inspection/asciitext.h"
+#include "inspection/cataloguematch.h"
+#include "inspection/dumpcatalogue.h"
+#include "inspection/hexdigest.h"
 #include "inspection/imagefile.h"
+#include "inspection/imagehashes.h"
 #include "inspection/inspection.h"
 
 namespace d88merge {
@@ -165,6 +170,73 @@ bool printReport(const MergeReport& report, bool json) {
     return true;
 }
 
+// The disks of the finished image, by their headers' size fields: the
+// merge writes a plain chain of them.
+std::vector<d88info::DiskSpan> diskSpans(d88info::ImageFile& image) {
+    constexpr std::int64_t kHeaderSize = 688;
+    constexpr std::size_t kSizeFieldAt = 0x1C;
+    std::vector<d88info::DiskSpan> spans;
+    std::int64_t offset = 0;
+    std::uint8_t header[kSizeFieldAt + 4];
+    while (image.size() - offset >= kHeaderSize && image.read(offset, header, sizeof header)) {
+        const std::uint32_t sizeField = std::uint32_t{header[kSizeFieldAt]} |
+                                        std::uint32_t{header[kSizeFieldAt + 1]} << 8 |
+                                        std::uint32_t{header[kSizeFieldAt + 2]} << 16 |
+                                        std::uint32_t{header[kSizeFieldAt + 3]} << 24;
+        if (sizeField < kHeaderSize) {
+            break;
+        }
+        const std::int64_t present = std::min<std::int64_t>(sizeField, image.size() - offset);
+        spans.push_back({static_cast<std::int32_t>(spans.size()), offset, sizeField, present});
+        offset += present;
+    }
+    return spans;
+}
+
+// The finished image read back for its SHA-1 (its header is written last,
+// so no hash taken on the way would be of the file as it is), where this
+// build has a hashing library, and with --match its disks' hashes too,
+// matched against `catalogue`. Said on standard error where it cannot be.
+bool hashMergedImage(const std::string& path, const d88info::DumpCatalogue* catalogue,
+                     MergeReport& report) {
+#ifdef TOLVCUT_HAVE_GCRYPT
+    d88info::ImageFile image;
+    std::string why;
+    d88info::ImageHashes hashes;
+    if (!image.open(path, why) ||
+        !d88info::hashFile(
+            image, catalogue != nullptr ? diskSpans(image) : std::vector<d88info::DiskSpan>{},
+            hashes)) {
+        say(path, "cannot read the merged image back for its SHA-1: " +
+                      (why.empty() ? image.failure() : why) + "; it is written all the same");
+        return false;
+    }
+    report.sha1 = d88info::hexOf(hashes.file.sha1);
+#ifdef TOLVCUT_HAVE_RAPIDXML
+    if (catalogue != nullptr) {
+        const d88info::DumpCatalogue& lists = *catalogue;
+        report.matched = true;
+        const auto keep = [&](std::int32_t disk, const d88info::FileHashes& of) {
+            for (const d88info::CatalogueMatch& found : d88info::match(lists, of, path)) {
+                report.matches.push_back({disk, found.kind == d88info::MatchKind::same,
+                                          lists.listFile(*found.rom), found.rom->entryName,
+                                          found.rom->description, found.rom->romName});
+            }
+        };
+        keep(-1, hashes.file);
+        for (const d88info::DiskHashes& disk : hashes.disks) {
+            keep(disk.span.index, disk.hashes);
+        }
+    }
+#endif
+#else
+    (void)path;
+    (void)catalogue;
+    (void)report;
+#endif
+    return true;
+}
+
 // The merged image into its new file.
 class MergedImageFile final : public ImageOutput {
 public:
@@ -238,6 +310,20 @@ int mergeFiles(const Options& given) {
     if (!openInputs(options, inputs)) {
         return Failure;
     }
+    // Every list is read before anything is merged or written.
+#ifdef TOLVCUT_HAVE_RAPIDXML
+    d88info::DumpCatalogue catalogue;
+    for (const std::string& list : options.matchLists) {
+        if (const auto fault = catalogue.addList(list)) {
+            std::fprintf(stderr, "d88merge: %s; nothing written\n",
+                         d88info::escapeBytes(fault->message()).c_str());
+            return Failure;
+        }
+    }
+    const d88info::DumpCatalogue* lists = options.matchLists.empty() ? nullptr : &catalogue;
+#else
+    const d88info::DumpCatalogue* lists = nullptr;
+#endif
     MergeReport report;
     report.output = options.output;
     MergeInputs merged;
@@ -277,6 +363,9 @@ int mergeFiles(const Options& given) {
     }
     if (!output.commit(error)) {
         say(options.output, "cannot write: " + error);
+        return Failure;
+    }
+    if (!hashMergedImage(options.output, lists, report)) {
         return Failure;
     }
     if (!printReport(report, options.json)) {

@@ -18,7 +18,7 @@ std::string lastPathPart(const std::string& path) {
 
 }  // namespace
 
-std::vector<CatalogueMatch> match(const Catalogue& catalogue, const FileHashes& hashes,
+std::vector<CatalogueMatch> match(const DumpCatalogue& catalogue, const FileHashes& hashes,
                                   const std::string& fileName) {
     const auto& roms = catalogue.roms();
     std::vector<std::size_t> same = catalogue.romsWithSha1(hashes.sha1);

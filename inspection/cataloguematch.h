@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "inspection/catalogue.h"
+#include "inspection/dumpcatalogue.h"
 #include "inspection/filehashes.h"
 
 namespace d88info {
@@ -27,7 +27,7 @@ struct CatalogueMatch {
 // The roms of `catalogue` that the file of these hashes, named `fileName`,
 // is or differs from, in the catalogue's order (the lists in the order they
 // were read, each in its own order). Empty: the catalogue knows nothing of it.
-std::vector<CatalogueMatch> match(const Catalogue& catalogue, const FileHashes& hashes,
+std::vector<CatalogueMatch> match(const DumpCatalogue& catalogue, const FileHashes& hashes,
                                   const std::string& fileName);
 
 }  // namespace d88info

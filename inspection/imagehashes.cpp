@@ -25,10 +25,6 @@ constexpr std::size_t HashBufferSize = std::size_t{1} << 20;
 
 }  // namespace
 
-DiskSpan spanOf(const DiskReport& disk) {
-    return DiskSpan{disk.index, disk.offset, disk.sizeField, disk.bytesPresent};
-}
-
 bool hashFile(FileBytes& bytes, const std::vector<DiskSpan>& disks, ImageHashes& hashes) {
     std::vector<std::uint8_t> buffer(HashBufferSize);
     Hasher whole;

@@ -24,7 +24,11 @@ struct DiskSpan {
     std::int64_t bytesPresent;  // of the size, what the file holds
 };
 
-DiskSpan spanOf(const DiskReport& disk);
+// (Inline: a build without a hashing library takes the spans to the hashes
+// it is given, imagehashes.cpp not built.)
+inline DiskSpan spanOf(const DiskReport& disk) {
+    return DiskSpan{disk.index, disk.offset, disk.sizeField, disk.bytesPresent};
+}
 
 struct DiskHashes {
     DiskSpan span;

@@ -64,13 +64,21 @@ protected:
     ScratchDir scratch;
 };
 
+// The report without its last line, the merged image's SHA-1 (where the
+// build has one: d88merge_hash_cli_test.cpp checks it).
+std::string withoutSha1(const std::string& report) {
+    const std::string line = "merged image: SHA-1 ";
+    const std::size_t at = report.rfind(line);
+    return at == std::string::npos ? report : report.substr(0, at);
+}
+
 // The worked example: two dumps, each with one CRC error in another sector
 // of MUS103; the merge; tolvcut on the merged image cuts MUS103 whole.
 TEST_F(MergeCli, TwoDumpsMergedAndCutWhole) {
     const ToolRun result = run({"-o", "merged.d88", "a.d88", "b.d88"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    const std::string out = unixText(result.out);
+    const std::string out = withoutSha1(unixText(result.out));
     EXPECT_EQ(out,
               "d88merge: 2 images merged into merged.d88\n"
               "  A: a.d88, 1 disk\n"
@@ -85,7 +93,7 @@ TEST_F(MergeCli, TwoDumpsMergedAndCutWhole) {
               "    MUS103: clean (slot 26 R 6 from B)\n"
               "    MUS104: clean\n"
               "merged image: clean\n");
-    EXPECT_EQ(result.out, expectedText(out)) << "text lines end as the platform's do";
+    EXPECT_EQ(withoutSha1(result.out), expectedText(out)) << "text lines end as the platform's do";
     EXPECT_EQ(readFile(scratch.file("merged.d88")), dump(0));
 
     // tolvcut cuts into the folder it runs in.

@@ -27,7 +27,7 @@ const char* const kList = R"(<softwarelist name="test_flop">
 )";
 
 struct Checked {
-    Catalogue catalogue;
+    DumpCatalogue catalogue;
     std::vector<CatalogueMatch> matches;
 };
 

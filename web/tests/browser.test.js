@@ -1275,8 +1275,10 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             const merge = await mergeShown(page);
             assert.equal(merge.outcome, 'clean');
             assert.equal(merge.said, 'd88merge merged the two into first-merged.d88, taking each record from a dump that read it cleanly: the merged image is clean.');
-            // As it printed it, with the names the user gave in place of the page's paths.
-            assert.equal(merge.report, new TextDecoder().decode(native.combined)
+            // As it printed it, with the names the user gave in place of the
+            // page's paths; the WebAssembly d88merge has no hashing library,
+            // so its report leaves the SHA-1 line out.
+            assert.equal(merge.report, new TextDecoder().decode(native.combined).replace(/merged image: SHA-1 [0-9a-f]{40}\n/, '')
                 .replace('../image/A/first.d88', 'first.d88').replace('../image/B/second.d88', 'second.d88'), 'd88merge\'s report as it printed it');
             assert.doesNotMatch(merge.report, /\.\.\/image\//, 'no path of the page\'s own');
             assert.match(merge.report, /MUS103: clean \(slot 26 R 6 from B\)/);

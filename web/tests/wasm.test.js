@@ -105,10 +105,20 @@ test('d88merge: WebAssembly and native agree', { skip: support.merger() === unde
                 images: [['A', { name: 'first.d88', bytes: first }], ['B', { name: 'second.d88', bytes: second }]],
                 args: [...options, '--output=first-merged.d88', '../image/A/first.d88', '../image/B/second.d88'],
             };
-            sameRun(await support.wasmRun(program, run), support.nativeRun(program, run));
+            sameRun(await support.wasmRun(program, run), withoutMergedSha1(support.nativeRun(program, run)));
         });
     }
 });
+
+// The native d88merge's report with the merged image's SHA-1 as a build
+// without a hashing library (the WebAssembly one) gives it: its text line
+// left out, its JSON null.
+function withoutMergedSha1(run) {
+    const strip = (bytes) => new Uint8Array(Buffer.from(Buffer.from(bytes).toString('latin1')
+        .replace(/merged image: SHA-1 [0-9a-f]{40}\r?\n/, '')
+        .replace(/"sha1":"[0-9a-f]{40}"/, '"sha1":null'), 'latin1'));
+    return { ...run, stdout: strip(run.stdout), combined: strip(run.combined) };
+}
 
 test('tolvcut: the sample is cut as the README says', async () => {
     const run = await support.wasmRun(support.programs()[0], { image: { name: 'sample.d88', bytes: sample } });
@@ -181,5 +191,50 @@ test('d88info --match: WebAssembly with the page\'s hashes and native agree', { 
             const kinds = (matches) => matches.map((match) => match.match);
             assert.deepEqual([kinds(matched.matches), kinds(matched.diskMatches[matched.diskMatches.length - 1].matches)], wanted);
         });
+    }
+});
+
+// d88info --match in the WebAssembly build, which has no hashing library:
+// the hashes the page supplies (--hash-values), the list read and matched
+// there as natively, and a list that cannot be read refused alike.
+test('d88info --match --hash-values: WebAssembly and native agree', { skip: support.programs().length < 2 && 'no d88info' }, async (t) => {
+    const crypto = require('node:crypto');
+    const zlib = require('node:zlib');
+    const program = support.programs()[1];
+    const imagePath = '../image/a/image.d88';
+    const report = JSON.parse(Buffer.from(support.nativeRun(program,
+        { image: { name: 'image.d88', bytes: sample }, options: ['--json'] }).stdout).toString());
+    const hashed = (offset, length) => {
+        const bytes = sample.subarray(offset, offset + length);
+        return {
+            offset, length,
+            crc32: zlib.crc32(bytes).toString(16).padStart(8, '0'),
+            md5: crypto.createHash('md5').update(bytes).digest('hex'),
+            sha1: crypto.createHash('sha1').update(bytes).digest('hex'),
+        };
+    };
+    const ranges = [hashed(0, sample.length), ...report.disks.map((disk) => hashed(disk.offset, disk.bytesPresent))];
+    const values = JSON.stringify({ hashValues: 1, images: [{ name: imagePath, ranges }] });
+    const list = (roms) => '<?xml version="1.0"?>\n<datafile>\n<game name="sample">\n' +
+        '<description>The sample</description>\n' + roms + '</game>\n</datafile>\n';
+    const lists = [
+        ['the sample listed', list(`<rom name="sample.d88" size="${sample.length}" sha1="${ranges[0].sha1}"/>\n`)],
+        ['its name with other bytes', list(`<rom name="image.d88" size="${sample.length}" crc="00000000"/>\n`)],
+        ['a list cut short', '<?xml version="1.0"?>\n<datafile>\n<game name="g">\n'],
+    ];
+    for (const [what, text] of lists) {
+        for (const json of [[], ['--json']]) {
+            await t.test(`${what} ${json.join(' ')}`, async () => {
+                const run = {
+                    images: [
+                        ['lists', { name: 'dumps.xml', bytes: Buffer.from(text) }],
+                        ['values', { name: 'values.json', bytes: Buffer.from(values) }],
+                        ['a', { name: 'image.d88', bytes: sample }],
+                    ],
+                    args: [...json, '--match', '../image/lists/dumps.xml', '--hash-values', '../image/values/values.json', imagePath],
+                };
+                sameRun(await support.wasmRun(program, run), support.nativeRun(program, run));
+            });
+        }
     }
 });

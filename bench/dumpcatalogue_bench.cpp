@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "inspection/catalogue.h"
 #include "inspection/cataloguematch.h"
+#include "inspection/dumpcatalogue.h"
 
 using namespace d88info;
 
@@ -31,8 +31,8 @@ FileHashes knownDump() {
     return hashes;
 }
 
-Catalogue readList() {
-    Catalogue catalogue;
+DumpCatalogue readList() {
+    DumpCatalogue catalogue;
     if (const auto error = catalogue.addList(kList)) {
         std::fprintf(stderr, "%s\n", error->message().c_str());
         std::exit(1);
@@ -43,7 +43,7 @@ Catalogue readList() {
 void readListAndMatchOneImage(benchmark::State& state) {
     const FileHashes hashes = knownDump();
     for (auto _ : state) {
-        const Catalogue catalogue = readList();
+        const DumpCatalogue catalogue = readList();
         const auto matches = match(catalogue, hashes, "n88-basic fe.d88");
         if (matches.size() != 1) {
             state.SkipWithError("n88basfe not found");
@@ -54,7 +54,7 @@ void readListAndMatchOneImage(benchmark::State& state) {
 BENCHMARK(readListAndMatchOneImage)->Unit(benchmark::kMillisecond);
 
 void matchOneImage(benchmark::State& state) {
-    static const Catalogue catalogue = readList();
+    static const DumpCatalogue catalogue = readList();
     const FileHashes hashes = knownDump();
     for (auto _ : state) {
         const auto matches = match(catalogue, hashes, "n88-basic fe.d88");

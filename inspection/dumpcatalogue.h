@@ -40,7 +40,7 @@ struct CatalogueList {
 
 // One <rom> of an entry: a file that the list knows by its hashes.
 struct CatalogueRom {
-    std::size_t list = 0;     // the index of its list in Catalogue::lists()
+    std::size_t list = 0;     // the index of its list in DumpCatalogue::lists()
     std::size_t line = 0;     // the line of its <rom> in the list
     std::string entryName;    // the entry's name attribute, e.g. "n88basfe"
     std::string description;  // the entry's <description>
@@ -64,7 +64,7 @@ struct CatalogueError {
 };
 
 // Every list read, with the indexes that the matching looks up.
-class Catalogue {
+class DumpCatalogue {
 public:
     // Reads the list at `path` (UTF-8 on Windows), or every *.xml in the
     // folder at `path`, in the order of their names' bytes. On an error

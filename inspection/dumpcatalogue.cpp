@@ -1,8 +1,10 @@
-#include "inspection/catalogue.h"
+#include "inspection/dumpcatalogue.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <rapidxml/rapidxml.hpp>
 #include <string_view>
 #include <system_error>
@@ -25,6 +27,44 @@ constexpr int kParseFlags = rapidxml::parse_doctype_node | rapidxml::parse_valid
 // five deep (softwarelist, software, part, dataarea, rom), the datafiles
 // three. Deeper text would take the parse's stack with it.
 constexpr std::size_t kDeepestElement = 64;
+
+// What the parse's nodes may take, at most: a share of the text's size over
+// a floor, under a ceiling. A real list takes about 5.5 bytes for each of its
+// own (the 20 MB of the largest, 110 MB); a text of nothing but empty
+// elements would take some 25, and 1.6 GB for a list of the largest size.
+constexpr std::size_t kNodeBytesFloor = std::size_t{16} << 20;
+constexpr std::size_t kNodeBytesPerTextByte = 12;
+constexpr std::size_t kNodeBytesCeiling = std::size_t{512} << 20;
+
+// The parse's pool takes its memory from here, within the budget of the
+// parse under way (the pool's allocator is a plain function: the budget is
+// the thread's). Past it the parse ends by an exception.
+struct NodeBudgetSpent {};
+thread_local std::size_t nodeBytesLeft = 0;
+
+void* allocateNodes(std::size_t size) {
+    if (size > nodeBytesLeft) {
+        throw NodeBudgetSpent{};
+    }
+    void* memory = std::malloc(size);
+    if (memory == nullptr) {
+        throw std::bad_alloc();
+    }
+    nodeBytesLeft -= size;
+    return memory;
+}
+
+void freeNodes(void* memory) {
+    std::free(memory);
+}
+
+std::size_t nodeBudget(std::size_t textSize) {
+    const std::size_t share =
+        textSize > (kNodeBytesCeiling - kNodeBytesFloor) / kNodeBytesPerTextByte
+            ? kNodeBytesCeiling
+            : kNodeBytesFloor + kNodeBytesPerTextByte * textSize;
+    return std::min(share, kNodeBytesCeiling);
+}
 
 constexpr std::size_t kCrc32Digits = 8;
 constexpr std::size_t kMd5Digits = 32;
@@ -323,11 +363,17 @@ std::optional<CatalogueError> parseListText(const std::string& file, std::vector
             "not a list of dumps: elements nested deeper than " + std::to_string(kDeepestElement)};
     }
     rapidxml::xml_document<char> document;
+    document.set_allocator(allocateNodes, freeNodes);
+    nodeBytesLeft = nodeBudget(text.size());
     try {
         document.parse<kParseFlags>(text.data());
     } catch (const rapidxml::parse_error& error) {
         return CatalogueError{file, lines.lineOf(error.where<char>()),
                               std::string("not XML: ") + error.what()};
+    } catch (const NodeBudgetSpent&) {
+        return CatalogueError{file, 0,
+                              "not a list of dumps: its elements would take more than " +
+                                  std::to_string(nodeBudget(text.size()) >> 20) + " MiB to read"};
     }
     ListParser parser(file, lines, listIndex);
     if (auto error = parser.readDocument(document)) {
@@ -341,7 +387,8 @@ std::optional<CatalogueError> parseListText(const std::string& file, std::vector
 
 }  // namespace
 
-std::optional<CatalogueError> Catalogue::addListText(const std::string& file, std::string text) {
+std::optional<CatalogueError> DumpCatalogue::addListText(const std::string& file,
+                                                         std::string text) {
     std::vector<char> bytes(text.begin(), text.end());
     bytes.push_back('\0');
     CatalogueList list;
@@ -353,7 +400,7 @@ std::optional<CatalogueError> Catalogue::addListText(const std::string& file, st
     return std::nullopt;
 }
 
-std::optional<CatalogueError> Catalogue::addList(const std::string& path) {
+std::optional<CatalogueError> DumpCatalogue::addList(const std::string& path) {
     std::vector<std::string> files;
     std::error_code error;
     const auto where = std::filesystem::u8path(path);
@@ -401,7 +448,7 @@ std::optional<CatalogueError> Catalogue::addList(const std::string& path) {
     return std::nullopt;
 }
 
-void Catalogue::keep(CatalogueList list, std::vector<CatalogueRom> roms) {
+void DumpCatalogue::keep(CatalogueList list, std::vector<CatalogueRom> roms) {
     lists_.push_back(std::move(list));
     for (CatalogueRom& rom : roms) {
         const std::size_t index = roms_.size();
@@ -432,16 +479,17 @@ std::vector<std::size_t> lookUp(const Map& map, const Key& key, Keep keepIt) {
 
 }  // namespace
 
-std::vector<std::size_t> Catalogue::romsWithSha1(const std::array<std::uint8_t, 20>& sha1) const {
+std::vector<std::size_t> DumpCatalogue::romsWithSha1(
+    const std::array<std::uint8_t, 20>& sha1) const {
     return lookUp(bySha1_, sha1Key(sha1),
                   [&](std::size_t index) { return roms_[index].hashes.sha1 == sha1; });
 }
 
-std::vector<std::size_t> Catalogue::romsWithCrc32Only(std::uint32_t crc32) const {
+std::vector<std::size_t> DumpCatalogue::romsWithCrc32Only(std::uint32_t crc32) const {
     return lookUp(byCrc32Only_, crc32, [](std::size_t) { return true; });
 }
 
-std::vector<std::size_t> Catalogue::romsNamed(const std::string& name) const {
+std::vector<std::size_t> DumpCatalogue::romsNamed(const std::string& name) const {
     return lookUp(byName_, asciiLowerCase(name), [](std::size_t) { return true; });
 }
 

@@ -2,7 +2,7 @@
 // whole with its file and line, the matching of a file's hashes, and the
 // real software lists of mame-data.
 
-#include "inspection/catalogue.h"
+#include "inspection/dumpcatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +106,15 @@ std::string nested(std::size_t depth) {
     return text;
 }
 
+std::string repeated(const std::string& piece, std::size_t count) {
+    std::string text;
+    text.reserve(piece.size() * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
 TEST(XmlNesting, CountsTheElementsOpenAndNothingElse) {
     const struct {
         const char* what;
@@ -129,8 +138,8 @@ TEST(XmlNesting, CountsTheElementsOpenAndNothingElse) {
     }
 }
 
-TEST(Catalogue, ReadsTheSoftwareListsForm) {
-    Catalogue catalogue;
+TEST(DumpCatalogue, ReadsTheSoftwareListsForm) {
+    DumpCatalogue catalogue;
     ASSERT_FALSE(catalogue.addListText("test_flop.xml", kSoftwareList));
     ASSERT_EQ(catalogue.lists().size(), 1u);
     EXPECT_EQ(catalogue.lists()[0].file, "test_flop.xml");
@@ -160,8 +169,8 @@ TEST(Catalogue, ReadsTheSoftwareListsForm) {
     EXPECT_EQ(second.status, "baddump");
 }
 
-TEST(Catalogue, ReadsTheDatafileForm) {
-    Catalogue catalogue;
+TEST(DumpCatalogue, ReadsTheDatafileForm) {
+    DumpCatalogue catalogue;
     ASSERT_FALSE(catalogue.addListText("mine.dat", kDatafile));
     EXPECT_EQ(catalogue.lists()[0].entries, 2u);
     ASSERT_EQ(catalogue.roms().size(), 2u);
@@ -181,7 +190,7 @@ TEST(Catalogue, ReadsTheDatafileForm) {
     EXPECT_FALSE(two.hasMd5 || two.hasSha1);
 }
 
-TEST(Catalogue, RefusesAFaultyListWholeWithItsFileAndLine) {
+TEST(DumpCatalogue, RefusesAFaultyListWholeWithItsFileAndLine) {
     const std::string rom = "<rom name=\"a.d88\" size=\"1\" crc=\"00000000\"/>";
     const auto inSoftware = [](const std::string& roms) {
         return "<softwarelist>\n<software name=\"s\">\n<part><dataarea>\n"
@@ -215,6 +224,9 @@ TEST(Catalogue, RefusesAFaultyListWholeWithItsFileAndLine) {
         {"a rom without a name and a size", inSoftware("<rom loadflag=\"continue\"/>"), 5,
          "a <rom> has no size"},
         {"elements nested too deep", "<datafile>\n" + nested(100000), 2, "nested deeper than 64"},
+        {"a million empty elements, more nodes than the text's size allows",
+         "<datafile>\n" + repeated("<a/>", std::size_t{1} << 20) + "</datafile>\n", 0,
+         "would take more than 64 MiB to read"},
         {"a rom without a size", inSoftware("<rom name=\"a.d88\" crc=\"00000000\"/>"), 5,
          "no size"},
         {"a size with a letter", inSoftware("<rom name=\"a.d88\" size=\"1e3\" crc=\"00000000\"/>"),
@@ -246,7 +258,7 @@ TEST(Catalogue, RefusesAFaultyListWholeWithItsFileAndLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Catalogue catalogue;
+        DumpCatalogue catalogue;
         ASSERT_FALSE(catalogue.addListText("good.xml", kDatafile));
         const auto error = catalogue.addListText("bad.xml", c.text);
         ASSERT_TRUE(error);
@@ -264,10 +276,10 @@ TEST(Catalogue, RefusesAFaultyListWholeWithItsFileAndLine) {
     }
 }
 
-TEST(Catalogue, ExpandsOnlyXmlsOwnEntities) {
+TEST(DumpCatalogue, ExpandsOnlyXmlsOwnEntities) {
     // An entity that nothing declares stays as it is written; XML's five and
     // the character references are expanded.
-    Catalogue catalogue;
+    DumpCatalogue catalogue;
     ASSERT_FALSE(catalogue.addListText(
         "entities.xml",
         "<datafile><game name=\"&lol9;\"><description>&lt;&gt;&amp;&apos;&quot;&#65;&#x42;&#x3042;"
@@ -277,21 +289,21 @@ TEST(Catalogue, ExpandsOnlyXmlsOwnEntities) {
     EXPECT_EQ(catalogue.roms()[0].description, "<>&'\"AB\xe3\x81\x82");
 }
 
-TEST(Catalogue, RefusesAListLargerThanTheLimitUnread) {
+TEST(DumpCatalogue, RefusesAListLargerThanTheLimitUnread) {
     ScratchDir scratch;
     const auto path = scratch.path() / "huge.xml";
     writeText(path, "<datafile>");
     std::filesystem::resize_file(path, static_cast<std::uintmax_t>(kLargestCatalogue) + 1);
-    Catalogue catalogue;
+    DumpCatalogue catalogue;
     const auto error = catalogue.addList(path.string());
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(),
               path.string() + ": larger than 64 MiB, the most a list of dumps is read at");
 }
 
-TEST(Catalogue, SaysWhyAListCannotBeOpened) {
+TEST(DumpCatalogue, SaysWhyAListCannotBeOpened) {
     ScratchDir scratch;
-    Catalogue catalogue;
+    DumpCatalogue catalogue;
     const auto error = catalogue.addList(scratch.file("absent.xml"));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->file, scratch.file("absent.xml"));
@@ -299,13 +311,13 @@ TEST(Catalogue, SaysWhyAListCannotBeOpened) {
     EXPECT_NE(error->reason.find("cannot read"), std::string::npos) << error->reason;
 }
 
-TEST(Catalogue, ReadsEveryXmlOfAFolderInTheOrderOfTheirNames) {
+TEST(DumpCatalogue, ReadsEveryXmlOfAFolderInTheOrderOfTheirNames) {
     ScratchDir scratch;
     writeText(scratch.path() / "b.xml", kDatafile);
     writeText(scratch.path() / "a.XML", kSoftwareList);
     writeText(scratch.path() / "notes.txt", "not a list");
     std::filesystem::create_directory(scratch.path() / "sub.xml");
-    Catalogue catalogue;
+    DumpCatalogue catalogue;
     ASSERT_FALSE(catalogue.addList(scratch.path().string()));
     ASSERT_EQ(catalogue.lists().size(), 2u);
     EXPECT_EQ(catalogue.lists()[0].file, scratch.file("a.XML"));
@@ -323,7 +335,7 @@ TEST(Catalogue, ReadsEveryXmlOfAFolderInTheOrderOfTheirNames) {
 }
 
 TEST(CatalogueMatch, FindsTheSameDumpAndTheOnesThatDiffer) {
-    Catalogue catalogue;
+    DumpCatalogue catalogue;
     ASSERT_FALSE(catalogue.addListText("test_flop.xml", kSoftwareList));
     ASSERT_FALSE(catalogue.addListText("mine.dat", kDatafile));
     const auto& roms = catalogue.roms();
@@ -381,7 +393,7 @@ TEST(CatalogueMatch, FindsTheSameDumpAndTheOnesThatDiffer) {
 }
 
 TEST(CatalogueMatch, GivesEveryRomOfTheSameDumpInTheCataloguesOrder) {
-    Catalogue catalogue;
+    DumpCatalogue catalogue;
     ASSERT_FALSE(catalogue.addListText("mine.dat", kDatafile));
     ASSERT_FALSE(catalogue.addListText("again.dat", kDatafile));
     const auto matches = match(catalogue, hashesOf(100, 0, std::string(40, '1')), "one.d88");
@@ -406,7 +418,7 @@ TEST(RealCatalogues, ReadsEveryFloppyListOfMameData) {
         }
     }
     ASSERT_FALSE(files.empty());
-    Catalogue catalogue;
+    DumpCatalogue catalogue;
     for (const std::string& file : files) {
         const auto error = catalogue.addList(file);
         EXPECT_FALSE(error) << error->message();
@@ -434,7 +446,7 @@ TEST(RealCatalogues, ReadsTheWholeFolderOfMameData) {
             ++files;
         }
     }
-    Catalogue catalogue;
+    DumpCatalogue catalogue;
     const auto error = catalogue.addList(kSoftwareLists.string());
     ASSERT_FALSE(error) << error->message();
     EXPECT_EQ(catalogue.lists().size(), files);
@@ -445,7 +457,7 @@ TEST(RealCatalogues, FindsAKnownDumpByItsSha1) {
     if (!std::filesystem::exists(list)) {
         GTEST_SKIP() << "no " << list;
     }
-    Catalogue catalogue;
+    DumpCatalogue catalogue;
     ASSERT_FALSE(catalogue.addList(list.string()));
     const auto matches =
         match(catalogue, hashesOf(348848, 0xbce87c72, "5eb755901415e36d14399b7104bef83c91cbed78"),
@@ -469,7 +481,7 @@ TEST(RealCatalogues, KnowsTheCataloguedImageWholeAndNotItsDiskAlone) {
     ASSERT_EQ(std::filesystem::file_size(image), 697009u);
     const FileHashes whole =
         hashesOf(697009, 0x2457a9c9, "ffb094354f44c691d2dc41cd93f7007ab33484c0");
-    Catalogue catalogue;
+    DumpCatalogue catalogue;
     ASSERT_FALSE(catalogue.addList(list.string()));
     const auto matches = match(catalogue, whole, image.string());
     ASSERT_EQ(matches.size(), 1u);

@@ -1,0 +1,228 @@
+// d88info --match and --hash-values end to end: the report as it was with
+// the matches after it, the lists read before any report, the options that
+// do not go with it, the hashes given in place of computed, and the real
+// image a software list catalogues.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "inspection/hashing.h"
+#include "inspection/hexdigest.h"
+#include "tests/toolrun.h"
+#include "tools/d88writer.h"
+#include "tools/syntheticseries.h"
+
+using namespace d88info;
+
+namespace {
+
+class MatchCli : public testing::Test {
+protected:
+    void SetUp() override {
+        series = writeDisk(syntheticSeriesDisk(1, 'A'));
+        firstDisk = series.size();
+        append(series, writeDisk(syntheticSeriesDisk(1, 'B')));
+        scratch.write("series.d88", series);
+        const FileHashes diskA = hashBytes(series.data(), firstDisk);
+        // Disk A by its SHA-1 under another name; the whole file's name and
+        // size with other bytes; disk B's size and name, another CRC-32.
+        writeText("dumps.xml",
+                  "<?xml version=\"1.0\"?>\n<datafile>\n<game name=\"title1\">\n"
+                  "<description>Title 1 &amp; more</description>\n"
+                  "<rom name=\"title1a.d88\" size=\"" +
+                      std::to_string(firstDisk) + "\" sha1=\"" + hexOf(diskA.sha1) +
+                      "\"/>\n<rom name=\"series.d88\" size=\"" + std::to_string(series.size()) +
+                      "\" crc=\"00000000\" sha1=\"" + std::string(40, '0') +
+                      "\"/>\n</game>\n</datafile>\n");
+        writeText("other.xml", "<?xml version=\"1.0\"?>\n<datafile>\n</datafile>\n");
+        writeText("broken.xml", "<?xml version=\"1.0\"?>\n<datafile>\n<game name=\"g\">\n");
+    }
+
+    ToolRun run(const std::vector<std::string>& arguments) {
+        return runProgram(d88infoPath(), d88infoPath(), arguments, scratch.path().string());
+    }
+
+    nlohmann::json json(const std::vector<std::string>& arguments) {
+        const ToolRun result = run(arguments);
+        EXPECT_NE(result.status, 1) << result.err;
+        return nlohmann::json::parse(result.out);
+    }
+
+    // The hash values the page would write for series.d88.
+    nlohmann::json hashValues() const {
+        const auto range = [this](std::size_t offset, std::size_t length) {
+            const FileHashes hashes = hashBytes(series.data() + offset, length);
+            return nlohmann::json{{"offset", offset},
+                                  {"length", length},
+                                  {"crc32", hexOf(hashes.crc32)},
+                                  {"md5", hexOf(hashes.md5)},
+                                  {"sha1", hexOf(hashes.sha1)}};
+        };
+        return {{"hashValues", 1},
+                {"images",
+                 {{{"name", "series.d88"},
+                   {"ranges",
+                    {range(0, series.size()), range(0, firstDisk),
+                     range(firstDisk, series.size() - firstDisk)}}}}}};
+    }
+
+    void writeText(const std::string& name, const std::string& text) {
+        scratch.write(name, Bytes(text.begin(), text.end()));
+    }
+
+    ScratchDir scratch;
+    Bytes series;               // disks A and B of title 1
+    std::size_t firstDisk = 0;  // disk A's size
+};
+
+// Without --match nothing changes; with it, the report is the same up to
+// the matches, which come last: the whole file differs from the rom of its
+// name, disk A is a known dump, disk B is in no list.
+TEST_F(MatchCli, TheReportStaysAsItIsWithTheMatchesAfterIt) {
+    const ToolRun plain = run({"series.d88"});
+    const ToolRun matched = run({"--match", "dumps.xml", "--match", "other.xml", "series.d88"});
+    EXPECT_EQ(plain.status, matched.status) << matched.err;
+    ASSERT_EQ(matched.out.compare(0, plain.out.size(), plain.out), 0) << matched.out;
+    EXPECT_EQ(matched.out.substr(plain.out.size()),
+              "catalogues of verified dumps:\n"
+              "  the whole file\n"
+              "  catalogue      differs from series.d88 of title1 \"Title 1 & more\" in dumps.xml: "
+              "its name and size, other bytes (another dump, or a damaged one)\n"
+              "  disk 0 as a file of its own\n"
+              "  catalogue      same as title1a.d88 of title1 \"Title 1 & more\" in dumps.xml\n"
+              "  disk 1 as a file of its own\n"
+              "  catalogue      in none of the lists\n");
+
+    nlohmann::json before = json({"--json", "series.d88"});
+    nlohmann::json after = json({"--json", "--match", "dumps.xml", "series.d88"});
+    const nlohmann::json file = after["matches"];
+    const nlohmann::json disks = after["diskMatches"];
+    after.erase("matches");
+    after.erase("diskMatches");
+    EXPECT_EQ(before, after);
+    ASSERT_EQ(file.size(), 1u);
+    EXPECT_EQ(file[0]["match"], "differs");
+    EXPECT_EQ(file[0]["rom"], "series.d88");
+    ASSERT_EQ(disks.size(), 2u);
+    EXPECT_EQ(disks[0]["index"], 0);
+    ASSERT_EQ(disks[0]["matches"].size(), 1u);
+    EXPECT_EQ(disks[0]["matches"][0]["match"], "same");
+    EXPECT_EQ(disks[0]["matches"][0]["entry"], "title1");
+    EXPECT_EQ(disks[0]["matches"][0]["list"], "dumps.xml");
+    EXPECT_EQ(disks[1]["matches"], nlohmann::json::array());
+}
+
+// A folder is every *.xml in it; a list that cannot be read, wherever it
+// stands on the line, ends the run before any report, naming it and its
+// line.
+TEST_F(MatchCli, EveryListIsReadBeforeAnyReport) {
+    std::filesystem::create_directory(scratch.path() / "lists");
+    std::filesystem::copy_file(scratch.path() / "dumps.xml", scratch.path() / "lists/dumps.xml");
+    const nlohmann::json folder = json({"--json", "--match", "lists", "series.d88"});
+    EXPECT_EQ(folder["diskMatches"][0]["matches"][0]["list"],
+              (std::filesystem::path("lists") / "dumps.xml").string());
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--match", "dumps.xml", "--match", "broken.xml", "series.d88", "series.d88"},
+         "d88info: broken.xml:4: not XML: "},
+        {{"--json", "--match", "absent.xml", "series.d88"}, "d88info: absent.xml: "},
+    };
+    for (const auto& test : cases) {
+        const ToolRun result = run(test.arguments);
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind(test.message, 0), 0u) << result.err;
+    }
+}
+
+// A catalogue and a comparison are other things than a report: --match
+// goes with neither, nor with a dump.
+TEST_F(MatchCli, UsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--match", "dumps.xml", "--dat", "series.d88"},
+        {"--match", "dumps.xml", "--compare", "series.d88", "series.d88"},
+        {"--match", "dumps.xml", "--dump", "0:0:0", "series.d88"},
+        {"--hash-values", "values.json", "--dat", "series.d88"},
+        {"--match", "series.d88"},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        const ToolRun result = run(arguments);
+        EXPECT_EQ(result.status, 1) << arguments[2];
+        EXPECT_EQ(result.out, "") << arguments[2];
+    }
+}
+
+// The hashes given give the report the hashes computed would; a range the
+// report needs and the values lack, or values that are not what the page
+// writes, end the run naming the file.
+TEST_F(MatchCli, HashValuesStandInForTheHashes) {
+    writeText("values.json", hashValues().dump());
+    for (const std::vector<std::string>& asked :
+         {std::vector<std::string>{"--json", "--match", "dumps.xml"},
+          std::vector<std::string>{"--match", "dumps.xml"},
+          std::vector<std::string>{"--json", "--hashes", "--disk", "1"}}) {
+        std::vector<std::string> given = asked;
+        given.insert(given.end(), {"--hash-values", "values.json", "series.d88"});
+        std::vector<std::string> computed = asked;
+        computed.push_back("series.d88");
+        const ToolRun fromValues = run(given);
+        EXPECT_EQ(fromValues.err, "");
+        EXPECT_EQ(fromValues.out, run(computed).out) << asked[0];
+    }
+
+    nlohmann::json lacking = hashValues();
+    lacking["images"][0]["ranges"].erase(2);
+    nlohmann::json shortSha1 = hashValues();
+    shortSha1["images"][0]["ranges"][1]["sha1"] = "abc";
+    nlohmann::json later = hashValues();
+    later["hashValues"] = 2;
+    nlohmann::json negative = hashValues();
+    negative["images"][0]["ranges"][0]["offset"] = -1;
+    const struct {
+        std::string document;
+        std::string message;
+    } cases[] = {
+        {lacking.dump(), "d88info: series.d88: the hash values give no range at " +
+                             std::to_string(firstDisk) + " of " +
+                             std::to_string(series.size() - firstDisk) + " bytes of it\n"},
+        {shortSha1.dump(), "d88info: values.json: not hash values: a range of series.d88 without"},
+        {later.dump(), "d88info: values.json: not hash values: its hashValues is not 1\n"},
+        {negative.dump(), "d88info: values.json: not hash values: a range of series.d88 without"},
+        {"{\"hashValues\": 1, ", "d88info: values.json: not hash values: not JSON: "},
+        {std::string(std::size_t{5} << 20, ' '),
+         "d88info: values.json: not hash values: larger than 4 MiB\n"},
+    };
+    for (const auto& test : cases) {
+        writeText("values.json", test.document);
+        const ToolRun result =
+            run({"--match", "dumps.xml", "--hash-values", "values.json", "series.d88"});
+        EXPECT_EQ(result.status, 1) << test.message;
+        EXPECT_EQ(result.err.rfind(test.message, 0), 0u) << result.err;
+    }
+}
+
+// The real image that mz2500.xml lists: the whole file, its one trailing
+// byte included, is software unk6; its disk alone is in no list.
+TEST_F(MatchCli, TheCataloguedRealImage) {
+    const std::string image = SOURCE_DIR "/../shared/catalogued/mz2500-brown-unk6.d88";
+    const std::string list = "/usr/share/games/mame/hash/mz2500.xml";
+    if (!std::filesystem::exists(image) || !std::filesystem::exists(list)) {
+        GTEST_SKIP() << "no " << image << " or no " << list;
+    }
+    const nlohmann::json report = json({"--json", "--match", list, image});
+    ASSERT_EQ(report["matches"].size(), 1u);
+    EXPECT_EQ(report["matches"][0]["match"], "same");
+    EXPECT_EQ(report["matches"][0]["entry"], "unk6");
+    EXPECT_EQ(report["matches"][0]["size"], 697009);
+    ASSERT_EQ(report["diskMatches"].size(), 1u);
+    EXPECT_EQ(report["diskMatches"][0]["matches"], nlohmann::json::array());
+}
+
+}  // namespace
