@@ -15,6 +15,7 @@
 #include "d88merge/mergetext.h"
 #include "d88merge/sizebound.h"
 #include "files/fileidentity.h"
+#include "image/d88layout.h"
 #include "inspection/asciitext.h"
 #include "inspection/cataloguematch.h"
 #include "inspection/dumpcatalogue.h"
@@ -170,20 +171,17 @@ bool printReport(const MergeReport& report, bool json) {
     return true;
 }
 
+#ifdef TOLVCUT_HAVE_GCRYPT
 // The disks of the finished image, by their headers' size fields: the
 // merge writes a plain chain of them.
 std::vector<d88info::DiskSpan> diskSpans(d88info::ImageFile& image) {
-    constexpr std::int64_t kHeaderSize = 688;
-    constexpr std::size_t kSizeFieldAt = 0x1C;
     std::vector<d88info::DiskSpan> spans;
     std::int64_t offset = 0;
-    std::uint8_t header[kSizeFieldAt + 4];
-    while (image.size() - offset >= kHeaderSize && image.read(offset, header, sizeof header)) {
-        const std::uint32_t sizeField = std::uint32_t{header[kSizeFieldAt]} |
-                                        std::uint32_t{header[kSizeFieldAt + 1]} << 8 |
-                                        std::uint32_t{header[kSizeFieldAt + 2]} << 16 |
-                                        std::uint32_t{header[kSizeFieldAt + 3]} << 24;
-        if (sizeField < kHeaderSize) {
+    std::uint8_t header[d88::DiskSizeOffset + 4];
+    while (image.size() - offset >= d88::DiskHeaderSize &&
+           image.read(offset, header, sizeof header)) {
+        const std::uint32_t sizeField = d88::readLE32(header + d88::DiskSizeOffset);
+        if (sizeField < d88::DiskHeaderSize) {
             break;
         }
         const std::int64_t present = std::min<std::int64_t>(sizeField, image.size() - offset);
@@ -192,6 +190,7 @@ std::vector<d88info::DiskSpan> diskSpans(d88info::ImageFile& image) {
     }
     return spans;
 }
+#endif
 
 // The finished image read back for its SHA-1 (its header is written last,
 // so no hash taken on the way would be of the file as it is), where this

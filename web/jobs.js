@@ -145,9 +145,12 @@
                 inputs[listPath] = new Uint8Array(await list.file.arrayBuffer());
                 options.push(`--match=..${listPath}`);
             }
-            const whole = { offset: 0, length: image.bytes.length };
+            // A disk that fills the whole file is the whole file's range:
+            // each range goes in once, as d88info takes no range twice.
+            const distinct = new Map([{ offset: 0, length: image.bytes.length }, ...ranges]
+                .map((range) => [`${range.offset}+${range.length}`, range]));
             inputs['/hash-values.json'] = new TextEncoder().encode(
-                await hashValuesDocument([{ name: path, bytes: image.bytes, ranges: [whole, ...ranges] }]));
+                await hashValuesDocument([{ name: path, bytes: image.bytes, ranges: [...distinct.values()] }]));
             options.push('--hash-values=../hash-values.json');
             const result = await runProgram(createD88info, {
                 programName: 'd88info', inputs, cwd: WorkFolder, args: [...options, path],

@@ -1439,6 +1439,20 @@ test('the page in chromium', { timeout: 600000 }, async (t) => {
             assert.equal(failed.length, 1);
             assert.match(failed[0], /^The lists could not be read: .*notes\.xml/);
             await axe(page, 'with a list that is no list');
+
+            // An image of one disk that fills the file: the whole file and the disk are one range, hashed and matched alike.
+            const disk0 = sample.subarray(0, report.disks[1].offset);
+            const one = { name: 'disk0.d88', bytes: disk0 };
+            const listOne = {
+                name: 'one.dat',
+                bytes: Buffer.from('<?xml version="1.0"?>\n<datafile>\n<game name="disk0"><description>The first disk</description>' +
+                    `<rom name="disk0.d88" size="${disk0.length}" crc="${hexCrc32(disk0)}" sha1="${sha1Hex(disk0)}"/></game>\n</datafile>\n`),
+            };
+            const runs = Number(await page.getAttribute(activity, 'data-run'));
+            await page.setInputFiles('input[type=file]', [one, listOne].map(asFile));
+            await waitForRuns(page, runs + 1, Date.now());
+            assert.deepEqual(await matches(), ['the whole file: the same as disk0 (“The first disk”) in one.dat, disk0.d88',
+                'disk 0: the same as disk0 (“The first disk”) in one.dat, disk0.d88']);
             expectQuiet(watch, served);
             await context.close();
         });
