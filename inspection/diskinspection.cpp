@@ -264,9 +264,15 @@ private:
                 noteWalkLimit(disk, slot);
                 break;
             }
-            disk.tracks.push_back(first != nullptr ? sharedTrack(disk, *first, slot)
-                                  : fromRecords    ? trackInside(disk, slot, *inside, *fromRecords)
-                                                   : inspectTrack(disk, slot));
+            std::optional<TrackReport> track = first != nullptr ? sharedTrack(disk, *first, slot)
+                                               : fromRecords
+                                                   ? trackInside(disk, slot, *inside, *fromRecords)
+                                                   : inspectTrack(disk, slot);
+            if (!track) {
+                noteWalkLimit(disk, slot);
+                break;
+            }
+            disk.tracks.push_back(std::move(*track));
             disk.sectorCount += disk.tracks.back().recordCount;
         }
         checkTrackOrder(disk);
@@ -298,6 +304,16 @@ private:
         return walk_ == RecordWalk::Bounded && recordsWalked_ >= MaxRecordsWalked;
     }
 
+    // The most records the next walk may list: those left under the limit,
+    // so that the records a report keeps never pass it.
+    std::int32_t recordsLeft() const {
+        if (walk_ == RecordWalk::Whole) {
+            return d88::MaxRecordsPerTrack;
+        }
+        return static_cast<std::int32_t>(std::min<std::int64_t>(
+            d88::MaxRecordsPerTrack, std::max<std::int64_t>(0, MaxRecordsWalked - recordsWalked_)));
+    }
+
     // The walk stops before slot `slot`. Kept even where the problems have
     // reached the most kept, so that a report cut short says why.
     void noteWalkLimit(const DiskReport& disk, std::int32_t slot) {
@@ -308,9 +324,9 @@ private:
             {},
             disk.offset + image_.trackOffsetField(slot),
             {},
-            concat(recordsWalked_,
-                   " records walked on this disk, past the most d88info walks on one disk (",
-                   MaxRecordsWalked, "): slot ", slot, " and the slots after it are not listed")});
+            concat(recordsWalked_, " records walked on this disk, and the walk of slot ", slot,
+                   "'s track would pass the most d88info walks on one disk (", MaxRecordsWalked,
+                   "): slot ", slot, " and the slots after it are not listed")});
     }
 
     // Whether a slot holds a track to d88info: its offset is neither 0 nor
@@ -622,7 +638,9 @@ private:
         return track;
     }
 
-    TrackReport inspectTrack(const DiskReport& disk, std::int32_t slot) {
+    // Slot `slot`'s track, walked: none where the walk would pass the most
+    // records walked, and the slot is then not listed.
+    std::optional<TrackReport> inspectTrack(const DiskReport& disk, std::int32_t slot) {
         TrackReport track{};
         track.slot = slot;
         track.offset = image_.trackOffsetField(slot);
@@ -641,10 +659,14 @@ private:
                               disk.sizeField));
             return track;
         }
+        d88::TrackListing listing{};
+        const Records records = listTrack(slot, listing, recordsLeft());
+        if (listing.end == d88::ListingEnd::Capacity) {
+            searchLeavesListing_.reset(static_cast<std::size_t>(slot));
+            return std::nullopt;
+        }
         track.listed = true;
         highestListed_ = std::max(highestListed_, track.offset);
-        d88::TrackListing listing{};
-        const Records records = listTrack(slot, listing);
         reportRecords(disk, track, listing, records, std::nullopt);
         return track;
     }
@@ -695,9 +717,18 @@ private:
     }
 
     // Lists the records of `slot` into an array of the inspector's, as the
-    // comparison lists them.
-    Records listTrack(std::int32_t slot, d88::TrackListing& listing) {
-        listing = listTrackRecords(image_, slot, listing_);
+    // comparison lists them; `most` of them at most, the listing ending with
+    // ListingEnd::Capacity where the track holds more (its records are then
+    // not the track's, and no later listing takes them for the track walked
+    // last).
+    Records listTrack(std::int32_t slot, d88::TrackListing& listing,
+                      std::int32_t most = d88::MaxRecordsPerTrack) {
+        listing = listTrackRecords(image_, slot, listing_, most);
+        if (listing.end == d88::ListingEnd::Capacity) {
+            listedSlot_ = -1;
+            listedRecords_ = 0;
+            return Records{listing_.data(), 0};
+        }
         recordsWalked_ += listing.records;
         listedSlot_ = slot;
         listedRecords_ = static_cast<std::size_t>(listing.records);
