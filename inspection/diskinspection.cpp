@@ -251,6 +251,7 @@ private:
         disk.tracks.reserve(present);
         recordsWalked_ = 0;
         listedSlot_ = -1;
+        walked_ = nullptr;  // the last disk's records may have gone with its report
         for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
             if (!isPresent(disk, slot)) {
                 continue;
