@@ -87,6 +87,17 @@ private:
     std::vector<std::uint8_t>& bytes_;
 };
 
+// Whether the inspection of the disk just given stopped at the most records
+// walked: a table whose slots each start before the last one's in a track of
+// thousands of records would else have every slot's records walked and kept.
+// No dump comes near it.
+bool walkStopped(const d88info::ImageInspector& inspector) {
+    const std::vector<d88info::Problem>& problems = inspector.problems();
+    return std::any_of(problems.begin(), problems.end(), [](const d88info::Problem& problem) {
+        return problem.code == d88info::ProblemCode::TooManyRecordsWalked;
+    });
+}
+
 }  // namespace
 
 DiskSameness checkInputs(const MergeInputs& inputs, MergeReport& report) {
@@ -132,6 +143,15 @@ MergeEnd mergeImages(const MergeInputs& inputs, const DiskSameness& sameness, Im
                 error = d88info::pathForText(inputs.paths[i]) + ": " + inspector.failure();
                 return MergeEnd::ReadFailed;
             }
+            if (walkStopped(inspector)) {
+                error = d88info::concat(
+                    d88info::pathForText(inputs.paths[i]), ": disk ", index,
+                    ": its track table makes the walk of its tracks pass ",
+                    d88info::MaxRecordsWalked,
+                    " records, the most d88merge walks on one disk (its slots start inside one "
+                    "another's tracks); not merged");
+                return MergeEnd::TooManyRecordsWalked;
+            }
             sources[i].disk = &inspected[i];
         }
         // The disk may take what D88's positions leave after the disks before it.
@@ -170,8 +190,8 @@ bool mergeImageBytes(const std::vector<std::vector<std::uint8_t>>& images,
     inputs.reach = reach;
     for (std::size_t i = 0; i < images.size(); ++i) {
         files.push_back(std::make_unique<d88info::MemoryBytes>(images[i].data(), images[i].size()));
-        inspectors.push_back(
-            std::make_unique<d88info::ImageInspector>(inputName(i), *files.back(), true));
+        inspectors.push_back(std::make_unique<d88info::ImageInspector>(
+            inputName(i), *files.back(), true, d88info::WindowSize, d88info::RecordWalk::Bounded));
         if (!inspectors.back()->summary().looksLikeD88) {
             error = inputName(i) + ": not merged: it does not look like a D88 image";
             return false;

@@ -51,9 +51,10 @@ DiskSameness checkInputs(const MergeInputs& inputs, MergeReport& report);
 
 enum class MergeEnd {
     Merged,
-    ReadFailed,   // a read of an input failed: `error` names the input and why
-    TooLarge,     // the merged image would reach past D88's positions
-    WriteFailed,  // the writer refused: `error` says why
+    ReadFailed,            // a read of an input failed: `error` names the input and why
+    TooLarge,              // the merged image would reach past D88's positions
+    WriteFailed,           // the writer refused: `error` says why
+    TooManyRecordsWalked,  // a disk's walk reached the most records: `error` names it
 };
 
 // Merges the inputs disk by disk, after checkInputs, into `write` and the

@@ -139,8 +139,8 @@ bool openInputs(const Options& options, std::vector<std::unique_ptr<Input>>& inp
             inputs.push_back(std::move(input));
             continue;
         }
-        input->inspector =
-            std::make_unique<d88info::ImageInspector>(path, input->file, true, MergeWindowSize);
+        input->inspector = std::make_unique<d88info::ImageInspector>(
+            path, input->file, true, MergeWindowSize, d88info::RecordWalk::Bounded);
         const d88info::ImageSummary& summary = input->inspector->summary();
         if (input->inspector->failed()) {
             say(path, input->inspector->failure());
@@ -351,6 +351,7 @@ int mergeFiles(const Options& given) {
         case MergeEnd::Merged:
             break;
         case MergeEnd::ReadFailed:
+        case MergeEnd::TooManyRecordsWalked:
             output.abandon();
             std::fprintf(stderr, "d88merge: %s; nothing written\n", error.c_str());
             return Failure;

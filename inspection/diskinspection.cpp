@@ -256,6 +256,7 @@ private:
         disk.tracks.reserve(present);
         recordsWalked_ = 0;
         listedSlot_ = -1;
+        walked_ = nullptr;  // the last disk's records may have gone with its report
         for (std::int32_t slot = 0; slot < table_.slots; ++slot) {
             if (!isPresent(disk, slot)) {
                 continue;
@@ -269,9 +270,15 @@ private:
                 noteWalkLimit(disk, slot);
                 break;
             }
-            disk.tracks.push_back(first != nullptr ? sharedTrack(disk, *first, slot)
-                                  : fromRecords    ? trackInside(disk, slot, *inside, *fromRecords)
-                                                   : inspectTrack(disk, slot));
+            std::optional<TrackReport> track = first != nullptr ? sharedTrack(disk, *first, slot)
+                                               : fromRecords
+                                                   ? trackInside(disk, slot, *inside, *fromRecords)
+                                                   : inspectTrack(disk, slot);
+            if (!track) {
+                noteWalkLimit(disk, slot);
+                break;
+            }
+            disk.tracks.push_back(std::move(*track));
             disk.sectorCount += disk.tracks.back().recordCount;
         }
         checkTrackOrder(disk);
@@ -303,9 +310,24 @@ private:
         return walk_ == RecordWalk::Bounded && recordsWalked_ >= MaxRecordsWalked;
     }
 
+    // The most records the next walk may list: those left under the limit,
+    // so that the records a report keeps never pass it.
+    std::int32_t recordsLeft() const {
+        if (walk_ == RecordWalk::Whole) {
+            return d88::MaxRecordsPerTrack;
+        }
+        return static_cast<std::int32_t>(std::min<std::int64_t>(
+            d88::MaxRecordsPerTrack, std::max<std::int64_t>(0, MaxRecordsWalked - recordsWalked_)));
+    }
+
     // The walk stops before slot `slot`. Kept even where the problems have
     // reached the most kept, so that a report cut short says why.
     void noteWalkLimit(const DiskReport& disk, std::int32_t slot) {
+        // Past the most problems kept, the array is full: one more entry,
+        // not twice the room.
+        if (problems_->size() == problems_->capacity()) {
+            problems_->reserve(problems_->size() + 1);
+        }
         problems_->push_back(Problem{
             ProblemCode::TooManyRecordsWalked,
             disk.index,
@@ -313,9 +335,9 @@ private:
             {},
             disk.offset + image_.trackOffsetField(slot),
             {},
-            concat(recordsWalked_,
-                   " records walked on this disk, past the most d88info walks on one disk (",
-                   MaxRecordsWalked, "): slot ", slot, " and the slots after it are not listed")});
+            concat(recordsWalked_, " records walked on this disk, and the walk of slot ", slot,
+                   "'s track would pass the most d88info walks on one disk (", MaxRecordsWalked,
+                   "): slot ", slot, " and the slots after it are not listed")});
     }
 
     // Whether a slot holds a track to d88info: its offset is neither 0 nor
@@ -550,7 +572,7 @@ private:
             return std::nullopt;
         }
         const std::int64_t start = disk.offset + offset;
-        const auto first = listing_.begin();
+        const SectorRecordInfo* first = walked_;
         const auto last = first + static_cast<std::ptrdiff_t>(listedRecords_);
         const auto at = std::partition_point(
             first + 1, last, [start](const SectorRecordInfo& r) { return r.offset < start; });
@@ -572,7 +594,7 @@ private:
     // none where the walk would read past them, through bytes not listed.
     std::optional<d88::TrackListing> listingFrom(const DiskReport& disk, std::size_t k) const {
         const std::size_t available = listedRecords_ - k;
-        const std::int32_t count = listing_[k].sectorCount;
+        const std::int32_t count = walked_[k].sectorCount;
         d88::TrackListing listing{0, d88::ListingEnd::Complete, 0, false};
         std::size_t records = 0;
         if (count == 0) {
@@ -583,7 +605,7 @@ private:
                    listedEnd_ == d88::ListingEnd::FileEnd) {
             records = available;  // the end that cut the track walked cuts this one
             listing.end = listedEnd_;
-        } else if (recordEnd(listing_[listedRecords_ - 1]) + d88::SectorHeaderSize >
+        } else if (recordEnd(walked_[listedRecords_ - 1]) + d88::SectorHeaderSize >
                    disk.offset + disk.sizeField) {
             // The track walked ends where no header fits before the disk's
             // end: this one's walk, going on past it, ends there.
@@ -595,7 +617,7 @@ private:
         listing.records = static_cast<std::int32_t>(records);
         const std::size_t searched = std::max<std::size_t>(records, 1);
         for (std::size_t i = 0; i < searched && !listing.searchEnds; ++i) {
-            const std::int32_t recordCount = listing_[k + i].sectorCount;
+            const std::int32_t recordCount = walked_[k + i].sectorCount;
             const auto index = static_cast<std::int32_t>(i);
             listing.searched += recordCount == 0 ? 0 : 1;
             listing.searchEnds = !searchGoesOn(index, recordCount);
@@ -623,12 +645,16 @@ private:
                     "'s track starts: its records are that track's from there on, ",
                     "listed under slot ", listedSlot_));
         reportRecords(disk, track, listing,
-                      Records{listing_.data() + k, static_cast<std::size_t>(listing.records)}, k);
+                      Records{walked_ + k, static_cast<std::size_t>(listing.records)}, k);
         return track;
     }
 
-    TrackReport inspectTrack(const DiskReport& disk, std::int32_t slot) {
-        TrackReport track{};
+    // Slot `slot`'s track, walked: none where the walk would pass the most
+    // records walked, and the slot is then not listed.
+    std::optional<TrackReport> inspectTrack(const DiskReport& disk, std::int32_t slot) {
+        // Built in place: the track walked last may be read from its records.
+        std::optional<TrackReport> report(std::in_place);
+        TrackReport& track = *report;
         track.slot = slot;
         track.offset = image_.trackOffsetField(slot);
         track.end = d88::ListingEnd::Absent;
@@ -644,14 +670,18 @@ private:
                               "-byte disk header")
                      : concat("track offset ", track.offset, " is at or beyond the disk size ",
                               disk.sizeField));
-            return track;
+            return report;
+        }
+        d88::TrackListing listing{};
+        const Records records = listTrack(slot, listing, recordsLeft());
+        if (listing.end == d88::ListingEnd::Capacity) {
+            searchLeavesListing_.reset(static_cast<std::size_t>(slot));
+            return std::nullopt;
         }
         track.listed = true;
         highestListed_ = std::max(highestListed_, track.offset);
-        d88::TrackListing listing{};
-        const Records records = listTrack(slot, listing);
         reportRecords(disk, track, listing, records, std::nullopt);
-        return track;
+        return report;
     }
 
     // What the records of a track listed say of it: its summary, their
@@ -682,7 +712,7 @@ private:
         }
         // A track inside another has its records listed under that one.
         if (listSectors_ && !inside) {
-            track.records.assign(records.begin(), records.end());
+            keepRecords(track, records);
         }
         extents_.push_back(Extent{start, extentEnd(track, records, start), slot});
         if (track.end == d88::ListingEnd::Complete && !records.empty()) {
@@ -691,19 +721,44 @@ private:
         }
     }
 
+    // The records of the track just walked, kept in its report. A track of
+    // thousands of records takes the listing's array, which then holds them
+    // once, not twice; the track walked last is read there.
+    void keepRecords(TrackReport& track, const Records& records) {
+        if (records.size <= KeptListingCapacity || records.size * 2 < listing_.capacity()) {
+            track.records.assign(records.begin(), records.end());
+            return;
+        }
+        track.records = std::move(listing_);
+        track.records.resize(records.size);
+        walked_ = track.records.data();
+        listing_ = std::vector<SectorRecordInfo>();
+    }
+
     // Track 0's records, listed again into the listing's array.
     const std::vector<SectorRecordInfo>& relistedTrackZero() {
         const d88::TrackListing listing = listTrackRecords(image_, series::LabelTrack, listing_);
         listing_.resize(static_cast<std::size_t>(listing.records));
+        walked_ = listing_.data();
         listedSlot_ = -1;
         return listing_;
     }
 
     // Lists the records of `slot` into an array of the inspector's, as the
-    // comparison lists them.
-    Records listTrack(std::int32_t slot, d88::TrackListing& listing) {
-        listing = listTrackRecords(image_, slot, listing_);
+    // comparison lists them; `most` of them at most, the listing ending with
+    // ListingEnd::Capacity where the track holds more (its records are then
+    // not the track's, and no later listing takes them for the track walked
+    // last).
+    Records listTrack(std::int32_t slot, d88::TrackListing& listing,
+                      std::int32_t most = d88::MaxRecordsPerTrack) {
+        listing = listTrackRecords(image_, slot, listing_, most);
+        if (listing.end == d88::ListingEnd::Capacity) {
+            listedSlot_ = -1;
+            listedRecords_ = 0;
+            return Records{listing_.data(), 0};
+        }
         recordsWalked_ += listing.records;
+        walked_ = listing_.data();
         listedSlot_ = slot;
         listedRecords_ = static_cast<std::size_t>(listing.records);
         listedEnd_ = listing.end;
@@ -1080,7 +1135,7 @@ private:
         if (!inside || next >= listedRecords_) {
             return image_.searchLength(slot, listed + 1);
         }
-        return listed + (listing_[next].sectorCount != 0 ? 1 : 0);
+        return listed + (walked_[next].sectorCount != 0 ? 1 : 0);
     }
 
     // Records of the track's C and H, whole and of the size their size code
@@ -1253,8 +1308,9 @@ private:
         for (const Extent& extent : extents) {
             if (reaching != nullptr && extent.start < reaching->end) {
                 note(ProblemCode::TracksOverlap,
-                     Place{disk.index, reaching->slot, recordReaching(reaching->slot, extent.start),
-                           extent.start, extent.slot},
+                     Place{disk.index, reaching->slot,
+                           recordReaching(disk, reaching->slot, extent.start), extent.start,
+                           extent.slot},
                      concat("the records of slot ", reaching->slot, " reach into those of slot ",
                             extent.slot, ", which start at offset ", extent.start));
             }
@@ -1265,17 +1321,20 @@ private:
         extents.clear();
     }
 
-    // The first record of `slot` whose data reaches `offset`: the track is
-    // listed again, which only an overlap costs, and only where the
-    // listing's array holds another slot's: the tracks that overlap one
-    // track are found one after another.
-    std::int32_t recordReaching(std::int32_t slot, std::int64_t offset) {
-        if (slot != listedSlot_) {
+    // The first record of `slot` whose data reaches `offset`: read where the
+    // report keeps the track's records, else the track is listed again,
+    // which only an overlap costs, and only where the listing's array holds
+    // another slot's: the tracks that overlap one track are found one after
+    // another.
+    std::int32_t recordReaching(const DiskReport& disk, std::int32_t slot, std::int64_t offset) {
+        const TrackReport* kept = keptTrack(disk, slot);
+        if (kept == nullptr && slot != listedSlot_) {
             d88::TrackListing listing{};
             listTrack(slot, listing);
         }
-        const auto first = listing_.begin();
-        const auto last = first + static_cast<std::ptrdiff_t>(listedRecords_);
+        const SectorRecordInfo* first = kept != nullptr ? kept->records.data() : walked_;
+        const auto last = first + static_cast<std::ptrdiff_t>(kept != nullptr ? kept->records.size()
+                                                                              : listedRecords_);
         if (first == last) {
             return 0;
         }
@@ -1284,6 +1343,20 @@ private:
             first, last - 1,
             [offset](const SectorRecordInfo& r) { return recordEnd(r) <= offset; });
         return static_cast<std::int32_t>(reaching - first);
+    }
+
+    // The report of `slot` where it holds the track's records, walked: none
+    // where the report keeps no records, or the slot's are another's.
+    const TrackReport* keptTrack(const DiskReport& disk, std::int32_t slot) const {
+        if (!listSectors_) {
+            return nullptr;
+        }
+        for (const TrackReport& track : disk.tracks) {
+            if (track.slot == slot && track.listed && !track.sharedWith && !track.inside) {
+                return &track;
+            }
+        }
+        return nullptr;
     }
 
     void checkCuts(const DiskReport& disk) {
@@ -1333,6 +1406,9 @@ private:
     bool countOnly_ = false;
     std::size_t counted_ = 0;
     std::vector<SectorRecordInfo> listing_;
+    // The records of the track walked last: the listing's array's, or those
+    // of the track's report that took it.
+    const SectorRecordInfo* walked_ = nullptr;
     std::int32_t listedSlot_ = -1;   // the slot whose records it holds, the first
     std::size_t listedRecords_ = 0;  // of them
     d88::ListingEnd listedEnd_ = d88::ListingEnd::Absent;  // and where their listing ended

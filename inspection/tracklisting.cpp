@@ -1,5 +1,7 @@
 #include "inspection/tracklisting.h"
 
+#include <algorithm>
+
 namespace d88info {
 
 namespace {
@@ -42,17 +44,23 @@ bool holdsDiskSize(const TrackTable& table, std::uint32_t offset, std::uint32_t 
 
 d88::TrackListing listTrackRecords(d88::D88Image& reader, std::int32_t slot,
                                    std::vector<d88::SectorRecordInfo>& records) {
+    return listTrackRecords(reader, slot, records, d88::MaxRecordsPerTrack);
+}
+
+d88::TrackListing listTrackRecords(d88::D88Image& reader, std::int32_t slot,
+                                   std::vector<d88::SectorRecordInfo>& records, std::int32_t most) {
     constexpr std::size_t UsualCapacity = 256;
+    const std::int32_t limit = std::min(most, d88::MaxRecordsPerTrack);
     if (records.size() < UsualCapacity) {
         records.resize(UsualCapacity);
     }
     for (;;) {
-        const auto capacity = static_cast<std::int32_t>(records.size());
+        const auto capacity = std::min(static_cast<std::int32_t>(records.size()), limit);
         const d88::TrackListing listing = reader.listRecords(slot, records.data(), capacity);
-        if (listing.end != d88::ListingEnd::Capacity || capacity == d88::MaxRecordsPerTrack) {
+        if (listing.end != d88::ListingEnd::Capacity || capacity == limit) {
             return listing;
         }
-        records.resize(static_cast<std::size_t>(d88::MaxRecordsPerTrack));
+        records.resize(static_cast<std::size_t>(limit));
     }
 }
 

@@ -65,6 +65,11 @@ bool holdsDiskSize(const TrackTable& table, std::uint32_t offset, std::uint32_t 
 d88::TrackListing listTrackRecords(d88::D88Image& reader, std::int32_t slot,
                                    std::vector<d88::SectorRecordInfo>& records);
 
+// The same, listing `most` records at most: where the track holds more, the
+// listing ends with ListingEnd::Capacity.
+d88::TrackListing listTrackRecords(d88::D88Image& reader, std::int32_t slot,
+                                   std::vector<d88::SectorRecordInfo>& records, std::int32_t most);
+
 // The most records a buffer for listings keeps from one disk to the next:
 // more than any medium's track holds (a 2HD track holds 26).
 constexpr std::size_t KeptListingCapacity = 1024;

@@ -692,9 +692,10 @@ Bytes everySlotOneRecordEarlier() {
     return image;
 }
 
-// The walk of a disk stops at the most records walked, where it names the
-// limit and the slot, even past the most problems kept; the tracks walked
-// are reported, and no later one.
+// The walk of a disk stops before the track whose records would pass the
+// most records walked, where it names the limit and the slot, even past the
+// most problems kept; the tracks walked before it are reported, and no later
+// one, so that the records a report keeps stay under the limit.
 TEST(Problems, ADiskOfMoreRecordsThanWalkedEndsWithTheLimit) {
     const Bytes image = everySlotOneRecordEarlier();
     const ImageReport report =
@@ -706,9 +707,12 @@ TEST(Problems, ADiskOfMoreRecordsThanWalkedEndsWithTheLimit) {
     for (const TrackReport& track : disk.tracks) {
         walked += track.recordCount;
     }
-    const std::int64_t lastTrack = disk.tracks.back().recordCount;
-    EXPECT_GE(walked, MaxRecordsWalked);
-    EXPECT_LT(walked - lastTrack, MaxRecordsWalked);
+    // A comparison and a merge walk every track.
+    const ImageReport whole = inspect(image, true);
+    ASSERT_GT(whole.disks.at(0).tracks.size(), disk.tracks.size());
+    const std::int64_t stoppedTrack = whole.disks.at(0).tracks.at(disk.tracks.size()).recordCount;
+    EXPECT_LE(walked, MaxRecordsWalked);
+    EXPECT_GT(walked + stoppedTrack, MaxRecordsWalked);
     EXPECT_EQ(limits[0]->slot, static_cast<std::int32_t>(disk.tracks.size()));
     EXPECT_EQ(limits[0]->disk, 0);
     EXPECT_NE(limits[0]->message.find(concat("the most d88info walks on one disk (",
@@ -717,8 +721,6 @@ TEST(Problems, ADiskOfMoreRecordsThanWalkedEndsWithTheLimit) {
         << limits[0]->message;
     EXPECT_EQ(severityName(problemKind(ProblemCode::TooManyRecordsWalked).severity),
               std::string("error"));
-    // A comparison and a merge walk every track.
-    const ImageReport whole = inspect(image, true);
     EXPECT_TRUE(problemsWith(whole, ProblemCode::TooManyRecordsWalked).empty());
     EXPECT_EQ(whole.disks.at(0).tracks.size(), static_cast<std::size_t>(d88::TrackSlots));
 }

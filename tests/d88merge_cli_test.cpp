@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "image/d88image.h"
 #include "image/d88layout.h"
 #include "tests/scratchdir.h"
 #include "tests/toolrun.h"
@@ -207,6 +208,58 @@ TEST_F(MergeCli, FailuresWriteNothing) {
         EXPECT_FALSE(std::filesystem::exists(scratch.file("merged.d88")));
     }
     EXPECT_EQ(scratch.files().size(), 5u) << "no temporary file left";
+}
+
+// A disk whose 164 slots each start one record before the last one's in a
+// track of 65,535 records of no data: every slot's walk lists the whole
+// track again, and the walk of the disk passes the most records walked
+// within three slots.
+Bytes everySlotOneRecordEarlier() {
+    Bytes track;
+    for (int i = 0; i < d88::MaxRecordsPerTrack; ++i) {
+        SectorRecord record;
+        record.r = static_cast<std::uint8_t>(i & 0xFF);
+        record.n = 0;
+        append(track, writeRecord(record, static_cast<std::size_t>(d88::MaxRecordsPerTrack)));
+    }
+    Bytes image(d88::DiskHeaderSize, 0);
+    putLE32(image, diskSizeField(0),
+            static_cast<std::uint32_t>(d88::DiskHeaderSize + track.size()));
+    for (int slot = 0; slot < d88::TrackSlots; ++slot) {
+        const int record = d88::TrackSlots - 1 - slot;
+        putLE32(image, trackTableField(0, slot),
+                static_cast<std::uint32_t>(d88::DiskHeaderSize + record * d88::SectorHeaderSize));
+    }
+    append(image, track);
+    return image;
+}
+
+// A disk whose walk passes the most records d88merge walks on one disk is
+// refused, in any input, before its slots' records are all walked and
+// kept: exit status 1, OUT as it was, no file left.
+TEST_F(MergeCli, ADiskPastTheMostRecordsWalkedIsNotMerged) {
+    const Bytes image = everySlotOneRecordEarlier();
+    const Bytes earlier(10, 1);
+    scratch.write("first.d88", image);
+    scratch.write("second.d88", image);
+    scratch.write("merged.d88", earlier);
+    for (const char* json : {"", "--json"}) {
+        SCOPED_TRACE(json);
+        std::vector<std::string> arguments{"-o", "merged.d88", "first.d88", "second.d88"};
+        if (*json != 0) {
+            arguments.insert(arguments.begin(), json);
+        }
+        const ToolRun result = run(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(unixText(result.err),
+                  "d88merge: first.d88: disk 0: its track table makes the walk of its tracks "
+                  "pass 131072 records, the most d88merge walks on one disk (its slots start "
+                  "inside one another's tracks); not merged; nothing written\n");
+        EXPECT_EQ(written(),
+                  (std::map<std::string, Bytes>{
+                      {"first.d88", image}, {"second.d88", image}, {"merged.d88", earlier}}));
+    }
 }
 
 // A damaged dump is still a D88 image, and merged: one cut short (its size
