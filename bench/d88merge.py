@@ -39,7 +39,9 @@ TARGET_HOSTILE_SECONDS = 10.0
 # merge of one with a copy of itself ends with.
 HOSTILE_TRACKS = (("empty", "1 MB, 65,535 records of 0", (0, 2)),
                   ("full", "2.9 MB, 20,000 of 128", (0, 2)),
-                  ("sparse", "2 GiB sparse, 64 such disks", (1,)))
+                  ("sparse", "2 GiB sparse, 64 such disks", (1,)),
+                  ("inside", "1 MB, slot s at record s of one track", (0, 2)),
+                  ("before", "1 MB, slot s at record 163 - s of one track", (1,)))
 
 HEADER_SIZE = 688
 DAMAGED_SLOT = 40  # a track every disk of the image holds in full
@@ -99,7 +101,7 @@ def main():
     print("(%d runs each, taken alternately: medians [quartiles]; the ratio is that of the"
           " run-by-run ratios; memory and reads the largest of the runs)" % options.runs)
     met = []
-    print("every slot at one track (bench/makehostile), merged with a copy of itself:")
+    print("the hostile images of bench/makehostile, each merged with a copy of itself:")
     for kind, what, statuses in HOSTILE_TRACKS:
         hostile = measure.work_file("hostile-%s.d88" % kind)
         twin = measure.work_file("hostile-%s-copy.d88" % kind)
