@@ -362,6 +362,11 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
 #ifdef TOLVCUT_HAVE_RAPIDXML
         matches = matchImage(*checks.catalogue, path, *hashes);
 #endif
+        // The matches are all the report needs of them, but for --hashes.
+        std::vector<DiskSpan>().swap(spans);
+        if (!options.hashes) {
+            hashes.reset();
+        }
     }
 #ifdef TOLVCUT_HAVE_GCRYPT
     CutFileHasher cuts;
@@ -409,7 +414,9 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
     }
     if (matching) {
         // The hashes block lists the disks the report does.
-        hashes->disks.resize(std::min(reported, hashes->disks.size()));
+        if (hashes) {
+            hashes->disks.resize(std::min(reported, hashes->disks.size()));
+        }
     } else if (hashed && !written.failed()) {
         hashes.emplace();
         std::string failure;
