@@ -170,29 +170,20 @@ public:
     }
 
     void disk(const DiskReport& disk, ProblemRange problems) {
-        const std::vector<CatalogueMatch>* matches = nullptr;
+        std::function<void(JsonWriter&)> more;  // the JSON's members after the disk's
+        std::string fields;                     // the text's lines after its fields
 #ifdef TOLVCUT_HAVE_RAPIDXML
-        if (found_ != nullptr) {
-            matches = found_->ofDisk(disk.index);
+        const std::vector<CatalogueMatch>* matches =
+            found_ != nullptr ? found_->ofDisk(disk.index) : nullptr;
+        if (matches != nullptr && json_) {
+            more = [&](JsonWriter& json) { writeJsonMatches(json, *checks_->catalogue, *matches); };
+        } else if (matches != nullptr) {
+            fields = renderMatchLines(*checks_->catalogue, *matches);
         }
 #endif
         if (json_) {
-            std::function<void(JsonWriter&)> more;
-#ifdef TOLVCUT_HAVE_RAPIDXML
-            if (matches != nullptr) {
-                more = [&](JsonWriter& json) {
-                    writeJsonMatches(json, *checks_->catalogue, *matches);
-                };
-            }
-#endif
             json_->disk(disk, more);
         } else {
-            std::string fields;
-#ifdef TOLVCUT_HAVE_RAPIDXML
-            if (matches != nullptr) {
-                fields = renderMatchLines(*checks_->catalogue, *matches);
-            }
-#endif
             writeTextDisk(disk, problems, detail_, sink_, fields);
         }
     }
