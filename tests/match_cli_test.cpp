@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "image/d88image.h"
 #include "inspection/hashing.h"
 #include "inspection/hexdigest.h"
 #include "tests/toolrun.h"
@@ -171,6 +172,37 @@ TEST_F(MatchCli, TheReportStaysAsItIsWithTheMatchesUnderWhatTheyConcern) {
     EXPECT_EQ(one["hashes"], json({"--json", "--hashes", "--disk", "1", "series.d88"})["hashes"]);
     const nlohmann::json both = json({"--json", "--hashes", "--match", "dumps.xml", "series.d88"});
     EXPECT_EQ(both["hashes"], json({"--json", "--hashes", "series.d88"})["hashes"]);
+}
+
+// A report cut short at the most problems kept, with its first disk: its
+// matches and hashes are those of the disks it reports, though the whole
+// file was hashed before it.
+TEST_F(MatchCli, AReportCutShortHasTheMatchesOfItsDisksAlone) {
+    DiskLayout hostile;
+    hostile.name = "HOSTILE";
+    for (int i = 0; i < d88::MaxRecordsPerTrack; ++i) {
+        SectorRecord record;
+        record.r = static_cast<std::uint8_t>(i & 0xFF);
+        hostile.tracks[0].push_back(record);  // no data, each one a problem
+    }
+    Bytes image = writeDisk(hostile);
+    append(image, series);
+    scratch.write("hostile.d88", image);
+    const nlohmann::json report =
+        json({"--json", "--hashes", "--match", "dumps.xml", "hostile.d88"});
+    ASSERT_EQ(report["disks"].size(), 1u);
+    EXPECT_EQ(report["diskCount"], 3);
+    EXPECT_EQ(report["disks"][0]["matches"], nlohmann::json::array());
+    EXPECT_EQ(report["hashes"]["disks"].size(), 1u);
+    EXPECT_EQ(report["warnings"].back()["code"], "too-many-problems");
+
+    const std::string text = run({"--match", "dumps.xml", "hostile.d88"}).out;
+    std::size_t lines = 0;
+    for (std::size_t at = text.find("\n  catalogue "); at != std::string::npos;
+         at = text.find("\n  catalogue ", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2u) << text;  // the whole file's and disk 0's
 }
 
 // A folder is every *.xml in it; a list that cannot be read, wherever it
