@@ -1,10 +1,18 @@
 #include "d88info/imagematches.h"
 
 #include "d88info/matchjson.h"
-#include "d88info/matchtext.h"
 #include "inspection/jsonwriter.h"
 
 namespace d88info {
+
+const std::vector<CatalogueMatch>* ImageMatches::ofDisk(std::int32_t index) const {
+    // The disks hashed are a run of the chain, in order.
+    if (disks.empty() || index < disks.front().index) {
+        return nullptr;
+    }
+    const auto at = static_cast<std::size_t>(index - disks.front().index);
+    return at < disks.size() ? &disks[at].matches : nullptr;
+}
 
 ImageMatches matchImage(const DumpCatalogue& catalogue, const std::string& path,
                         const ImageHashes& hashes) {
@@ -16,26 +24,10 @@ ImageMatches matchImage(const DumpCatalogue& catalogue, const std::string& path,
     return matches;
 }
 
-std::string renderTextMatches(const DumpCatalogue& catalogue, const ImageMatches& matches) {
-    std::string text = "catalogues of verified dumps:\n  the whole file\n";
-    text += renderMatchLines(catalogue, matches.file);
-    for (const DiskMatches& disk : matches.disks) {
-        text += "  disk " + std::to_string(disk.index) + " as a file of its own\n";
-        text += renderMatchLines(catalogue, disk.matches);
-    }
-    return text;
-}
-
 void writeJsonMatches(JsonWriter& json, const DumpCatalogue& catalogue,
-                      const ImageMatches& matches) {
+                      const std::vector<CatalogueMatch>& matches) {
     json.key("matches");
-    writeMatches(json, catalogue, matches.file);
-    json.key("diskMatches");
-    json.objectsOf(matches.disks, [&catalogue](JsonWriter& out, const DiskMatches& disk) {
-        out.member("index", disk.index);
-        out.key("matches");
-        writeMatches(out, catalogue, disk.matches);
-    });
+    writeMatches(json, catalogue, matches);
 }
 
 }  // namespace d88info

@@ -1,8 +1,9 @@
 #pragma once
 // d88info --match: the whole file and each disk, as files of their own,
-// against the catalogues of verified dumps. The lines go after the report
-// (and its hashes), since a disk's hashes are known once the file is read
-// through; the JSON document's `matches` and `diskMatches` (d88info/SCHEMA.md).
+// against the catalogues of verified dumps. The file is hashed before its
+// report is written, so that each disk's lines go under the disk's fields and
+// the file's under its first line; the JSON document's `matches` and each
+// disk's (d88info/SCHEMA.md).
 
 #include <cstdint>
 #include <string>
@@ -24,6 +25,9 @@ struct DiskMatches {
 struct ImageMatches {
     std::vector<CatalogueMatch> file;
     std::vector<DiskMatches> disks;
+
+    // The matches of disk `index`, or null where it was not hashed.
+    const std::vector<CatalogueMatch>* ofDisk(std::int32_t index) const;
 };
 
 // The matches of the image at `path` of these hashes: its own name is the
@@ -31,10 +35,8 @@ struct ImageMatches {
 ImageMatches matchImage(const DumpCatalogue& catalogue, const std::string& path,
                         const ImageHashes& hashes);
 
-std::string renderTextMatches(const DumpCatalogue& catalogue, const ImageMatches& matches);
-
-// The members `matches` and `diskMatches`.
+// The member `matches`, of the file or of a disk.
 void writeJsonMatches(JsonWriter& json, const DumpCatalogue& catalogue,
-                      const ImageMatches& matches);
+                      const std::vector<CatalogueMatch>& matches);
 
 }  // namespace d88info

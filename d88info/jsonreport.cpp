@@ -211,7 +211,8 @@ void writeVerdict(JsonWriter& json, const Verdict& verdict, bool sectorsListed) 
     json.endObject();
 }
 
-void writeDisk(JsonWriter& json, const DiskReport& disk) {
+void writeDisk(JsonWriter& json, const DiskReport& disk,
+               const std::function<void(JsonWriter&)>& more) {
     const std::uint8_t* name = disk.nameField.data();
     const auto nameLength = static_cast<std::size_t>(
         std::find(disk.nameField.begin(), disk.nameField.end(), 0) - disk.nameField.begin());
@@ -235,6 +236,9 @@ void writeDisk(JsonWriter& json, const DiskReport& disk) {
     json.key("tolvcut");
     writeVerdict(json, disk.tolvcut, disk.sectorsListed);
     json.member("layout", disk.layout == Layout::OnePerSlot ? "one-per-slot" : "two-sided");
+    if (more) {
+        more(json);
+    }
     json.endObject();
 }
 
@@ -329,8 +333,8 @@ void JsonReportWriter::begin(const ImageSummary& summary) {
     json.startArray();
 }
 
-void JsonReportWriter::disk(const DiskReport& disk) {
-    writeDisk(*json_, disk);
+void JsonReportWriter::disk(const DiskReport& disk, const std::function<void(JsonWriter&)>& more) {
+    writeDisk(*json_, disk, more);
     json_->pass();
 }
 
@@ -390,7 +394,7 @@ void writeJson(const ImageReport& report, const JsonSink& sink) {
     JsonReportWriter writer(sink);
     writer.begin(summaryOf(report));
     for (const DiskReport& disk : report.disks) {
-        writer.disk(disk);
+        writer.disk(disk, {});
     }
     writer.end(report.folder ? &*report.folder : nullptr, report.problems, report.looksLikeD88);
 }

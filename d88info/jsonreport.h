@@ -37,7 +37,8 @@ public:
     JsonReportWriter& operator=(const JsonReportWriter&) = delete;
 
     void begin(const ImageSummary& summary);
-    void disk(const DiskReport& disk);
+    // What `more` writes (--match) are the disk object's last members.
+    void disk(const DiskReport& disk, const std::function<void(JsonWriter&)>& more = {});
     // `folder` null: the report is of one disk alone, and its `folder` null.
     // `hashes`, with --hashes, then what `more` writes (--match), are the
     // document's last members.

@@ -21,6 +21,7 @@
 #include "d88info/hashesreport.h"
 #include "d88info/imagematches.h"
 #include "d88info/jsonreport.h"
+#include "d88info/matchtext.h"
 #include "d88info/recorddump.h"
 #include "d88info/textreport.h"
 #include "inspection/asciitext.h"
@@ -149,36 +150,56 @@ public:
         }
     }
 
-    void begin(const ImageSummary& summary, bool afterAnother) {
+    // `checks`' catalogue and `found` with --match: the file's matches
+    // under its first lines in the text, and each disk's under its fields
+    // (both as JSON's `matches`).
+    void begin(const ImageSummary& summary, bool afterAnother, const Checks& checks,
+               const ImageMatches* found) {
+        checks_ = &checks;
+        found_ = found;
         if (json_) {
             json_->begin(summary);
         } else {
             output_.put((afterAnother ? "\n" : "") + renderTextStart(summary));
+#ifdef TOLVCUT_HAVE_RAPIDXML
+            if (found_ != nullptr) {
+                output_.put(renderMatchLines(*checks_->catalogue, found_->file));
+            }
+#endif
         }
     }
 
     void disk(const DiskReport& disk, ProblemRange problems) {
+        std::function<void(JsonWriter&)> more;  // the JSON's members after the disk's
+        std::string fields;                     // the text's lines after its fields
+#ifdef TOLVCUT_HAVE_RAPIDXML
+        const std::vector<CatalogueMatch>* matches =
+            found_ != nullptr ? found_->ofDisk(disk.index) : nullptr;
+        if (matches != nullptr && json_) {
+            more = [&](JsonWriter& json) { writeJsonMatches(json, *checks_->catalogue, *matches); };
+        } else if (matches != nullptr) {
+            fields = renderMatchLines(*checks_->catalogue, *matches);
+        }
+#endif
         if (json_) {
-            json_->disk(disk);
+            json_->disk(disk, more);
         } else {
-            writeTextDisk(disk, problems, detail_, sink_);
+            writeTextDisk(disk, problems, detail_, sink_, fields);
         }
     }
 
     // `folder` null: a report of one disk alone, which has no end state.
     // `hashes` with --hashes, after the rest.
-    // `matches` (written by `checks`' catalogue) with --match, after them.
+    // JSON's `matches` of the file with --match, after them.
     void end(const FolderState* folder, const std::vector<Problem>& problems, bool looksLikeD88,
-             const ImageHashes* hashes, const Checks& checks, const ImageMatches* found) {
-#ifndef TOLVCUT_HAVE_RAPIDXML
-        (void)checks;
-        (void)found;
-#endif
+             const ImageHashes* hashes) {
         if (json_) {
             std::function<void(JsonWriter&)> more;
 #ifdef TOLVCUT_HAVE_RAPIDXML
-            if (found != nullptr) {
-                more = [&](JsonWriter& json) { writeJsonMatches(json, *checks.catalogue, *found); };
+            if (found_ != nullptr) {
+                more = [&](JsonWriter& json) {
+                    writeJsonMatches(json, *checks_->catalogue, found_->file);
+                };
             }
 #endif
             json_->end(folder, problems, looksLikeD88, hashes, more);
@@ -191,11 +212,6 @@ public:
             if (hashes != nullptr) {
                 output_.put(renderTextHashes(*hashes));
             }
-#ifdef TOLVCUT_HAVE_RAPIDXML
-            if (found != nullptr) {
-                output_.put(renderTextMatches(*checks.catalogue, *found));
-            }
-#endif
         }
     }
 
@@ -219,6 +235,8 @@ private:
     JsonSink sink_;
     ReportOutput& output_;
     std::unique_ptr<JsonReportWriter> json_;
+    const Checks* checks_ = nullptr;
+    const ImageMatches* found_ = nullptr;
 };
 
 // The hashes of the file and of the disks of `spans`: from `checks`' hash
@@ -311,18 +329,45 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
         }
         inspector.skipTo(static_cast<std::size_t>(*options.disk));
     }
-    // With --hashes or --match, what the hashes need of each disk is kept as
-    // it goes.
-    const bool hashed = options.hashes || checks.catalogue != nullptr;
+    // With --match the file and its disks are hashed first, in one pass
+    // over it, so that each disk's matches go out with the disk; with
+    // --hashes alone what the hashes need of each disk is kept as it goes.
+    const bool matching = checks.catalogue != nullptr;
+    const bool hashed = options.hashes || matching;
     std::vector<DiskSpan> spans;
+    std::optional<ImageHashes> hashes;
+    std::optional<ImageMatches> matches;
+    if (matching) {
+        const std::size_t first = options.disk ? static_cast<std::size_t>(*options.disk) : 0;
+        const std::size_t count = options.disk ? 1 : summary.diskCount;
+        hashes.emplace();
+        std::string failure;
+        if (!diskSpans(inspector.window(), inspector.chain(), first, count, spans)) {
+            sayCannot(path, inspector.failure());
+            return Failure;
+        }
+        if (!hashImage(path, image, spans, checks, *hashes, failure)) {
+            sayCannot(path, failure);
+            return Failure;
+        }
+#ifdef TOLVCUT_HAVE_RAPIDXML
+        matches = matchImage(*checks.catalogue, path, *hashes);
+#endif
+        // The matches are all the report needs of them, but for --hashes.
+        std::vector<DiskSpan>().swap(spans);
+        if (!options.hashes) {
+            hashes.reset();
+        }
+    }
 #ifdef TOLVCUT_HAVE_GCRYPT
     CutFileHasher cuts;
 #endif
     // Each disk goes out as soon as it is inspected, and is let go.
     ReportOutput written;
     ReportWriter report(options, written);
-    report.begin(summary, output.printed);
+    report.begin(summary, output.printed, checks, matches ? &*matches : nullptr);
     output.printed = true;
+    std::size_t reported = 0;
     while (inspector.moreDisks() && !written.failed()) {
         const std::size_t before = inspector.problems().size();
         const DiskReport disk = inspector.nextDisk();
@@ -332,7 +377,8 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
             sayCannot(path, inspector.failure());
             return Failure;
         }
-        if (hashed) {
+        ++reported;
+        if (hashed && !matching) {
             spans.push_back(spanOf(disk));
         }
 #ifdef TOLVCUT_HAVE_GCRYPT
@@ -357,8 +403,12 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
     if (!options.disk.has_value()) {
         inspector.finish();
     }
-    std::optional<ImageHashes> hashes;
-    if (hashed && !written.failed()) {
+    if (matching) {
+        // The hashes block lists the disks the report does.
+        if (hashes) {
+            hashes->disks.resize(std::min(reported, hashes->disks.size()));
+        }
+    } else if (hashed && !written.failed()) {
         hashes.emplace();
         std::string failure;
         if (!hashImage(path, image, spans, checks, *hashes, failure)) {
@@ -367,19 +417,14 @@ int reportOnFile(const std::string& path, const Options& options, Output& output
             sayCannot(path, failure);
             return Failure;
         }
-#ifdef TOLVCUT_HAVE_GCRYPT
-        hashes->files = cuts.files();
-#endif
     }
-    std::optional<ImageMatches> matches;
-#ifdef TOLVCUT_HAVE_RAPIDXML
-    if (hashes && checks.catalogue != nullptr) {
-        matches = matchImage(*checks.catalogue, path, *hashes);
+#ifdef TOLVCUT_HAVE_GCRYPT
+    if (hashes) {
+        hashes->files = cuts.files();
     }
 #endif
     report.end(inspector.folder(), inspector.problems(), summary.looksLikeD88,
-               options.hashes && hashes ? &*hashes : nullptr, checks,
-               matches ? &*matches : nullptr);
+               options.hashes && hashes ? &*hashes : nullptr);
     if (!written.finish()) {
         output.failed = true;
         return Failure;

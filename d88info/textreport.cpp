@@ -303,7 +303,7 @@ std::string geometryText(const DiskReport& disk) {
 }
 
 void renderDisk(std::string& text, ProblemRange problems, const DiskReport& disk,
-                const TextDetail& detail, const JsonSink* sink) {
+                const TextDetail& detail, const JsonSink* sink, const std::string& moreFields) {
     const std::uint8_t* name = disk.nameField.data();
     const auto nameLength = static_cast<std::size_t>(
         std::find(disk.nameField.begin(), disk.nameField.end(), 0) - disk.nameField.begin());
@@ -331,6 +331,7 @@ void renderDisk(std::string& text, ProblemRange problems, const DiskReport& disk
             counted(disk.sectorCount, "sector", "sectors") + "\n  geometry       " +
             geometryText(disk) + "\n";
     renderVerdict(text, disk.tolvcut, detail);
+    text += moreFields;
     if (detail.tracks || detail.sectors) {
         renderTracks(text, problems, disk, detail, sink);
     }
@@ -528,9 +529,9 @@ std::string renderTextStart(const ImageSummary& summary) {
 }
 
 void writeTextDisk(const DiskReport& disk, ProblemRange problems, const TextDetail& detail,
-                   const JsonSink& sink) {
+                   const JsonSink& sink, const std::string& moreFields) {
     std::string text;
-    renderDisk(text, problems, disk, detail, &sink);
+    renderDisk(text, problems, disk, detail, &sink, moreFields);
     sink(text.data(), text.size());
 }
 
@@ -551,7 +552,7 @@ std::string renderText(const ImageReport& report, const TextDetail& detail) {
     std::string text = renderTextStart(summaryOf(report));
     const ProblemRange all{report.problems.data(), report.problems.data() + report.problems.size()};
     for (const DiskReport& disk : report.disks) {
-        renderDisk(text, all, disk, detail, nullptr);
+        renderDisk(text, all, disk, detail, nullptr, {});
     }
     if (report.folder) {
         renderFolder(text, *report.folder);

@@ -23,10 +23,11 @@ std::string renderText(const ImageReport& report, const TextDetail& detail);
 // of its problems, among `problems`), the folder's end state after the last
 // (but in a report of one disk alone), and the problems. A disk's lines and
 // the problems, which may run to megabytes, go to `sink` in pieces of some
-// 64 KiB as they are made.
+// 64 KiB as they are made. `moreFields` (--match) go after the disk's
+// fields and tolvcut's verdict, before its tracks.
 std::string renderTextStart(const ImageSummary& summary);
 void writeTextDisk(const DiskReport& disk, ProblemRange problems, const TextDetail& detail,
-                   const JsonSink& sink);
+                   const JsonSink& sink, const std::string& moreFields = {});
 std::string renderTextFolder(const FolderState& folder);
 void writeTextProblems(const std::vector<Problem>& problems, const TextDetail& detail,
                        const JsonSink& sink);

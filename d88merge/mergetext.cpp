@@ -154,7 +154,10 @@ std::string sha1Line(const MergeReport& report) {
                 (found.same ? ": same as " : ": differs from ") + d88info::escapeBytes(found.rom) +
                 " of " + d88info::escapeBytes(found.entry) + " \"" +
                 d88info::escapeBytes(found.description) + "\" in " +
-                d88info::pathForText(found.list) + "\n";
+                d88info::pathForText(found.list) +
+                (found.same ? ""
+                            : ": its name and size, other bytes (another dump, or a damaged one)") +
+                "\n";
     }
     if (report.matches.empty()) {
         text += "merged image: in none of the lists\n";

@@ -68,6 +68,24 @@ std::int64_t diskOffset(ImageWindow& window, std::size_t index) {
     return offset;
 }
 
+bool diskSpans(ImageWindow& window, const DiskChain& chain, std::size_t first, std::size_t count,
+               std::vector<DiskSpan>& spans) {
+    std::int64_t offset = 0;
+    for (std::size_t k = 0; k < first + count; ++k) {
+        const std::uint8_t* header = window.header(offset);
+        if (header == nullptr) {
+            return false;
+        }
+        const std::uint32_t sizeField = sizeFieldOf(header);
+        if (k >= first) {
+            spans.push_back(DiskSpan{static_cast<std::int32_t>(k), offset, sizeField,
+                                     std::min<std::int64_t>(sizeField, chain.reach - offset)});
+        }
+        offset += sizeField;
+    }
+    return true;
+}
+
 void noteChainProblems(const DiskChain& chain, std::vector<Problem>& problems) {
     const auto note = [&](ProblemCode code, std::optional<std::int64_t> offset,
                           std::string message) {

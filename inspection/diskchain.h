@@ -41,6 +41,14 @@ struct DiskChain {
     std::int64_t end() const;
 };
 
+// Where a disk lies in the file, as its report gives it.
+struct DiskSpan {
+    std::int32_t index;
+    std::int64_t offset;
+    std::uint32_t sizeField;
+    std::int64_t bytesPresent;  // of the size, what the file holds
+};
+
 // Walks the chain through `window`, which keeps the headers it reads. A read
 // that fails ends the walk (window.failed() tells).
 DiskChain walkDiskChain(ImageWindow& window);
@@ -48,6 +56,14 @@ DiskChain walkDiskChain(ImageWindow& window);
 // The offset of disk `index` of the chain (below chain.diskCount), found by
 // walking its headers again from the first; -1 where a read fails.
 std::int64_t diskOffset(ImageWindow& window, std::size_t index);
+
+// Where disks `first` to `first + count - 1` of the chain (within
+// chain.diskCount) lie, found by walking its headers again from the first,
+// as the inspection finds them: for what needs them before the disks are
+// inspected (their hashes, matched as each disk is reported). False where a
+// read fails (the window says why).
+bool diskSpans(ImageWindow& window, const DiskChain& chain, std::size_t first, std::size_t count,
+               std::vector<DiskSpan>& spans);
 
 // The problems of the chain as a whole, in the order the inspection lists
 // them after the disks': the trailing bytes, the disks past tolvcut's 64,

@@ -10,19 +10,12 @@
 #include <vector>
 
 #include "image/d88image.h"
+#include "inspection/diskchain.h"
 #include "inspection/filebytes.h"
 #include "inspection/filehashes.h"
 #include "inspection/report.h"
 
 namespace d88info {
-
-// Where a disk lies in the file, as its report gives it.
-struct DiskSpan {
-    std::int32_t index;
-    std::int64_t offset;
-    std::uint32_t sizeField;
-    std::int64_t bytesPresent;  // of the size, what the file holds
-};
 
 // (Inline: a build without a hashing library takes the spans to the hashes
 // it is given, imagehashes.cpp not built.)

@@ -81,6 +81,22 @@ TEST(MergeHash, TheMergedImageAgainstTheCatalogues) {
     EXPECT_EQ(matches[1]["match"], "same");
     EXPECT_EQ(matches[1]["entry"], "t2a");
 
+    // A rom of the merged image's name and size with another hash: the
+    // line d88info says of it.
+    const std::string differing =
+        "<datafile>\n<game name=\"t2a\"><description>Title 2, disk A</description>\n"
+        "<rom name=\"again.d88\" size=\"" +
+        std::to_string(disk.size()) + "\" sha1=\"" + std::string(40, '0') +
+        "\"/>\n</game>\n</datafile>\n";
+    scratch.write("other.xml", Bytes(differing.begin(), differing.end()));
+    const ToolRun differs = run({"--match", "other.xml", "-o", "again.d88", "a.d88", "b.d88"});
+    EXPECT_NE(
+        unixText(differs.out)
+            .find("merged image: differs from again.d88 of t2a \"Title 2, disk A\" in other.xml: "
+                  "its name and size, other bytes (another dump, or a damaged one)\n"),
+        std::string::npos)
+        << differs.out;
+
     const ToolRun broken = run({"--match", "broken.xml", "-o", "other.d88", "a.d88", "b.d88"});
     EXPECT_EQ(broken.status, 1);
     EXPECT_EQ(broken.out, "");

@@ -1,15 +1,17 @@
 // d88info --match and --hash-values end to end: the report as it was with
-// the matches after it, the lists read before any report, the options that
+// the matches under what they concern, the lists read before any report, the options that
 // do not go with it, the hashes given in place of computed, and the real
 // image a software list catalogues.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "image/d88image.h"
 #include "inspection/hashing.h"
 #include "inspection/hexdigest.h"
 #include "tests/toolrun.h"
@@ -79,41 +81,128 @@ protected:
     std::size_t firstDisk = 0;  // disk A's size
 };
 
-// Without --match nothing changes; with it, the report is the same up to
-// the matches, which come last: the whole file differs from the rom of its
-// name, disk A is a known dump, disk B is in no list.
-TEST_F(MatchCli, TheReportStaysAsItIsWithTheMatchesAfterIt) {
-    const ToolRun plain = run({"series.d88"});
-    const ToolRun matched = run({"--match", "dumps.xml", "--match", "other.xml", "series.d88"});
-    EXPECT_EQ(plain.status, matched.status) << matched.err;
-    ASSERT_EQ(matched.out.compare(0, plain.out.size(), plain.out), 0) << matched.out;
-    EXPECT_EQ(matched.out.substr(plain.out.size()),
-              "catalogues of verified dumps:\n"
-              "  the whole file\n"
-              "  catalogue      differs from series.d88 of title1 \"Title 1 & more\" in dumps.xml: "
-              "its name and size, other bytes (another dump, or a damaged one)\n"
-              "  disk 0 as a file of its own\n"
-              "  catalogue      same as title1a.d88 of title1 \"Title 1 & more\" in dumps.xml\n"
-              "  disk 1 as a file of its own\n"
-              "  catalogue      in none of the lists\n");
+// The report's lines without those of the catalogue.
+std::string withoutCatalogueLines(const std::string& report) {
+    std::string kept;
+    std::size_t at = 0;
+    while (at < report.size()) {
+        const std::size_t next = std::min(report.find('\n', at), report.size() - 1) + 1;
+        const std::string line = report.substr(at, next - at);
+        if (line.rfind("  catalogue      ", 0) != 0) {
+            kept += line;
+        }
+        at = next;
+    }
+    return kept;
+}
+
+// Without --match nothing changes; with it, the report is the same but for
+// the matches under what they concern, the file's under its first line and
+// each disk's under its fields, before its tracks: the whole file differs
+// from the rom of its name, disk A is a known dump, disk B is in no list.
+TEST_F(MatchCli, TheReportStaysAsItIsWithTheMatchesUnderWhatTheyConcern) {
+    const std::string fileLine =
+        "series.d88: " + std::to_string(series.size()) + " bytes, 2 disks\n";
+    const std::string differs =
+        "  catalogue      differs from series.d88 of title1 \"Title 1 & more\" in dumps.xml: "
+        "its name and size, other bytes (another dump, or a damaged one)\n";
+    const std::string same =
+        "  catalogue      same as title1a.d88 of title1 \"Title 1 & more\" in dumps.xml\n";
+    const std::string none = "  catalogue      in none of the lists\n";
+    for (const std::vector<std::string>& detail :
+         {std::vector<std::string>{}, std::vector<std::string>{"--tracks"}}) {
+        std::vector<std::string> plainArguments = detail;
+        plainArguments.push_back("series.d88");
+        std::vector<std::string> matchArguments = detail;
+        matchArguments.insert(matchArguments.end(),
+                              {"--match", "dumps.xml", "--match", "other.xml", "series.d88"});
+        const ToolRun plain = run(plainArguments);
+        const ToolRun matched = run(matchArguments);
+        EXPECT_EQ(plain.status, matched.status) << matched.err;
+        EXPECT_EQ(withoutCatalogueLines(matched.out), plain.out);
+        EXPECT_EQ(matched.out.rfind(fileLine + differs, 0), 0u) << matched.out;
+        const std::size_t diskA = matched.out.find("\ndisk 0 at offset");
+        const std::size_t diskB = matched.out.find("\ndisk 1 at offset");
+        const std::size_t folder = matched.out.find("\nfiles the folder holds");
+        ASSERT_LT(diskA, diskB);
+        ASSERT_LT(diskB, folder);
+        const std::string linesOfA = matched.out.substr(diskA, diskB - diskA);
+        const std::string linesOfB = matched.out.substr(diskB, folder - diskB);
+        // Under the verdict, whose last line ends the disk without --tracks.
+        const std::size_t aAt = linesOfA.find(same);
+        ASSERT_NE(aAt, std::string::npos) << linesOfA;
+        EXPECT_EQ(linesOfA.find(none), std::string::npos);
+        EXPECT_LT(linesOfA.find("  tolvcut"), aAt);
+        EXPECT_EQ(linesOfA.find("    slot  ") < aAt, false);
+        if (detail.empty()) {
+            EXPECT_EQ(aAt + same.size(), linesOfA.size());
+            EXPECT_EQ(linesOfB.substr(linesOfB.size() - none.size()), none);
+        } else {
+            EXPECT_NE(linesOfA.find("    slot  ", aAt), std::string::npos);
+            EXPECT_NE(linesOfB.find(none), std::string::npos);
+        }
+    }
 
     nlohmann::json before = json({"--json", "series.d88"});
     nlohmann::json after = json({"--json", "--match", "dumps.xml", "series.d88"});
     const nlohmann::json file = after["matches"];
-    const nlohmann::json disks = after["diskMatches"];
+    ASSERT_EQ(after["disks"].size(), 2u);
+    const nlohmann::json diskA = after["disks"][0]["matches"];
+    const nlohmann::json diskB = after["disks"][1]["matches"];
     after.erase("matches");
-    after.erase("diskMatches");
+    after["disks"][0].erase("matches");
+    after["disks"][1].erase("matches");
     EXPECT_EQ(before, after);
+    EXPECT_FALSE(after.contains("diskMatches"));
     ASSERT_EQ(file.size(), 1u);
     EXPECT_EQ(file[0]["match"], "differs");
     EXPECT_EQ(file[0]["rom"], "series.d88");
-    ASSERT_EQ(disks.size(), 2u);
-    EXPECT_EQ(disks[0]["index"], 0);
-    ASSERT_EQ(disks[0]["matches"].size(), 1u);
-    EXPECT_EQ(disks[0]["matches"][0]["match"], "same");
-    EXPECT_EQ(disks[0]["matches"][0]["entry"], "title1");
-    EXPECT_EQ(disks[0]["matches"][0]["list"], "dumps.xml");
-    EXPECT_EQ(disks[1]["matches"], nlohmann::json::array());
+    ASSERT_EQ(diskA.size(), 1u);
+    EXPECT_EQ(diskA[0]["match"], "same");
+    EXPECT_EQ(diskA[0]["entry"], "title1");
+    EXPECT_EQ(diskA[0]["list"], "dumps.xml");
+    EXPECT_EQ(diskB, nlohmann::json::array());
+
+    // The one disk asked for has its matches, and the hashes with them the
+    // same as without.
+    const nlohmann::json one =
+        json({"--json", "--hashes", "--disk", "1", "--match", "dumps.xml", "series.d88"});
+    ASSERT_EQ(one["disks"].size(), 1u);
+    EXPECT_EQ(one["disks"][0]["matches"], nlohmann::json::array());
+    EXPECT_EQ(one["hashes"], json({"--json", "--hashes", "--disk", "1", "series.d88"})["hashes"]);
+    const nlohmann::json both = json({"--json", "--hashes", "--match", "dumps.xml", "series.d88"});
+    EXPECT_EQ(both["hashes"], json({"--json", "--hashes", "series.d88"})["hashes"]);
+}
+
+// A report cut short at the most problems kept, with its first disk: its
+// matches and hashes are those of the disks it reports, though the whole
+// file was hashed before it.
+TEST_F(MatchCli, AReportCutShortHasTheMatchesOfItsDisksAlone) {
+    DiskLayout hostile;
+    hostile.name = "HOSTILE";
+    for (int i = 0; i < d88::MaxRecordsPerTrack; ++i) {
+        SectorRecord record;
+        record.r = static_cast<std::uint8_t>(i & 0xFF);
+        hostile.tracks[0].push_back(record);  // no data, each one a problem
+    }
+    Bytes image = writeDisk(hostile);
+    append(image, series);
+    scratch.write("hostile.d88", image);
+    const nlohmann::json report =
+        json({"--json", "--hashes", "--match", "dumps.xml", "hostile.d88"});
+    ASSERT_EQ(report["disks"].size(), 1u);
+    EXPECT_EQ(report["diskCount"], 3);
+    EXPECT_EQ(report["disks"][0]["matches"], nlohmann::json::array());
+    EXPECT_EQ(report["hashes"]["disks"].size(), 1u);
+    EXPECT_EQ(report["warnings"].back()["code"], "too-many-problems");
+
+    const std::string text = run({"--match", "dumps.xml", "hostile.d88"}).out;
+    std::size_t lines = 0;
+    for (std::size_t at = text.find("\n  catalogue "); at != std::string::npos;
+         at = text.find("\n  catalogue ", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2u) << text;  // the whole file's and disk 0's
 }
 
 // A folder is every *.xml in it; a list that cannot be read, wherever it
@@ -123,7 +212,7 @@ TEST_F(MatchCli, EveryListIsReadBeforeAnyReport) {
     std::filesystem::create_directory(scratch.path() / "lists");
     std::filesystem::copy_file(scratch.path() / "dumps.xml", scratch.path() / "lists/dumps.xml");
     const nlohmann::json folder = json({"--json", "--match", "lists", "series.d88"});
-    EXPECT_EQ(folder["diskMatches"][0]["matches"][0]["list"],
+    EXPECT_EQ(folder["disks"][0]["matches"][0]["list"],
               (std::filesystem::path("lists") / "dumps.xml").string());
 
     const struct {
@@ -205,6 +294,7 @@ TEST_F(MatchCli, HashValuesStandInForTheHashes) {
             run({"--match", "dumps.xml", "--hash-values", "values.json", "series.d88"});
         EXPECT_EQ(result.status, 1) << test.message;
         EXPECT_EQ(result.err.rfind(test.message, 0), 0u) << result.err;
+        EXPECT_EQ(result.out, "") << test.message;  // hashed before any report
     }
 }
 
@@ -221,8 +311,8 @@ TEST_F(MatchCli, TheCataloguedRealImage) {
     EXPECT_EQ(report["matches"][0]["match"], "same");
     EXPECT_EQ(report["matches"][0]["entry"], "unk6");
     EXPECT_EQ(report["matches"][0]["size"], 697009);
-    ASSERT_EQ(report["diskMatches"].size(), 1u);
-    EXPECT_EQ(report["diskMatches"][0]["matches"], nlohmann::json::array());
+    ASSERT_EQ(report["disks"].size(), 1u);
+    EXPECT_EQ(report["disks"][0]["matches"], nlohmann::json::array());
 }
 
 }  // namespace

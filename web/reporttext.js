@@ -106,7 +106,7 @@
         const report = answer.report;
         return [
             { place: t.wholeFile, lines: lines(report.matches) },
-            ...(report.diskMatches || []).map((disk) => ({ place: t.diskAt(disk.index), lines: lines(disk.matches), disk: disk.index })),
+            ...(report.disks || []).filter((disk) => disk.matches !== undefined).map((disk) => ({ place: t.diskAt(disk.index), lines: lines(disk.matches), disk: disk.index })),
         ];
     }
 

@@ -39,7 +39,7 @@ function lines(result, language) {
 }
 
 test('report.txt: the hashes of the image and of each file, and the lists\' matches', () => {
-    const found = { report: { matches: [entry('same', 'whole'), entry('differs', 'other')], diskMatches: [{ index: 0, matches: [] }] } };
+    const found = { report: { matches: [entry('same', 'whole'), entry('differs', 'other')], disks: [{ index: 0, matches: [] }] } };
     const cases = [
         ['lists matched', 'en', found, [
             '',

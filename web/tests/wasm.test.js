@@ -189,7 +189,7 @@ test('d88info --match: WebAssembly with the page\'s hashes and native agree', { 
             }
             const matched = JSON.parse(Buffer.from(wasm.stdout).toString());
             const kinds = (matches) => matches.map((match) => match.match);
-            assert.deepEqual([kinds(matched.matches), kinds(matched.diskMatches[matched.diskMatches.length - 1].matches)], wanted);
+            assert.deepEqual([kinds(matched.matches), kinds(matched.disks[matched.disks.length - 1].matches)], wanted);
         });
     }
 });
