@@ -29,11 +29,9 @@ std::int64_t recordEnd(const SectorRecordInfo& record) {
 
 // The records of each input's track of one slot, and how each copy fares.
 struct SlotCopies {
-    SlotTracks tracks;                       // by input; null: no track
-    std::vector<std::vector<bool>> damaged;  // by input, by record
-    // By input, the records of a track listed under another slot's
-    // (track-inside), copied out of that slot's for this one.
-    std::vector<std::vector<SectorRecordInfo>> listedElsewhere;
+    SlotTracks tracks;                            // by input; null: no track
+    std::vector<std::vector<bool>> damaged;       // by input, by record
+    std::vector<d88info::ListedRecords> records;  // by input: what `tracks` points at
 };
 
 // Whether a copy is damaged, as copyDamage says, without naming how: what
@@ -89,11 +87,12 @@ public:
         SlotCopies slot;
         slot.tracks.resize(sources_.size());
         slot.damaged.resize(sources_.size());
-        slot.listedElsewhere.resize(sources_.size());
+        slot.records.resize(sources_.size());
         for (std::int32_t s = 0; s < d88::TrackSlots && bytes.going(); ++s) {
             bool any = false;
             for (std::size_t i = 0; i < sources_.size(); ++i) {
-                slot.tracks[i] = trackOf(i, s, next[i], slot.listedElsewhere[i]);
+                slot.records[i] = trackOf(i, s, next[i]);
+                slot.tracks[i] = slot.records[i].empty() ? nullptr : &slot.records[i];
                 any = any || slot.tracks[i] != nullptr;
             }
             if (any) {
@@ -112,21 +111,20 @@ public:
 
 private:
     // Input `input`'s records of slot `slot`, where it holds the disk and
-    // the track with at least one record listed; those listed under another
-    // slot are copied into `copy`.
-    const std::vector<SectorRecordInfo>* trackOf(std::size_t input, std::int32_t slot,
-                                                 std::size_t& cursor,
-                                                 std::vector<SectorRecordInfo>& copy) const {
+    // the track with at least one record listed, else none; those listed
+    // under another slot as that slot holds them.
+    d88info::ListedRecords trackOf(std::size_t input, std::int32_t slot,
+                                   std::size_t& cursor) const {
         const d88info::DiskReport* disk = sources_[input].disk;
         if (disk == nullptr) {
-            return nullptr;
+            return {};
         }
         const std::vector<TrackReport>& tracks = disk->tracks;
         while (cursor < tracks.size() && tracks[cursor].slot < slot) {
             ++cursor;
         }
         if (cursor == tracks.size() || tracks[cursor].slot != slot || !tracks[cursor].listed) {
-            return nullptr;
+            return {};
         }
         // A track that a lower slot names too is listed under that slot.
         const TrackReport* track = &tracks[cursor];
@@ -138,11 +136,9 @@ private:
         // One that starts inside a lower slot's track is listed under that
         // slot, from one of its records on.
         if (track->inside) {
-            const d88info::ListedRecords records = d88info::listedRecords(*disk, *track);
-            copy.assign(records.begin(), records.end());
-            return copy.empty() ? nullptr : &copy;
+            return d88info::listedRecords(*disk, *track);
         }
-        return track->records.empty() ? nullptr : &track->records;
+        return d88info::ListedRecords{track->records.data(), track->records.size()};
     }
 
     void mergeTrack(std::int32_t s, SlotCopies& slot, MergedDiskBytes& bytes, MergedDisk& merged) {

@@ -27,7 +27,7 @@ constexpr std::uint64_t pairingKey(std::uint32_t address, std::uint32_t repeat) 
 // indices in the order of their keys into `order`. Sorted by address,
 // repeats in stored order: each repeat's number is its place in its run of
 // equal addresses, so the order by address is the order by key too.
-void repeatsOf(const std::vector<SectorRecordInfo>& records, std::vector<std::uint16_t>& repeats,
+void repeatsOf(const d88info::ListedRecords& records, std::vector<std::uint16_t>& repeats,
                std::vector<std::int32_t>& order) {
     order.resize(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "image/d88layout.h"
+#include "inspection/listedrecords.h"
 
 namespace d88merge {
 
@@ -21,9 +22,10 @@ namespace d88merge {
 // records, or NoCopy where the input lacks it.
 constexpr std::int32_t NoCopy = -1;
 
-// The records of one slot of every input, as each input holds them, or null
-// where the input lacks the track.
-using SlotTracks = std::vector<const std::vector<d88::SectorRecordInfo>*>;
+// The records of one slot of every input, as each input's report holds
+// them (a view: a track listed under a lower slot is not copied out), or
+// null where the input lacks the track.
+using SlotTracks = std::vector<const d88info::ListedRecords*>;
 
 // The pairing of one slot, held flat: a row of copy indices a merged record,
 // with no allocation a record, and its working lists kept from one slot to

@@ -167,8 +167,10 @@ TEST(RecordPairing, PairsByAddressAndRepeat) {
     const std::vector<d88::SectorRecordInfo> a{record(1), record(2), record(2), record(3)};
     const std::vector<d88::SectorRecordInfo> b{record(3), record(2), record(9), record(1)};
     const std::vector<d88::SectorRecordInfo> c{record(2), record(2), record(2)};
+    const d88info::ListedRecords viewA{a.data(), a.size()}, viewB{b.data(), b.size()},
+        viewC{c.data(), c.size()};
     const std::vector<d88merge::PairedRecord> paired =
-        d88merge::pairRecords({&a, &b, nullptr, &c}, 0);
+        d88merge::pairRecords({&viewA, &viewB, nullptr, &viewC}, 0);
     const std::vector<std::vector<std::int32_t>> copies = {
         {0, 3, -1, -1},  {1, 1, -1, 0},   {2, -1, -1, 1},
         {3, 0, -1, -1},  {-1, 2, -1, -1},  // R 9, B's alone
@@ -198,9 +200,14 @@ TEST(RecordPairing, AKeptPairingPairsEachSlotAfresh) {
     const std::vector<d88::SectorRecordInfo> other = track({8, 7, 6, 5, 4, 3, 2, 1, 9});
     const std::vector<d88::SectorRecordInfo> small = track({2, 1});
     const std::vector<d88::SectorRecordInfo> none;
+    const auto view = [](const std::vector<d88::SectorRecordInfo>& records) {
+        return d88info::ListedRecords{records.data(), records.size()};
+    };
+    const d88info::ListedRecords largeView = view(large), otherView = view(other),
+                                 smallView = view(small), noneView = view(none);
     const std::vector<std::pair<d88merge::SlotTracks, std::size_t>> slots = {
-        {{&large, &other}, 0}, {{&small, &other}, 1}, {{&small, nullptr}, 0},
-        {{&none, &small}, 1},  {{&large, &small}, 1}, {{nullptr, &small}, 1},
+        {{&largeView, &otherView}, 0}, {{&smallView, &otherView}, 1}, {{&smallView, nullptr}, 0},
+        {{&noneView, &smallView}, 1},  {{&largeView, &smallView}, 1}, {{nullptr, &smallView}, 1},
     };
     d88merge::RecordPairing kept;
     for (std::size_t s = 0; s < slots.size(); ++s) {
