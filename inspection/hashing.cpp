@@ -42,12 +42,15 @@ struct Hasher::State {
     gcry_md_hd_t handle = nullptr;
 };
 
-Hasher::Hasher() : state_(std::make_unique<State>()) {
+Hasher::Hasher(HashParts parts) : state_(std::make_unique<State>()), parts_(parts) {
     initialiseOnce();
-    // One handle for the three, so that each piece is passed once.
-    if (gcry_md_open(&state_->handle, GCRY_MD_SHA1, 0) != 0 ||
-        gcry_md_enable(state_->handle, GCRY_MD_MD5) != 0 ||
-        gcry_md_enable(state_->handle, GCRY_MD_CRC32) != 0) {
+    // One handle for the algorithms of its parts, so that each piece is
+    // passed to it once.
+    const bool sha1 = parts != HashParts::Md5AndCrc32;
+    const bool md5AndCrc32 = parts != HashParts::Sha1;
+    if (gcry_md_open(&state_->handle, sha1 ? GCRY_MD_SHA1 : GCRY_MD_MD5, 0) != 0 ||
+        (sha1 && md5AndCrc32 && gcry_md_enable(state_->handle, GCRY_MD_MD5) != 0) ||
+        (md5AndCrc32 && gcry_md_enable(state_->handle, GCRY_MD_CRC32) != 0)) {
         std::fprintf(stderr, "libgcrypt cannot hash with SHA-1, MD5 and CRC-32\n");
         std::abort();
     }
@@ -67,6 +70,7 @@ Hasher& Hasher::operator=(Hasher&& other) noexcept {
         }
         state_ = std::move(other.state_);
         size_ = other.size_;
+        parts_ = other.parts_;
     }
     return *this;
 }
@@ -80,15 +84,25 @@ FileHashes Hasher::finish() {
     gcry_md_final(state_->handle);
     FileHashes hashes;
     hashes.size = size_;
-    // libgcrypt gives the CRC as the catalogues write it, most significant
-    // byte first.
-    std::array<std::uint8_t, 4> crc{};
-    copyDigest(state_->handle, GCRY_MD_CRC32, crc);
-    hashes.crc32 = static_cast<std::uint32_t>(crc[0]) << 24 |
-                   static_cast<std::uint32_t>(crc[1]) << 16 |
-                   static_cast<std::uint32_t>(crc[2]) << 8 | crc[3];
-    copyDigest(state_->handle, GCRY_MD_MD5, hashes.md5);
-    copyDigest(state_->handle, GCRY_MD_SHA1, hashes.sha1);
+    if (parts_ != HashParts::Sha1) {
+        // libgcrypt gives the CRC as the catalogues write it, most
+        // significant byte first.
+        std::array<std::uint8_t, 4> crc{};
+        copyDigest(state_->handle, GCRY_MD_CRC32, crc);
+        hashes.crc32 = static_cast<std::uint32_t>(crc[0]) << 24 |
+                       static_cast<std::uint32_t>(crc[1]) << 16 |
+                       static_cast<std::uint32_t>(crc[2]) << 8 | crc[3];
+        copyDigest(state_->handle, GCRY_MD_MD5, hashes.md5);
+    }
+    if (parts_ != HashParts::Md5AndCrc32) {
+        copyDigest(state_->handle, GCRY_MD_SHA1, hashes.sha1);
+    }
+    return hashes;
+}
+
+FileHashes joinParts(const FileHashes& sha1, const FileHashes& md5AndCrc32) {
+    FileHashes hashes = md5AndCrc32;
+    hashes.sha1 = sha1.sha1;
     return hashes;
 }
 
