@@ -276,6 +276,10 @@ bool readChecks(const Options& options, DumpCatalogue& catalogue, SuppliedHashes
             return false;
         }
     }
+    for (const std::string& file : catalogue.listsWithoutEntries(0)) {
+        std::fprintf(stderr, "d88info: %s: holds no entries: nothing matches it\n",
+                     escapeBytes(file).c_str());
+    }
 #else
     (void)catalogue;
 #endif

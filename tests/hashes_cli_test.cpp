@@ -118,6 +118,29 @@ TEST_F(HashesCli, ADiskCutShortIsHashedAsFarAsTheFileGoes) {
         << text;
 }
 
+// The sizes stand right-aligned in their column, so that each hash starts
+// where the one above it does.
+TEST_F(HashesCli, TheTextColumnsLineUp) {
+    const std::string text = unixText(run({"--hashes", "series.d88"}).out);
+    const std::size_t start = text.find("hashes (size, CRC-32, MD5, SHA-1):\n");
+    ASSERT_NE(start, std::string::npos) << text;
+    const std::vector<std::string> crcs = {
+        hexOf(hashBytes(series.data(), series.size()).crc32),
+        hexOf(hashBytes(series.data(), firstDisk).crc32),
+        hexOf(hashBytes(series.data() + firstDisk, series.size() - firstDisk).crc32)};
+    std::size_t lineStart = text.find('\n', start) + 1;
+    std::size_t column = std::string::npos;
+    for (const std::string& crc : crcs) {
+        const std::size_t at = text.find(" " + crc + " ", lineStart);
+        ASSERT_NE(at, std::string::npos) << text;
+        if (column == std::string::npos) {
+            column = at - lineStart;
+        }
+        EXPECT_EQ(at - lineStart, column) << text.substr(lineStart, 80);
+        lineStart = text.find('\n', at) + 1;
+    }
+}
+
 TEST_F(HashesCli, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"--dat", "--json", "series.d88"},
