@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include "inspection/asciitext.h"
+#include "inspection/folderstate.h"
+
 #ifdef TOLVCUT_HAVE_RAPIDXML
 
 #include <iterator>
@@ -167,10 +170,9 @@ std::string renderDat(const std::vector<CataloguedImage>& images, const std::str
             addRom(dat, game, file + "#disk" + std::to_string(disk.span.index), disk.hashes,
                    image.badDisks.count(disk.span.index) != 0);
         }
-        // A cut file is what tolvcut writes, whole or not; its state is the
-        // report's to tell.
         for (const CutFileHashes& cut : image.hashes.files) {
-            addRom(dat, game, file + "/" + catalogueName(cut.name), cut.hashes, false);
+            addRom(dat, game, file + "/" + catalogueName(cut.name), cut.hashes,
+                   image.badFiles.count(cut.name) != 0);
         }
     }
     std::string text;
@@ -215,7 +217,8 @@ std::string joined(const std::vector<const char*>& codes) {
 
 }  // namespace
 
-std::string judgeDump(CataloguedImage& image, const std::vector<Problem>& problems) {
+std::string judgeDump(CataloguedImage& image, const std::vector<Problem>& problems,
+                      const FolderState* folder) {
     std::map<std::int32_t, std::vector<const char*>> diskCodes;
     std::vector<const char*> fileCodes;
     std::set<std::int32_t> shortDisks;
@@ -245,6 +248,14 @@ std::string judgeDump(CataloguedImage& image, const std::vector<Problem>& proble
         say(part);
     }
     image.badFile = !why.empty();
+    if (folder != nullptr) {
+        for (const FolderFile& file : folder->files) {
+            if (file.state != FileState::Complete) {
+                image.badFiles.insert(file.name);
+                say(escapeBytes(file.name) + " is " + fileStateName(file.state));
+            }
+        }
+    }
     return why;
 }
 

@@ -30,15 +30,19 @@ struct CataloguedImage {
     ImageHashes hashes;
     std::set<std::int32_t> badDisks;  // the disks that are damaged or short
     bool badFile = false;             // a bad disk, or damage to the chain of disks
+    std::set<std::string> badFiles;   // the cut files tolvcut writes short or damaged
 };
 
 // Marks the bad dumps of `image` by the problems its inspection found: a
 // disk is damaged where a problem of it is an error (data is missing or lies
 // where it cannot be read) or a record's damage (a status of a failed read, a
 // data size other than its size code's; a mark is no damage), and short
-// where its size field runs past the file's end. Returns what makes it a bad
-// dump, "disk 0 is damaged (sector-status)", or nothing for a good one.
-std::string judgeDump(CataloguedImage& image, const std::vector<Problem>& problems);
+// where its size field runs past the file's end; a cut file where the
+// folder's copy is short or damaged (`folder` null: none is judged). Returns
+// what makes it a bad dump, "disk 0 is damaged (sector-status)", or nothing
+// for a good one.
+std::string judgeDump(CataloguedImage& image, const std::vector<Problem>& problems,
+                      const FolderState* folder);
 
 // The document, from its XML declaration to its last line's end.
 std::string renderDat(const std::vector<CataloguedImage>& images, const std::string& version);

@@ -433,14 +433,14 @@ int catalogueFiles(const Options& options) {
             status = worseStatus(status, ProblemsFound);
             continue;
         }
-        CataloguedImage catalogued{path, {}, {}, false};
+        CataloguedImage catalogued{path, {}, {}, false, {}};
         if (!hashFile(image, spans, catalogued.hashes)) {
             sayCannot(path, image.failure());
             status = Failure;
             continue;
         }
         catalogued.hashes.files = cuts.files();
-        const std::string bad = judgeDump(catalogued, inspector.problems());
+        const std::string bad = judgeDump(catalogued, inspector.problems(), inspector.folder());
         if (!bad.empty()) {
             sayCannot(path, "catalogued as a bad dump: " + bad);
         }

@@ -259,8 +259,9 @@ std::vector<std::map<std::string, std::string>> romStatuses(const std::string& t
 }
 
 // A list of verified dumps passes no bad dump for a good one: the rom of a
-// damaged or short disk, and the whole file's, say baddump, and standard
-// error says why; a file that is no D88 image is left out, and said to be.
+// damaged or short disk, and the whole file's, say baddump, as does a cut
+// file the disk's end cuts short, and standard error says why; a file that
+// is no D88 image is left out, and said to be.
 TEST_F(HashesCli, TheCatalogueTellsBadDumpsFromGoodOnes) {
     Bytes damaged = writeDisk(syntheticSeriesDisk(1, 'A'));
     DiskLayout diskB = syntheticSeriesDisk(1, 'B');
@@ -284,7 +285,7 @@ TEST_F(HashesCli, TheCatalogueTellsBadDumpsFromGoodOnes) {
         {"short.d88",
          2,
          "d88info: short.d88: catalogued as a bad dump: disk 0 is short (disk-past-end",
-         {"short.d88", "short.d88#disk0"}},
+         {"short.d88", "short.d88#disk0", "short.d88/MUS103"}},
         {"picture.d88",
          2,
          "d88info: picture.d88: left out of the catalogue: this does not look like a D88 image\n",
