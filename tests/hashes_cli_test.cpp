@@ -294,7 +294,7 @@ TEST_F(HashesCli, TheCatalogueTellsBadDumpsFromGoodOnes) {
     for (const auto& test : cases) {
         const ToolRun result = run({"--dat", test.image});
         EXPECT_EQ(result.status, test.status) << test.image << result.err;
-        EXPECT_EQ(result.err.rfind(test.err, 0), 0u) << result.err;
+        EXPECT_EQ(unixText(result.err).rfind(test.err, 0), 0u) << result.err;
         const auto games = romStatuses(unixText(result.out));
         if (std::string(test.image) == "picture.d88") {
             EXPECT_TRUE(games.empty());

@@ -126,6 +126,8 @@ TEST_F(MatchCli, EveryListIsReadBeforeAnyReport) {
     EXPECT_EQ(folder["diskMatches"][0]["matches"][0]["list"],
               (std::filesystem::path("lists") / "dumps.xml").string());
 
+    // A device that is no list (opened by no one: it is refused by name).
+    const char* const device = launcherName() == "wine" ? "NUL" : "/dev/null";
     const struct {
         std::vector<std::string> arguments;
         std::string message;
@@ -135,12 +137,10 @@ TEST_F(MatchCli, EveryListIsReadBeforeAnyReport) {
         {{"--json", "--match", "absent.xml", "series.d88"}, "d88info: absent.xml: "},
         {{"--match", "nolists", "series.d88"},
          "d88info: nolists: a folder with no list in it (no *.xml or *.dat file)\n"},
-#ifndef _WIN32
-        {{"--match", "dumps.xml", "--hash-values", "/dev/null", "series.d88"},
-         "d88info: /dev/null: not read: a device, not a hash-values document\n"},
-        {{"--match", "/dev/null", "series.d88"},
-         "d88info: /dev/null: not read: a device, not a list of dumps\n"},
-#endif
+        {{"--match", "dumps.xml", "--hash-values", device, "series.d88"},
+         "d88info: " + std::string(device) + ": not read: a device, not a hash-values document\n"},
+        {{"--match", device, "series.d88"},
+         "d88info: " + std::string(device) + ": not read: a device, not a list of dumps\n"},
     };
     std::filesystem::create_directory(scratch.path() / "nolists");
     writeText("nolists/dumps.txt", "not a list");
@@ -148,7 +148,7 @@ TEST_F(MatchCli, EveryListIsReadBeforeAnyReport) {
         const ToolRun result = run(test.arguments);
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err.rfind(test.message, 0), 0u) << result.err;
+        EXPECT_EQ(unixText(result.err).rfind(test.message, 0), 0u) << result.err;
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(MatchCli, EachMatchTakesOneListAndAnEmptyListIsSaidToBeEmpty) {
 
     const ToolRun empty = run({"--match", "other.xml", "series.d88"});
     EXPECT_EQ(empty.status, 0);
-    EXPECT_EQ(empty.err, "d88info: other.xml: holds no entries: nothing matches it\n");
+    EXPECT_EQ(unixText(empty.err), "d88info: other.xml: holds no entries: nothing matches it\n");
     EXPECT_NE(empty.out.find("in none of the lists"), std::string::npos) << empty.out;
 
     const ToolRun help = run({"--help"});
