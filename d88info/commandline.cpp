@@ -104,13 +104,17 @@ void addHashOptions(CLI::App& app, Options& options) {
     }
     dat->excludes(hashes);
     CLI::Option* match =
-        app.add_option("--match", options.matchLists,
-                       "Check the whole file and each disk against the catalogue of verified dumps "
-                       "LIST (a Logiqx datafile or a software list; a folder: every *.xml in it): "
-                       "the entries of the same size and SHA-1 (or CRC-32), or of the same name "
-                       "and size and other bytes; repeatable" +
-                           builtWithout(MatchMissing))
+        app.add_option(
+               "--match", options.matchLists,
+               "Check the whole file and each disk against the catalogue of verified dumps "
+               "LIST (a Logiqx datafile or a software list; a folder: every *.xml and *.dat in it): "
+               "the entries of the same size and SHA-1 (or CRC-32), or of the same name "
+               "and size and other bytes; repeatable" +
+                   builtWithout(MatchMissing))
             ->type_name("LIST")
+            // One LIST a flag: the arguments after it are the IMAGEs.
+            ->expected(1)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
             ->allow_extra_args(false);
     for (const char* other : {"--compare", "--dump", "--raw", "--dat"}) {
         match->excludes(app.get_option(other));

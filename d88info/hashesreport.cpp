@@ -10,10 +10,9 @@ namespace d88info {
 
 namespace {
 
-// The size, then the hashes in the order the catalogues list them.
+// The hashes in the order the catalogues list them, after the size.
 std::string hashFields(const FileHashes& hashes) {
-    return std::to_string(hashes.size) + " " + hexOf(hashes.crc32) + " " + hexOf(hashes.md5) + " " +
-           hexOf(hashes.sha1);
+    return hexOf(hashes.crc32) + " " + hexOf(hashes.md5) + " " + hexOf(hashes.sha1);
 }
 
 void writeHashMembers(JsonWriter& json, const FileHashes& hashes) {
@@ -28,30 +27,38 @@ void writeHashMembers(JsonWriter& json, const FileHashes& hashes) {
 std::string renderTextHashes(const ImageHashes& hashes) {
     struct Line {
         std::string what;
+        std::string size;
         std::string fields;
     };
     std::vector<Line> lines;
-    lines.push_back({"file", hashFields(hashes.file)});
+    lines.push_back({"file", std::to_string(hashes.file.size), hashFields(hashes.file)});
     for (const DiskHashes& disk : hashes.disks) {
         std::string fields = hashFields(disk.hashes);
         if (disk.shortened()) {
             fields += " (short: the size field says " + std::to_string(disk.span.sizeField) +
                       " bytes, the file holds " + std::to_string(disk.span.bytesPresent) + ")";
         }
-        lines.push_back({"disk " + std::to_string(disk.span.index), fields});
+        lines.push_back(
+            {"disk " + std::to_string(disk.span.index), std::to_string(disk.hashes.size), fields});
     }
     for (const CutFileHashes& file : hashes.files) {
-        lines.push_back({escapeBytes(file.name), hashFields(file.hashes) + " (from disk " +
-                                                     std::to_string(file.disk) + ")"});
+        lines.push_back(
+            {escapeBytes(file.name), std::to_string(file.hashes.size),
+             hashFields(file.hashes) + " (from disk " + std::to_string(file.disk) + ")"});
     }
+    // The names to the left, the sizes to the right of their column, so
+    // that the hashes line up.
     std::size_t width = 0;
+    std::size_t sizeWidth = 0;
     for (const Line& line : lines) {
         width = std::max(width, line.what.size());
+        sizeWidth = std::max(sizeWidth, line.size.size());
     }
     std::string text = "hashes (size, CRC-32, MD5, SHA-1):\n";
     for (const Line& line : lines) {
-        text +=
-            "  " + line.what + std::string(width - line.what.size() + 2, ' ') + line.fields + "\n";
+        text += "  " + line.what + std::string(width - line.what.size() + 2, ' ') +
+                std::string(sizeWidth - line.size.size(), ' ') + line.size + " " + line.fields +
+                "\n";
     }
     return text;
 }

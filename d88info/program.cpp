@@ -294,6 +294,10 @@ bool readChecks(const Options& options, DumpCatalogue& catalogue, SuppliedHashes
             return false;
         }
     }
+    for (const std::string& file : catalogue.listsWithoutEntries(0)) {
+        std::fprintf(stderr, "d88info: %s: holds no entries: nothing matches it\n",
+                     escapeBytes(file).c_str());
+    }
 #else
     (void)catalogue;
 #endif
@@ -469,13 +473,22 @@ int catalogueFiles(const Options& options) {
             continue;
         }
         inspector.finish();
-        CataloguedImage catalogued{path, {}};
+        if (!inspector.summary().looksLikeD88) {
+            sayCannot(path, "left out of the catalogue: this does not look like a D88 image");
+            status = worseStatus(status, ProblemsFound);
+            continue;
+        }
+        CataloguedImage catalogued{path, {}, {}, false, {}};
         if (!hashFile(image, spans, catalogued.hashes)) {
             sayCannot(path, image.failure());
             status = Failure;
             continue;
         }
         catalogued.hashes.files = cuts.files();
+        const std::string bad = judgeDump(catalogued, inspector.problems(), inspector.folder());
+        if (!bad.empty()) {
+            sayCannot(path, "catalogued as a bad dump: " + bad);
+        }
         images.push_back(std::move(catalogued));
         if (countProblems(inspector.problems(), Severity::Error) +
                 countProblems(inspector.problems(), Severity::Warning) >

@@ -21,8 +21,11 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
     app.add_flag("--json", options.json, "The report as one JSON document, on one line");
     app.add_option("--match", options.matchLists,
                    "Check the merged image, whole and disk by disk, against the catalogue of "
-                   "verified dumps LIST (a folder: every *.xml in it); repeatable")
+                   "verified dumps LIST (a folder: every *.xml and *.dat in it); repeatable")
         ->type_name("LIST")
+        // One LIST a flag: the arguments after it are the IMAGEs.
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
     app.add_option("IMAGE", options.images, "Two or more dumps of the same disks")->required();
     try {

@@ -319,6 +319,10 @@ int mergeFiles(const Options& given) {
             return Failure;
         }
     }
+    for (const std::string& file : catalogue.listsWithoutEntries(0)) {
+        std::fprintf(stderr, "d88merge: %s: holds no entries: nothing matches it\n",
+                     d88info::escapeBytes(file).c_str());
+    }
     const d88info::DumpCatalogue* lists = options.matchLists.empty() ? nullptr : &catalogue;
 #else
     const d88info::DumpCatalogue* lists = nullptr;

@@ -336,7 +336,8 @@ private:
 };
 
 bool namesAList(const std::filesystem::path& path) {
-    return asciiLowerCase(path.extension().u8string()) == ".xml";
+    const std::string extension = asciiLowerCase(path.extension().u8string());
+    return extension == ".xml" || extension == ".dat";
 }
 
 }  // namespace
@@ -414,6 +415,9 @@ std::optional<CatalogueError> DumpCatalogue::addList(const std::string& path) {
         if (error) {
             return CatalogueError{path, 0, "cannot read the folder: " + error.message()};
         }
+        if (files.empty()) {
+            return CatalogueError{path, 0, "a folder with no list in it (no *.xml or *.dat file)"};
+        }
         std::sort(files.begin(), files.end());
     } else {
         files.push_back(path);
@@ -423,7 +427,7 @@ std::optional<CatalogueError> DumpCatalogue::addList(const std::string& path) {
     for (const std::string& file : files) {
         ImageFile input;
         std::string why;
-        if (!input.open(file, why)) {
+        if (!input.open(file, why, "a list of dumps")) {
             return CatalogueError{file, 0, why};
         }
         if (input.size() > kLargestCatalogue) {
@@ -487,6 +491,16 @@ std::vector<std::size_t> DumpCatalogue::romsWithSha1(
 
 std::vector<std::size_t> DumpCatalogue::romsWithCrc32Only(std::uint32_t crc32) const {
     return lookUp(byCrc32Only_, crc32, [](std::size_t) { return true; });
+}
+
+std::vector<std::string> DumpCatalogue::listsWithoutEntries(std::size_t first) const {
+    std::vector<std::string> files;
+    for (std::size_t index = first; index < lists_.size(); ++index) {
+        if (lists_[index].entries == 0) {
+            files.push_back(lists_[index].file);
+        }
+    }
+    return files;
 }
 
 std::vector<std::size_t> DumpCatalogue::romsNamed(const std::string& name) const {

@@ -66,15 +66,21 @@ struct CatalogueError {
 // Every list read, with the indexes that the matching looks up.
 class DumpCatalogue {
 public:
-    // Reads the list at `path` (UTF-8 on Windows), or every *.xml in the
-    // folder at `path`, in the order of their names' bytes. On an error
-    // nothing of `path` is kept and the catalogue is as it was.
+    // Reads the list at `path` (UTF-8 on Windows), or every *.xml and *.dat
+    // in the folder at `path` (the ROM managers name their lists either
+    // way), in the order of their names' bytes. A folder that holds none is
+    // an error: a mistyped folder would otherwise match nothing in silence.
+    // On an error nothing of `path` is kept and the catalogue is as it was.
     std::optional<CatalogueError> addList(const std::string& path);
 
     // Reads a list held in memory, named `file` in what is said of it.
     std::optional<CatalogueError> addListText(const std::string& file, std::string text);
 
     const std::vector<CatalogueList>& lists() const { return lists_; }
+
+    // The files of the lists from lists()[first] on that hold no entry: they
+    // can match nothing, which the reader is told.
+    std::vector<std::string> listsWithoutEntries(std::size_t first) const;
     const std::vector<CatalogueRom>& roms() const { return roms_; }
     const std::string& listFile(const CatalogueRom& rom) const { return lists_[rom.list].file; }
 

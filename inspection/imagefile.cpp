@@ -242,7 +242,10 @@ private:
     int descriptor_;
 };
 
-const char* const DeviceRefused = "not read: a device, not an image file";
+// "not read: a device, not " and what the file was to be.
+std::string deviceRefused(const char* readAs) {
+    return std::string("not read: a device, not ") + readAs;
+}
 
 // Writes the `count` bytes at `bytes` to `descriptor` whole; false on an
 // error, which errno tells.
@@ -280,9 +283,9 @@ void ImageFile::fail(std::string why) {
     }
 }
 
-bool ImageFile::open(const std::string& path, std::string& error) {
+bool ImageFile::open(const std::string& path, std::string& error, const char* readAs) {
     if (namesADevice(path)) {
-        error = DeviceRefused;
+        error = deviceRefused(readAs);
         return false;
     }
     OpenFile file(openForReading(path));
@@ -296,7 +299,7 @@ bool ImageFile::open(const std::string& path, std::string& error) {
         return false;
     }
     if (kind == Kind::Device) {
-        error = DeviceRefused;
+        error = deviceRefused(readAs);
         return false;
     }
     // `d88info img.d88 >> img.d88` would report into the image it reads, and

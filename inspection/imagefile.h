@@ -35,7 +35,9 @@ public:
     // what the reader addresses, or one that cannot be copied; "not read: "
     // for a device, which is no image and may never end, and for the file
     // that standard output writes to, whose report would be written into it.
-    bool open(const std::string& path, std::string& error);
+    // `readAs` names what the file was to be, for the device's message:
+    // "not read: a device, not an image file".
+    bool open(const std::string& path, std::string& error, const char* readAs = "an image file");
 
     std::int64_t size() const override { return size_; }
     bool read(std::int64_t position, std::uint8_t* into, std::size_t count) override;

@@ -107,7 +107,7 @@ std::optional<std::string> SuppliedHashes::readText(const std::string& text) {
 std::optional<std::string> SuppliedHashes::read(const std::string& path) {
     ImageFile input;
     std::string why;
-    if (!input.open(path, why)) {
+    if (!input.open(path, why, "a hash-values document")) {
         return why;
     }
     if (input.size() > kLargestSuppliedHashes) {

@@ -97,6 +97,15 @@ TEST(MergeHash, TheMergedImageAgainstTheCatalogues) {
         std::string::npos)
         << differs.out;
 
+    // One LIST a flag, whichever way it is written; the help says so.
+    const ToolRun listThenImages =
+        run({"--match=dumps.xml", "--match", "dumps.xml", "a.d88", "b.d88", "-o", "again.d88"});
+    EXPECT_EQ(listThenImages.status, 0) << listThenImages.err;
+    EXPECT_EQ(scratch.files().count("again.d88"), 1u);
+    const std::string help = run({"--help"}).out;
+    EXPECT_NE(help.find("--match LIST "), std::string::npos) << help;
+    EXPECT_EQ(help.find("--match LIST ..."), std::string::npos) << help;
+
     const ToolRun broken = run({"--match", "broken.xml", "-o", "other.d88", "a.d88", "b.d88"});
     EXPECT_EQ(broken.status, 1);
     EXPECT_EQ(broken.out, "");

@@ -334,6 +334,29 @@ TEST(DumpCatalogue, ReadsEveryXmlOfAFolderInTheOrderOfTheirNames) {
     EXPECT_EQ(catalogue.roms().size(), 4u);
 }
 
+// A ROM manager's list is often named .dat, and a folder with no list in it
+// is a mistake to be told, not a catalogue that knows nothing.
+TEST(DumpCatalogue, ReadsTheDatFilesOfAFolderAndRefusesAFolderWithNoList) {
+    ScratchDir scratch;
+    std::filesystem::create_directory(scratch.path() / "lists");
+    writeText(scratch.path() / "lists" / "notes.txt", "not a list");
+    DumpCatalogue catalogue;
+    const auto error = catalogue.addList(scratch.file("lists"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(),
+              scratch.file("lists") + ": a folder with no list in it (no *.xml or *.dat file)");
+
+    writeText(scratch.path() / "lists" / "mine.DAT", kDatafile);
+    ASSERT_FALSE(catalogue.addList(scratch.file("lists")));
+    ASSERT_EQ(catalogue.lists().size(), 1u);
+    EXPECT_EQ(catalogue.lists()[0].file, (scratch.path() / "lists" / "mine.DAT").string());
+    EXPECT_TRUE(catalogue.listsWithoutEntries(0).empty());
+
+    writeText(scratch.path() / "none.xml", "<datafile></datafile>");
+    ASSERT_FALSE(catalogue.addList(scratch.file("none.xml")));
+    EXPECT_EQ(catalogue.listsWithoutEntries(0), std::vector<std::string>{scratch.file("none.xml")});
+}
+
 TEST(CatalogueMatch, FindsTheSameDumpAndTheOnesThatDiffer) {
     DumpCatalogue catalogue;
     ASSERT_FALSE(catalogue.addListText("test_flop.xml", kSoftwareList));

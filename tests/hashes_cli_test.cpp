@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -118,6 +120,29 @@ TEST_F(HashesCli, ADiskCutShortIsHashedAsFarAsTheFileGoes) {
         << text;
 }
 
+// The sizes stand right-aligned in their column, so that each hash starts
+// where the one above it does.
+TEST_F(HashesCli, TheTextColumnsLineUp) {
+    const std::string text = unixText(run({"--hashes", "series.d88"}).out);
+    const std::size_t start = text.find("hashes (size, CRC-32, MD5, SHA-1):\n");
+    ASSERT_NE(start, std::string::npos) << text;
+    const std::vector<std::string> crcs = {
+        hexOf(hashBytes(series.data(), series.size()).crc32),
+        hexOf(hashBytes(series.data(), firstDisk).crc32),
+        hexOf(hashBytes(series.data() + firstDisk, series.size() - firstDisk).crc32)};
+    std::size_t lineStart = text.find('\n', start) + 1;
+    std::size_t column = std::string::npos;
+    for (const std::string& crc : crcs) {
+        const std::size_t at = text.find(" " + crc + " ", lineStart);
+        ASSERT_NE(at, std::string::npos) << text;
+        if (column == std::string::npos) {
+            column = at - lineStart;
+        }
+        EXPECT_EQ(at - lineStart, column) << text.substr(lineStart, 80);
+        lineStart = text.find('\n', at) + 1;
+    }
+}
+
 TEST_F(HashesCli, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"--dat", "--json", "series.d88"},
@@ -154,7 +179,7 @@ std::string attribute(const XmlNode& node, const char* name) {
 
 // The catalogue read back: the datafile's shape, a game for each file, a
 // rom for the file, each disk and each cut file; a name with & < " and a
-// byte that is not UTF-8 comes back as the text shows it (on Windows, whose
+// byte that is not UTF-8 comes back with the byte as the text shows it (on Windows, whose
 // names hold neither < nor ", one with &).
 TEST_F(HashesCli, TheCatalogueReadsBackAsADatafile) {
     const bool windows = launcherName() == "wine";
@@ -182,7 +207,7 @@ TEST_F(HashesCli, TheCatalogueReadsBackAsADatafile) {
     }
     const std::vector<const XmlNode*> games = children(*datafile, "game");
     ASSERT_EQ(games.size(), 2u);
-    const std::string shown = windows ? "a&b.d88" : "a&b<c\\x22d\\xE9.d88";
+    const std::string shown = windows ? "a&b.d88" : "a&b<c\"d\\xE9.d88";
     EXPECT_EQ(attribute(*games[0], "name"), "short");
     EXPECT_EQ(attribute(*games[1], "name"), shown.substr(0, shown.size() - 4));
     EXPECT_EQ(std::string(games[1]->first_node("description")->value()), shown);
@@ -213,6 +238,109 @@ TEST_F(HashesCli, TheCatalogueReadsBackAsADatafile) {
             }
         }
     }
+}
+
+// The roms of each game, by name: their status attribute ("(none)" for a
+// good dump).
+std::vector<std::map<std::string, std::string>> romStatuses(const std::string& text) {
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    rapidxml::xml_document<> document;
+    document.parse<0>(buffer.data());
+    std::vector<std::map<std::string, std::string>> games;
+    for (const XmlNode* game : children(*document.first_node("datafile"), "game")) {
+        games.emplace_back();
+        for (const XmlNode* rom : children(*game, "rom")) {
+            games.back()[attribute(*rom, "name")] = attribute(*rom, "status");
+        }
+        games.back()["(game)"] = attribute(*game, "name");
+    }
+    return games;
+}
+
+// A list of verified dumps passes no bad dump for a good one: the rom of a
+// damaged or short disk, and the whole file's, say baddump, as does a cut
+// file the disk's end cuts short, and standard error says why; a file that
+// is no D88 image is left out, and said to be.
+TEST_F(HashesCli, TheCatalogueTellsBadDumpsFromGoodOnes) {
+    Bytes damaged = writeDisk(syntheticSeriesDisk(1, 'A'));
+    DiskLayout diskB = syntheticSeriesDisk(1, 'B');
+    diskB.tracks.begin()->second.front().status = 0xB0;  // a data CRC error
+    append(damaged, writeDisk(diskB));
+    scratch.write("damaged.d88", damaged);
+    const std::string picture = "\x89PNG\r\n\x1a\n" + std::string(800, 'x');
+    scratch.write("picture.d88", Bytes(picture.begin(), picture.end()));
+
+    const struct {
+        const char* image;
+        int status;
+        std::string err;
+        std::vector<std::string> badRoms;  // of its game, if it has one
+    } cases[] = {
+        {"series.d88", 0, "", {}},
+        {"damaged.d88",
+         2,
+         "d88info: damaged.d88: catalogued as a bad dump: disk 1 is damaged (sector-status)\n",
+         {"damaged.d88", "damaged.d88#disk1"}},
+        {"short.d88",
+         2,
+         "d88info: short.d88: catalogued as a bad dump: disk 0 is short (disk-past-end",
+         {"short.d88", "short.d88#disk0", "short.d88/MUS103"}},
+        {"picture.d88",
+         2,
+         "d88info: picture.d88: left out of the catalogue: this does not look like a D88 image\n",
+         {}},
+    };
+    for (const auto& test : cases) {
+        const ToolRun result = run({"--dat", test.image});
+        EXPECT_EQ(result.status, test.status) << test.image << result.err;
+        EXPECT_EQ(unixText(result.err).rfind(test.err, 0), 0u) << result.err;
+        const auto games = romStatuses(unixText(result.out));
+        if (std::string(test.image) == "picture.d88") {
+            EXPECT_TRUE(games.empty());
+            continue;
+        }
+        ASSERT_EQ(games.size(), 1u) << test.image;
+        for (const auto& [name, status] : games[0]) {
+            const bool bad =
+                std::find(test.badRoms.begin(), test.badRoms.end(), name) != test.badRoms.end();
+            if (name != "(game)") {
+                EXPECT_EQ(status, bad ? "baddump" : "(none)") << test.image << " " << name;
+            }
+        }
+    }
+}
+
+// A datafile's game names are unique: a second file of one name is told
+// apart, as is the same file given twice. A name that is UTF-8 is written
+// as it is, and --match finds a later dump of that name that differs.
+TEST_F(HashesCli, TheCatalogueNamesEachGameOnceAndKeepsUtf8Names) {
+    std::filesystem::create_directories(scratch.path() / "a");
+    std::filesystem::create_directories(scratch.path() / "b");
+    scratch.write("a/series.d88", series);
+    scratch.write("b/series.d88", series);
+    const ToolRun twice = run({"--dat", "a/series.d88", "b/series.d88", "a/series.d88"});
+    ASSERT_EQ(twice.status, 0) << twice.err;
+    const auto games = romStatuses(unixText(twice.out));
+    ASSERT_EQ(games.size(), 3u);
+    EXPECT_EQ(games[0].at("(game)"), "series");
+    EXPECT_EQ(games[1].at("(game)"), "series (2)");
+    EXPECT_EQ(games[2].at("(game)"), "series (3)");
+
+    const std::string name = "\xE3\x83\x88\xE3\x83\xAB.d88";  // two katakana
+    scratch.write(name, series);
+    const ToolRun utf8 = run({"--dat", name});
+    ASSERT_EQ(utf8.status, 0) << utf8.err;
+    EXPECT_NE(utf8.out.find("<rom name=\"" + name + "\" size="), std::string::npos) << utf8.out;
+    EXPECT_EQ(utf8.out.find("\\x"), std::string::npos) << utf8.out;
+    scratch.write("mine.xml", Bytes(utf8.out.begin(), utf8.out.end()));
+
+    Bytes later = series;
+    later[later.size() - 1] ^= 0xFF;
+    std::filesystem::create_directories(scratch.path() / "later");
+    scratch.write("later/" + name, later);
+    const ToolRun matched = run({"--match", "mine.xml", "later/" + name});
+    EXPECT_NE(matched.out.find("differs from "), std::string::npos) << matched.out;
 }
 
 #endif

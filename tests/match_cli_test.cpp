@@ -215,6 +215,8 @@ TEST_F(MatchCli, EveryListIsReadBeforeAnyReport) {
     EXPECT_EQ(folder["disks"][0]["matches"][0]["list"],
               (std::filesystem::path("lists") / "dumps.xml").string());
 
+    // A device that is no list (opened by no one: it is refused by name).
+    const char* const device = launcherName() == "wine" ? "NUL" : "/dev/null";
     const struct {
         std::vector<std::string> arguments;
         std::string message;
@@ -222,17 +224,48 @@ TEST_F(MatchCli, EveryListIsReadBeforeAnyReport) {
         {{"--match", "dumps.xml", "--match", "broken.xml", "series.d88", "series.d88"},
          "d88info: broken.xml:4: not XML: "},
         {{"--json", "--match", "absent.xml", "series.d88"}, "d88info: absent.xml: "},
+        {{"--match", "nolists", "series.d88"},
+         "d88info: nolists: a folder with no list in it (no *.xml or *.dat file)\n"},
+        {{"--match", "dumps.xml", "--hash-values", device, "series.d88"},
+         "d88info: " + std::string(device) + ": not read: a device, not a hash-values document\n"},
+        {{"--match", device, "series.d88"},
+         "d88info: " + std::string(device) + ": not read: a device, not a list of dumps\n"},
     };
+    std::filesystem::create_directory(scratch.path() / "nolists");
+    writeText("nolists/dumps.txt", "not a list");
     for (const auto& test : cases) {
         const ToolRun result = run(test.arguments);
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err.rfind(test.message, 0), 0u) << result.err;
+        EXPECT_EQ(unixText(result.err).rfind(test.message, 0), 0u) << result.err;
     }
 }
 
 // A catalogue and a comparison are other things than a report: --match
 // goes with neither, nor with a dump.
+// One LIST a flag, in either of its spellings: the argument after it is an
+// image; a list with no entries is matched, and said to hold none.
+TEST_F(MatchCli, EachMatchTakesOneListAndAnEmptyListIsSaidToBeEmpty) {
+    const nlohmann::json twice =
+        json({"--json", "--match=dumps.xml", "--match", "other.xml", "series.d88"});
+    EXPECT_EQ(twice["file"], "series.d88");
+    EXPECT_EQ(twice["diskMatches"][0]["matches"][0]["list"], "dumps.xml");
+
+    const ToolRun listThenImage = run({"--match", "dumps.xml", "series.d88", "series.d88"});
+    EXPECT_EQ(listThenImage.status, 0) << listThenImage.err;
+    const std::string text = unixText(listThenImage.out);
+    EXPECT_EQ(text.rfind("series.d88: "), text.find("\nseries.d88: ") + 1) << text;
+
+    const ToolRun empty = run({"--match", "other.xml", "series.d88"});
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(unixText(empty.err), "d88info: other.xml: holds no entries: nothing matches it\n");
+    EXPECT_NE(empty.out.find("in none of the lists"), std::string::npos) << empty.out;
+
+    const ToolRun help = run({"--help"});
+    EXPECT_NE(help.out.find("--match LIST "), std::string::npos);
+    EXPECT_EQ(help.out.find("--match LIST ..."), std::string::npos);
+}
+
 TEST_F(MatchCli, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"--match", "dumps.xml", "--dat", "series.d88"},
