@@ -118,16 +118,18 @@ TEST_F(MatchCli, TheReportStaysAsItIsWithTheMatchesUnderWhatTheyConcern) {
                               {"--match", "dumps.xml", "--match", "other.xml", "series.d88"});
         const ToolRun plain = run(plainArguments);
         const ToolRun matched = run(matchArguments);
+        // The Windows program writes CR LF line ends.
+        const std::string out = unixText(matched.out);
         EXPECT_EQ(plain.status, matched.status) << matched.err;
-        EXPECT_EQ(withoutCatalogueLines(matched.out), plain.out);
-        EXPECT_EQ(matched.out.rfind(fileLine + differs, 0), 0u) << matched.out;
-        const std::size_t diskA = matched.out.find("\ndisk 0 at offset");
-        const std::size_t diskB = matched.out.find("\ndisk 1 at offset");
-        const std::size_t folder = matched.out.find("\nfiles the folder holds");
+        EXPECT_EQ(withoutCatalogueLines(out), unixText(plain.out));
+        EXPECT_EQ(out.rfind(fileLine + differs, 0), 0u) << out;
+        const std::size_t diskA = out.find("\ndisk 0 at offset");
+        const std::size_t diskB = out.find("\ndisk 1 at offset");
+        const std::size_t folder = out.find("\nfiles the folder holds");
         ASSERT_LT(diskA, diskB);
         ASSERT_LT(diskB, folder);
-        const std::string linesOfA = matched.out.substr(diskA, diskB - diskA);
-        const std::string linesOfB = matched.out.substr(diskB, folder - diskB);
+        const std::string linesOfA = out.substr(diskA, diskB - diskA);
+        const std::string linesOfB = out.substr(diskB, folder - diskB);
         // Under the verdict, whose last line ends the disk without --tracks.
         const std::size_t aAt = linesOfA.find(same);
         ASSERT_NE(aAt, std::string::npos) << linesOfA;
@@ -212,8 +214,10 @@ TEST_F(MatchCli, EveryListIsReadBeforeAnyReport) {
     std::filesystem::create_directory(scratch.path() / "lists");
     std::filesystem::copy_file(scratch.path() / "dumps.xml", scratch.path() / "lists/dumps.xml");
     const nlohmann::json folder = json({"--json", "--match", "lists", "series.d88"});
+    // The list's path as the program made it, in its JSON's escaping: the
+    // Windows program joins the folder and the name with a backslash.
     EXPECT_EQ(folder["disks"][0]["matches"][0]["list"],
-              (std::filesystem::path("lists") / "dumps.xml").string());
+              launcherName() == "wine" ? "lists\\x5Cdumps.xml" : "lists/dumps.xml");
 
     // A device that is no list (opened by no one: it is refused by name).
     const char* const device = launcherName() == "wine" ? "NUL" : "/dev/null";
@@ -249,7 +253,7 @@ TEST_F(MatchCli, EachMatchTakesOneListAndAnEmptyListIsSaidToBeEmpty) {
     const nlohmann::json twice =
         json({"--json", "--match=dumps.xml", "--match", "other.xml", "series.d88"});
     EXPECT_EQ(twice["file"], "series.d88");
-    EXPECT_EQ(twice["diskMatches"][0]["matches"][0]["list"], "dumps.xml");
+    EXPECT_EQ(twice["disks"][0]["matches"][0]["list"], "dumps.xml");
 
     const ToolRun listThenImage = run({"--match", "dumps.xml", "series.d88", "series.d88"});
     EXPECT_EQ(listThenImage.status, 0) << listThenImage.err;
@@ -326,7 +330,7 @@ TEST_F(MatchCli, HashValuesStandInForTheHashes) {
         const ToolRun result =
             run({"--match", "dumps.xml", "--hash-values", "values.json", "series.d88"});
         EXPECT_EQ(result.status, 1) << test.message;
-        EXPECT_EQ(result.err.rfind(test.message, 0), 0u) << result.err;
+        EXPECT_EQ(unixText(result.err).rfind(test.message, 0), 0u) << result.err;
         EXPECT_EQ(result.out, "") << test.message;  // hashed before any report
     }
 }
