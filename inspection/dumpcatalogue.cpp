@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "inspection/hexdigest.h"
 #include "inspection/imagefile.h"
 #include "inspection/xmlnesting.h"
 
@@ -109,33 +110,9 @@ std::string childText(const Node& node, const char* name) {
     return child == nullptr ? std::string() : std::string(child->value(), child->value_size());
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Reads exactly 2 * N hex digits into bytes, most significant first.
-template <std::size_t N>
-bool parseHex(std::string_view digits, std::array<std::uint8_t, N>& into) {
-    if (digits.size() != 2 * N) {
-        return false;
-    }
-    for (std::size_t i = 0; i < N; ++i) {
-        const int high = hexDigit(digits[2 * i]);
-        const int low = hexDigit(digits[2 * i + 1]);
-        if (high < 0 || low < 0) {
-            return false;
-        }
-        into[i] = static_cast<std::uint8_t>(high * 16 + low);
-    }
-    return true;
-}
-
 bool parseCrc32(std::string_view digits, std::uint32_t& into) {
     std::array<std::uint8_t, 4> bytes{};
-    if (!parseHex(digits, bytes)) {
+    if (!parseHexOf(digits, bytes)) {
         return false;
     }
     into = std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
@@ -156,7 +133,7 @@ bool parseSize(std::string_view digits, std::uint64_t& into) {
     }
     std::uint64_t value = 0;
     for (const char c : digits) {
-        const int digit = hexDigit(c);
+        const int digit = hexDigitValue(c);
         if (digit < 0 || static_cast<std::uint64_t>(digit) >= base) {
             return false;
         }
@@ -291,13 +268,13 @@ private:
             }
         }
         if (const char* md5 = attributeValue(rom, "md5")) {
-            kept.hasMd5 = parseHex(md5, kept.hashes.md5);
+            kept.hasMd5 = parseHexOf(md5, kept.hashes.md5);
             if (!kept.hasMd5) {
                 return badHash(rom, which, "md5", kMd5Digits);
             }
         }
         if (const char* sha1 = attributeValue(rom, "sha1")) {
-            kept.hasSha1 = parseHex(sha1, kept.hashes.sha1);
+            kept.hasSha1 = parseHexOf(sha1, kept.hashes.sha1);
             if (!kept.hasSha1) {
                 return badHash(rom, which, "sha1", kSha1Digits);
             }

@@ -31,22 +31,24 @@ std::string hexOf(const std::array<std::uint8_t, Size>& digest) {
     return text;
 }
 
+// The value of one hex digit (either case), or -1.
+constexpr int hexDigitValue(char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+}
+
 // The digest of `Size` bytes that `digits` give, two hex digits a byte
-// (either case): false where they are not that.
+// (either case), most significant first: false where they are not that.
 template <std::size_t Size>
 bool parseHexOf(std::string_view digits, std::array<std::uint8_t, Size>& digest) {
-    const auto value = [](char c) {
-        return c >= '0' && c <= '9'   ? c - '0'
-               : c >= 'a' && c <= 'f' ? c - 'a' + 10
-               : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                      : -1;
-    };
     if (digits.size() != 2 * Size) {
         return false;
     }
     for (std::size_t i = 0; i < Size; ++i) {
-        const int high = value(digits[2 * i]);
-        const int low = value(digits[2 * i + 1]);
+        const int high = hexDigitValue(digits[2 * i]);
+        const int low = hexDigitValue(digits[2 * i + 1]);
         if (high < 0 || low < 0) {
             return false;
         }
