@@ -87,7 +87,7 @@ if(WIN32)
   else()
     message(WARNING "groff is missing (Debian package groff-base): the zip goes without the manual pages")
   endif()
-  # libgcrypt is LGPL: d88info links its DLLs, which go beside the programs
+  # libgcrypt is LGPL: d88info and d88merge link its DLLs, which go beside the programs
   # with their licence, so that a user may put in their own build of them.
   if(TOLVCUT_GCRYPT_FOUND)
     get_filename_component(gcrypt_library_dir ${GCRYPT_LIBRARY} DIRECTORY)

@@ -11,8 +11,8 @@
 #     the reader's CMake package and lists the sample's disks;
 #   - the Windows zip (unless made with --deb, without DIR/windows): its list
 #     of files, its text files in CR LF, its programs stripped and needing no
-#     DLL beyond Windows' own but d88info's libgcrypt (shipped beside it with
-#     its licence), its sample image the Linux build's.
+#     DLL beyond Windows' own but libgcrypt for d88info and d88merge (shipped
+#     beside them with its licence), its sample image the Linux build's.
 #   tests/packages.sh DIR
 set -eu
 dir=$(cd "$1" && pwd)
@@ -152,7 +152,7 @@ folder=$unpacked/$(ls "$unpacked")
 expected=$( (for program in $programs; do echo "$program.exe" && echo "$program-manual.txt"; done
              echo README.txt && echo LICENSE.txt && echo CHANGELOG.txt && echo d88info-schema.txt
              echo d88merge-schema.txt && echo sample.d88
-             # libgcrypt, which d88info links, and its licence
+             # libgcrypt, which d88info and d88merge link, and its licence
              echo libgcrypt-20.dll && echo libgpg-error-0.dll && echo LGPL-2.1.txt
              echo libgcrypt-copyright.txt && echo libgpg-error-copyright.txt) | sort)
 listing=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort)
@@ -173,7 +173,8 @@ for program in $programs; do
     ! i686-w64-mingw32-objdump -h "$exe" | grep -q '\.debug' || fail "$program.exe is not stripped"
     dlls=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort | tr '\n' ' ')
     wanted="KERNEL32.dll msvcrt.dll "
-    [ "$program" != d88info ] || wanted="KERNEL32.dll libgcrypt-20.dll msvcrt.dll "
+    # d88info hashes and d88merge gives the merged image's SHA-1 through libgcrypt.
+    [ "$program" = tolvcut ] || wanted="KERNEL32.dll libgcrypt-20.dll msvcrt.dll "
     [ "$dlls" = "$wanted" ] || fail "$program.exe needs $dlls"
 done
 echo "$(basename "$zip"): $(echo $listing); the texts in CR LF, the programs stripped"
