@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "files/temporaryname.h"
 #include "inspection/asciitext.h"
 #include "inspection/folderstate.h"
 
@@ -23,7 +24,6 @@
 #pragma GCC diagnostic pop
 #endif
 
-#include "inspection/asciitext.h"
 #include "inspection/hexdigest.h"
 
 namespace d88info {
@@ -161,7 +161,7 @@ std::string renderDat(const std::vector<CataloguedImage>& images, const std::str
     dat.element(header, "author", "d88info");
     std::set<std::string> gameNames;
     for (const CataloguedImage& image : images) {
-        const std::string file = catalogueName(baseName(image.path));
+        const std::string file = catalogueName(baseNameOf(image.path.c_str()));
         rapidxml::xml_node<>* game = dat.element(datafile, "game");
         dat.attribute(game, "name", uniqueGameName(withoutExtension(file), gameNames));
         dat.element(game, "description", file);
@@ -257,15 +257,6 @@ std::string judgeDump(CataloguedImage& image, const std::vector<Problem>& proble
         }
     }
     return why;
-}
-
-std::string baseName(const std::string& path) {
-#ifdef _WIN32
-    const std::size_t separator = path.find_last_of("/\\:");
-#else
-    const std::size_t separator = path.rfind('/');
-#endif
-    return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
 }  // namespace d88info

@@ -47,7 +47,4 @@ std::string judgeDump(CataloguedImage& image, const std::vector<Problem>& proble
 // The document, from its XML declaration to its last line's end.
 std::string renderDat(const std::vector<CataloguedImage>& images, const std::string& version);
 
-// The file's name without the folders before it.
-std::string baseName(const std::string& path);
-
 }  // namespace d88info

@@ -2,21 +2,9 @@
 
 #include <algorithm>
 
+#include "files/temporaryname.h"
+
 namespace d88info {
-
-namespace {
-
-// The name without its folders, as a list names its files.
-std::string lastPathPart(const std::string& path) {
-#ifdef _WIN32
-    const auto slash = path.find_last_of("/\\");
-#else
-    const auto slash = path.find_last_of('/');
-#endif
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
 
 std::vector<CatalogueMatch> match(const DumpCatalogue& catalogue, const FileHashes& hashes,
                                   const std::string& fileName) {
@@ -33,7 +21,7 @@ std::vector<CatalogueMatch> match(const DumpCatalogue& catalogue, const FileHash
     for (const std::size_t index : same) {
         found.emplace_back(index, MatchKind::same);
     }
-    for (const std::size_t index : catalogue.romsNamed(lastPathPart(fileName))) {
+    for (const std::size_t index : catalogue.romsNamed(baseNameOf(fileName.c_str()))) {
         if (roms[index].hashes.size == hashes.size &&
             std::find(same.begin(), same.end(), index) == same.end()) {
             found.emplace_back(index, MatchKind::differs);
