@@ -11,24 +11,19 @@ namespace d88merge {
 
 namespace {
 
-constexpr std::size_t DiskSizeField = 0x1C;
+constexpr auto DiskSizeField = static_cast<std::size_t>(d88::DiskSizeOffset);
 constexpr auto HeaderSize = static_cast<std::size_t>(d88::DiskHeaderSize);
 constexpr auto TableOffset = static_cast<std::size_t>(d88::TrackTableOffset);
 constexpr auto EntrySize = static_cast<std::size_t>(d88::TrackTableEntrySize);
 
-std::uint32_t readU32(const std::uint8_t* bytes) {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
 // The guess for the disk whose header is `header`.
 std::int64_t guessedDiskSize(const std::uint8_t* header) {
-    const std::uint32_t size = readU32(header + DiskSizeField);
+    const std::uint32_t size = d88::readLE32(header + DiskSizeField);
     const d88info::TrackTable table = d88info::trackTableOf(header);
     std::vector<std::uint32_t> offsets;
     for (std::int32_t slot = 0; slot < table.slots; ++slot) {
         const std::uint32_t offset =
-            readU32(header + TableOffset + static_cast<std::size_t>(slot) * EntrySize);
+            d88::readLE32(header + TableOffset + static_cast<std::size_t>(slot) * EntrySize);
         if (d88info::listsRecords(table, offset, size)) {
             offsets.push_back(offset);
         }
@@ -55,7 +50,7 @@ std::int64_t guessedMergedSize(d88info::FileBytes& file, std::size_t disks) {
             break;
         }
         guess += guessedDiskSize(header.data());
-        const std::uint32_t size = readU32(header.data() + DiskSizeField);
+        const std::uint32_t size = d88::readLE32(header.data() + DiskSizeField);
         if (size == 0) {
             break;
         }
