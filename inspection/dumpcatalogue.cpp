@@ -110,16 +110,6 @@ std::string childText(const Node& node, const char* name) {
     return child == nullptr ? std::string() : std::string(child->value(), child->value_size());
 }
 
-bool parseCrc32(std::string_view digits, std::uint32_t& into) {
-    std::array<std::uint8_t, 4> bytes{};
-    if (!parseHexOf(digits, bytes)) {
-        return false;
-    }
-    into = std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-           std::uint32_t{bytes[2]} << 8 | bytes[3];
-    return true;
-}
-
 // A size in decimal digits, or in hex after "0x" as the software lists
 // also write it.
 bool parseSize(std::string_view digits, std::uint64_t& into) {
@@ -262,7 +252,7 @@ private:
             return errorAt(rom.name(), which + " has no size (decimal digits, or hex after 0x)");
         }
         if (const char* crc = attributeValue(rom, "crc")) {
-            kept.hasCrc32 = parseCrc32(crc, kept.hashes.crc32);
+            kept.hasCrc32 = parseCrc32Hex(crc, kept.hashes.crc32);
             if (!kept.hasCrc32) {
                 return badHash(rom, which, "crc", kCrc32Digits);
             }

@@ -57,4 +57,16 @@ bool parseHexOf(std::string_view digits, std::array<std::uint8_t, Size>& digest)
     return true;
 }
 
+// The CRC-32 that eight hex digits give, as hexOf writes it (most
+// significant first): false where they are not that.
+inline bool parseCrc32Hex(std::string_view digits, std::uint32_t& crc32) {
+    std::array<std::uint8_t, 4> bytes{};
+    if (!parseHexOf(digits, bytes)) {
+        return false;
+    }
+    crc32 = std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+            std::uint32_t{bytes[2]} << 8 | bytes[3];
+    return true;
+}
+
 }  // namespace d88info

@@ -82,9 +82,8 @@ std::optional<std::string> SuppliedHashes::readText(const std::string& text) {
             const auto length = countMember(range, "length");
             FileHashes hashes;
             const Value* crc32 = stringMember(range, "crc32");
-            std::array<std::uint8_t, 4> crc32Bytes{};
             if (!offset || !length || crc32 == nullptr ||
-                !parseHexOf({crc32->GetString(), crc32->GetStringLength()}, crc32Bytes) ||
+                !parseCrc32Hex({crc32->GetString(), crc32->GetStringLength()}, hashes.crc32) ||
                 !digestMember(range, "md5", hashes.md5) ||
                 !digestMember(range, "sha1", hashes.sha1)) {
                 return refuse("a range of " + imageName +
@@ -92,8 +91,6 @@ std::optional<std::string> SuppliedHashes::readText(const std::string& text) {
                               "sha1 in hex");
             }
             hashes.size = static_cast<std::uint64_t>(*length);
-            hashes.crc32 = std::uint32_t{crc32Bytes[0]} << 24 | std::uint32_t{crc32Bytes[1]} << 16 |
-                           std::uint32_t{crc32Bytes[2]} << 8 | std::uint32_t{crc32Bytes[3]};
             if (!read.emplace(Range{imageName, *offset, *length}, hashes).second) {
                 return refuse("the range at " + std::to_string(*offset) + " of " + imageName +
                               " given twice");
