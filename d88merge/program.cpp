@@ -18,10 +18,12 @@
 #include "image/d88layout.h"
 #include "inspection/asciitext.h"
 #include "inspection/cataloguematch.h"
+#include "inspection/diskchain.h"
 #include "inspection/dumpcatalogue.h"
 #include "inspection/hexdigest.h"
 #include "inspection/imagefile.h"
 #include "inspection/imagehashes.h"
+#include "inspection/imagewindow.h"
 #include "inspection/inspection.h"
 
 namespace d88merge {
@@ -172,23 +174,12 @@ bool printReport(const MergeReport& report, bool json) {
 }
 
 #ifdef TOLVCUT_HAVE_GCRYPT
-// The disks of the finished image, by their headers' size fields: the
-// merge writes a plain chain of them.
-std::vector<d88info::DiskSpan> diskSpans(d88info::ImageFile& image) {
-    std::vector<d88info::DiskSpan> spans;
-    std::int64_t offset = 0;
-    std::uint8_t header[d88::DiskSizeOffset + 4];
-    while (image.size() - offset >= d88::DiskHeaderSize &&
-           image.read(offset, header, sizeof header)) {
-        const std::uint32_t sizeField = d88::readLE32(header + d88::DiskSizeOffset);
-        if (sizeField < d88::DiskHeaderSize) {
-            break;
-        }
-        const std::int64_t present = std::min<std::int64_t>(sizeField, image.size() - offset);
-        spans.push_back({static_cast<std::int32_t>(spans.size()), offset, sizeField, present});
-        offset += present;
-    }
-    return spans;
+// The disks of the finished image, its chain walked as the inspection walks
+// any file's: a window of a disk header's size is all the walk reads.
+bool mergedDiskSpans(d88info::ImageFile& image, std::vector<d88info::DiskSpan>& spans) {
+    d88info::ImageWindow window(image, d88::DiskHeaderSize);
+    const d88info::DiskChain chain = d88info::walkDiskChain(window);
+    return !window.failed() && d88info::diskSpans(window, chain, 0, chain.diskCount, spans);
 }
 #endif
 
@@ -202,10 +193,9 @@ bool hashMergedImage(const std::string& path, const d88info::DumpCatalogue* cata
     d88info::ImageFile image;
     std::string why;
     d88info::ImageHashes hashes;
-    if (!image.open(path, why) ||
-        !d88info::hashFile(
-            image, catalogue != nullptr ? diskSpans(image) : std::vector<d88info::DiskSpan>{},
-            hashes)) {
+    std::vector<d88info::DiskSpan> spans;
+    if (!image.open(path, why) || (catalogue != nullptr && !mergedDiskSpans(image, spans)) ||
+        !d88info::hashFile(image, spans, hashes)) {
         say(path, "cannot read the merged image back for its SHA-1: " +
                       (why.empty() ? image.failure() : why) + "; it is written all the same");
         return false;
